@@ -1,0 +1,278 @@
+#include "qt/control_panel.h"
+
+#include <QEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+
+#include "curves/curve_settings.h"
+#include "qt/convert.h"
+#include "state/transform.h"
+#include "ui/control_panel.h"
+#include "workspace/tool_choice.h"
+
+namespace kurvex::qt {
+
+namespace {
+
+template <typename W>
+W* place(W* w, double left, double top, double width, double height, const char* name) {
+    w->setGeometry(twips_rect(left, top, width, height));
+    w->setObjectName(name);
+    return w;
+}
+
+QLabel* caption(QWidget* page, const char* text, double left, double top, QColor color) {
+    auto* l = new QLabel(QString::fromUtf8(text), page);
+    QFont f = l->font();
+    f.setBold(true);
+    l->setFont(f);
+    l->setStyleSheet(QStringLiteral("color: %1").arg(color.name()));
+    l->move(to_px_i(left), to_px_i(top));
+    l->adjustSize();
+    return l;
+}
+
+}  // namespace
+
+ControlPanel::ControlPanel(App& app, std::function<void()> after_event, QWidget* parent)
+    : QWidget(parent), app_(app), after_event_(std::move(after_event)) {
+    QFont small = font();
+    small.setPointSizeF(7.5);
+    setFont(small);
+
+    tabs_ = place(new QTabBar(this), 60, 84, 2748, 400, "TabStrip1");
+    tabs_->addTab(QStringLiteral("Digitize"));
+    tabs_->addTab(QStringLiteral("Spline"));
+    tabs_->setDrawBase(true);
+    connect(tabs_, &QTabBar::tabBarClicked, this, [this](int i) {
+        if (syncing_ || i < 0) return;
+        handle([&] {
+            app_.Form2.TabStrip1.selected = i + 1;
+            TabStrip1_Click(app_);
+        });
+    });
+
+    frame2_ = place(new QWidget(this), 144, 480, 2556, 6324, "Frame2");
+    frame1_ = place(new QWidget(this), 144, 480, 2556, 6348, "Frame1");
+
+    // "Digitize" page.
+    QWidget* d = frame2_;
+    option1_[0] = place(new QRadioButton(d), 96, 276, 624, 192 + 60, "Option1_0");
+    check2_ = place(new QCheckBox(QStringLiteral("Orthogonal"), d), 864, 240, 1116, 216 + 60, "Check2");
+    caption(d, "X", 204, 552, Qt::blue);
+    text4_[0] = place(new QLineEdit(d), 432, 528, 630, 300, "Text4_0");
+    caption(d, "-", 1200, 564, Qt::blue);
+    text4_[1] = place(new QLineEdit(d), 1416, 528, 630, 300, "Text4_1");
+    caption(d, "Y", 204, 876, Qt::red);
+    text4_[2] = place(new QLineEdit(d), 432, 852, 630, 300, "Text4_2");
+    caption(d, "-", 1200, 876, Qt::red);
+    text4_[3] = place(new QLineEdit(d), 1416, 852, 645, 300, "Text4_3");
+    option1_[7] = place(new QRadioButton(d), 96, 1344, 924, 192 + 60, "Option1_7");
+    text1_ = place(new QLineEdit(d), 1056, 1296, 1092, 288, "Text1");
+    text1_->setReadOnly(true);
+    option1_[1] = place(new QRadioButton(d), 96, 1776, 1260, 192 + 60, "Option1_1");
+    option1_[3] = place(new QRadioButton(d), 96, 2064, 1284, 192 + 60, "Option1_3");
+    command2_[0] = place(new QPushButton(QStringLiteral("Clear"), d), 1092, 1740, 684, 252, "Command2_0");
+    command2_[2] = place(new QPushButton(QStringLiteral("Save"), d), 1788, 1740, 684, 252, "Command2_2");
+    command2_[1] = place(new QPushButton(QStringLiteral("Recal"), d), 1092, 2004, 684, 252, "Command2_1");
+    model1_ = new GridModel(this);
+    grid1_ = make_grid(d, model1_, "Grid1");
+    grid1_->setGeometry(twips_rect(108, 2496, 2352, 3660));
+
+    // "Spline" page.
+    QWidget* sp = frame1_;
+    option1_[4] = place(new QRadioButton(sp), 120, 384, 696, 192 + 60, "Option1_4");
+    option1_[2] = place(new QRadioButton(sp), 120, 624, 840, 192 + 60, "Option1_2");
+    option1_[5] = place(new QRadioButton(sp), 120, 864, 900, 192 + 60, "Option1_5");
+    option1_[6] = place(new QRadioButton(sp), 120, 1116, 840, 210 + 60, "Option1_6");
+    command1_[0] = place(new QPushButton(QStringLiteral("Clear"), sp), 912, 336, 660, 270, "Command1_0");
+    command1_[1] = place(new QPushButton(QStringLiteral("Redrw"), sp), 912, 624, 660, 270, "Command1_1");
+    command1_[2] = place(new QPushButton(QStringLiteral("Recalc"), sp), 912, 912, 660, 270, "Command1_2");
+    command1_[3] = place(new QPushButton(QStringLiteral("Save"), sp), 1584, 336, 660, 270, "Command1_3");
+    label1_0_ = caption(sp, "Tension", 1704, 1332 - 60, Qt::blue);
+    label1_0_->setObjectName("Label1_0");
+    combo1_ = place(new QComboBox(sp), 168, 1488, 1452, 288, "Combo1");
+    text2_ = place(new QLineEdit(sp), 1728, 1512, 492, 288, "Text2");
+    list1_ = place(new QListWidget(sp), 1704, 1524, 576, 240 + 200, "List1");
+    hscroll1_ = place(new QScrollBar(Qt::Horizontal, sp), 144, 1824, 2172, 180, "HScroll1");
+    model2_ = new GridModel(this);
+    grid2_ = make_grid(sp, model2_, "Grid2");
+    grid2_->setGeometry(twips_rect(156, 2064, 2292, 4152));
+
+    text3_ = place(new QLabel(this), 96, 7056, 2700, 432, "Text3");
+    text3_->setWordWrap(true);
+    text3_->setFrameShape(QFrame::StyledPanel);
+    text3_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+    QFont bold = small;
+    bold.setBold(true);
+    for (auto* b : command1_) b->setFont(bold);
+    for (auto* b : command2_) b->setFont(bold);
+    QFont page_font = small;
+    page_font.setBold(true);
+
+    // Wiring: every widget event goes to a core handler.
+    for (int i = 0; i < 8; ++i) {
+        option1_[i]->setAutoExclusive(false);  // one group across both pages, kept by the core
+        connect(option1_[i], &QRadioButton::clicked, this, [this, i] {
+            if (!syncing_) handle([&] { Option1_Click(app_, i); });
+        });
+        option1_[i]->installEventFilter(this);
+    }
+    connect(check2_, &QCheckBox::clicked, this, [this](bool on) {
+        if (syncing_) return;
+        handle([&] {
+            app_.Form2.Check2.value = on ? 1 : 0;
+            Check2_Click(app_);
+        });
+    });
+    for (int i = 0; i < 4; ++i) {
+        connect(text4_[i], &QLineEdit::textEdited, this, [this, i](const QString& t) {
+            app_.Form2.Text4[i].text = ss(t);  // typing alone never recomputes
+        });
+        connect(text4_[i], &QLineEdit::returnPressed, this,
+                [this, i] { handle([&] { Text4_KeyDown(app_, i, 13, 0); }); });
+    }
+    connect(combo1_, qOverload<int>(&QComboBox::activated), this, [this](int i) {
+        if (syncing_) return;
+        handle([&] {
+            app_.Form2.Combo1.list_index = i;
+            Combo1_Click(app_);
+        });
+    });
+    connect(list1_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+        if (syncing_) return;
+        handle([&] {
+            app_.Form2.List1.list_index = list1_->row(item);
+            List1_Click(app_);
+        });
+    });
+    connect(text2_, &QLineEdit::textEdited, this, [this](const QString& t) {
+        if (syncing_) return;
+        handle([&] {
+            app_.Form2.Text2.text = ss(t);
+            Text2_Change(app_);
+        });
+    });
+    // The tension follows every change of the scroll position: thumb, arrows, track and keys.
+    connect(hscroll1_, &QScrollBar::valueChanged, this, [this](int v) {
+        if (syncing_) return;
+        handle([&] {
+            app_.Form2.HScroll1.value = v;
+            HScroll1_Scroll(app_);
+        });
+    });
+    for (QWidget* w : {static_cast<QWidget*>(text2_), static_cast<QWidget*>(list1_)}) {
+        w->setMouseTracking(true);
+        w->installEventFilter(this);
+    }
+    list1_->viewport()->setMouseTracking(true);
+    list1_->viewport()->installEventFilter(this);
+    for (int i = 0; i < 3; ++i) command2_[i]->installEventFilter(this);
+    for (int i = 0; i < 4; ++i) command1_[i]->installEventFilter(this);
+
+    sync();
+}
+
+QTableView* ControlPanel::make_grid(QWidget* page, GridModel* model, const char* name) {
+    auto* view = new QTableView(page);
+    view->setObjectName(name);
+    view->setModel(model);
+    view->verticalHeader()->hide();
+    view->verticalHeader()->setDefaultSectionSize(16);
+    view->horizontalHeader()->setHighlightSections(false);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setSelectionMode(QAbstractItemView::NoSelection);
+    view->setFocusPolicy(Qt::NoFocus);
+    return view;
+}
+
+void ControlPanel::handle(const std::function<void()>& handler) {
+    handler();
+    if (after_event_) after_event_();
+}
+
+bool ControlPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseMove || event->type() == QEvent::Enter) {
+        const QString name = watched == list1_->viewport() ? QStringLiteral("List1") : watched->objectName();
+        const int bar = name.lastIndexOf('_');
+        const std::string control = ss(bar < 0 ? name : name.left(bar));
+        const int index = bar < 0 ? 0 : name.mid(bar + 1).toInt();
+        const std::string before = app_.Form2.Text3.text;
+        show_panel_hint(app_, control, index);
+        if (app_.Form2.Text3.text != before && after_event_) after_event_();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ControlPanel::sync() {
+    syncing_ = true;
+    const PanelForm& p = app_.Form2;
+    shown_tabs_.sync(p.TabStrip1, [&](const TabStrip& t) { tabs_->setCurrentIndex(t.selected - 1); });
+    shown_frame1_.sync(p.Frame1, [&](const Frame& f) {
+        frame1_->setVisible(f.visible);
+        frame1_->setEnabled(f.enabled);
+    });
+    shown_frame2_.sync(p.Frame2, [&](const Frame& f) {
+        frame2_->setVisible(f.visible);
+        frame2_->setEnabled(f.enabled);
+    });
+    for (int i = 0; i < 8; ++i)
+        shown_option1_[i].sync(p.Option1[i], [&](const OptionButton& o) {
+            option1_[i]->setText(qs(o.caption));
+            option1_[i]->setChecked(o.value);
+            option1_[i]->setEnabled(o.enabled);
+        });
+    shown_check2_.sync(p.Check2, [&](const CheckBox& c) {
+        check2_->setCheckState(c.value == 0 ? Qt::Unchecked : c.value == 1 ? Qt::Checked : Qt::PartiallyChecked);
+    });
+    for (int i = 0; i < 4; ++i)
+        shown_text4_[i].sync(p.Text4[i], [&](const TextBox& t) {
+            if (text4_[i]->text() != qs(t.text)) text4_[i]->setText(qs(t.text));
+        });
+    shown_text1_.sync(p.Text1, [&](const TextBox& t) { text1_->setText(qs(t.text)); });
+    shown_text2_.sync(p.Text2, [&](const TextBox& t) {
+        if (text2_->text() != qs(t.text)) text2_->setText(qs(t.text));
+        text2_->setVisible(t.visible);
+        text2_->setEnabled(t.enabled);
+    });
+    shown_text3_.sync(p.Text3, [&](const TextBox& t) { text3_->setText(qs(t.text)); });
+    shown_label1_0_.sync(p.Label1_0, [&](const Label& l) {
+        label1_0_->setText(qs(l.caption));
+        label1_0_->adjustSize();
+        label1_0_->setVisible(l.visible);
+    });
+    shown_combo1_.sync(p.Combo1, [&](const ComboBox& c) {
+        if (combo1_->count() != static_cast<int>(c.items.size())) {
+            combo1_->clear();
+            for (const auto& item : c.items) combo1_->addItem(qs(item));
+        }
+        combo1_->setCurrentIndex(c.list_index);
+        combo1_->setVisible(c.visible);
+    });
+    shown_list1_.sync(p.List1, [&](const ListBox& l) {
+        list1_->clear();
+        for (const auto& item : l.items) list1_->addItem(qs(item));
+        list1_->setCurrentRow(l.list_index);
+        list1_->setVisible(l.visible);
+        list1_->setEnabled(l.enabled);
+    });
+    shown_hscroll1_.sync(p.HScroll1, [&](const ScrollBar& s) {
+        hscroll1_->setRange(s.min, s.max);
+        hscroll1_->setSingleStep(s.small_change);
+        hscroll1_->setPageStep(s.large_change);
+        hscroll1_->setValue(s.value);
+        hscroll1_->setVisible(s.visible);
+    });
+    model1_->show(p.Grid1);
+    model2_->show(p.Grid2);
+    shown_widths1_.sync(p.Grid1.col_width, [&](const std::array<int, 3>& w) {
+        for (int c = 0; c < 3; ++c) grid1_->setColumnWidth(c, to_px_i(w[c]));
+    });
+    shown_widths2_.sync(p.Grid2.col_width, [&](const std::array<int, 3>& w) {
+        for (int c = 0; c < 3; ++c) grid2_->setColumnWidth(c, to_px_i(w[c]));
+    });
+    syncing_ = false;
+}
+
+}  // namespace kurvex::qt

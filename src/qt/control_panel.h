@@ -1,0 +1,78 @@
+#pragma once
+// The control panel: the tab strip with its two pages, the tools, the axis values, the curve
+// settings, the two coordinate tables and the hint box, placed as the core's layout says.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTabBar>
+#include <QTableView>
+#include <QWidget>
+#include <array>
+#include <functional>
+
+#include "qt/grid_model.h"
+#include "qt/sync.h"
+#include "ui/app.h"
+
+namespace kurvex::qt {
+
+class ControlPanel : public QWidget {
+    Q_OBJECT
+public:
+    // after_event runs once a handler has changed the models.
+    ControlPanel(App& app, std::function<void()> after_event, QWidget* parent = nullptr);
+    void sync();
+
+    QTableView* grid1() const { return grid1_; }
+    QTableView* grid2() const { return grid2_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void handle(const std::function<void()>& handler);
+    QTableView* make_grid(QWidget* page, GridModel* model, const char* name);
+
+    App& app_;
+    std::function<void()> after_event_;
+    bool syncing_ = false;
+
+    QTabBar* tabs_;
+    QWidget* frame1_;  // "Spline"
+    QWidget* frame2_;  // "Digitize"
+    std::array<QRadioButton*, 8> option1_{};
+    QCheckBox* check2_;
+    std::array<QLineEdit*, 4> text4_{};
+    QLineEdit* text1_;
+    QLineEdit* text2_;
+    QLabel* text3_;
+    QLabel* label1_0_;
+    QComboBox* combo1_;
+    QListWidget* list1_;
+    QScrollBar* hscroll1_;
+    std::array<QPushButton*, 3> command2_{};
+    std::array<QPushButton*, 4> command1_{};
+    GridModel* model1_;
+    GridModel* model2_;
+    QTableView* grid1_;
+    QTableView* grid2_;
+
+    Shown<TabStrip> shown_tabs_;
+    Shown<Frame> shown_frame1_, shown_frame2_;
+    std::array<Shown<OptionButton>, 8> shown_option1_;
+    Shown<CheckBox> shown_check2_;
+    std::array<Shown<TextBox>, 4> shown_text4_;
+    Shown<TextBox> shown_text1_, shown_text2_, shown_text3_;
+    Shown<Label> shown_label1_0_;
+    Shown<ComboBox> shown_combo1_;
+    Shown<ListBox> shown_list1_;
+    Shown<ScrollBar> shown_hscroll1_;
+    Shown<std::array<int, 3>> shown_widths1_, shown_widths2_;
+};
+
+}  // namespace kurvex::qt

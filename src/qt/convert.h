@@ -1,0 +1,29 @@
+#pragma once
+// Units between the core (twips, 0x00BBGGRR colours, UTF-8 strings) and Qt.
+#include <QColor>
+#include <QRect>
+#include <QString>
+#include <string>
+
+#include "ui/color.h"
+
+namespace kurvex::qt {
+
+// 1440 twips per inch at 96 logical pixels per inch; Qt scales logical pixels on HiDPI.
+constexpr double kTwipsPerPixel = 15.0;
+
+inline double to_px(double twips) { return twips / kTwipsPerPixel; }
+inline int to_px_i(double twips) { return static_cast<int>(twips / kTwipsPerPixel + (twips >= 0 ? 0.5 : -0.5)); }
+inline float to_twips(double px) { return static_cast<float>(px * kTwipsPerPixel); }
+
+inline QRect twips_rect(double left, double top, double width, double height) {
+    return QRect(to_px_i(left), to_px_i(top), to_px_i(width), to_px_i(height));
+}
+
+inline QColor to_qcolor(Color c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+inline Color from_qcolor(const QColor& q) { return rgb(q.red(), q.green(), q.blue()); }
+
+inline QString qs(const std::string& s) { return QString::fromStdString(s); }
+inline std::string ss(const QString& s) { return s.toStdString(); }
+
+}  // namespace kurvex::qt

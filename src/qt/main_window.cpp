@@ -1,0 +1,140 @@
+#include "qt/main_window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMenuBar>
+#include <QResizeEvent>
+
+#include "qt/convert.h"
+#include "state/startup.h"
+#include "ui/main_window.h"
+
+namespace kurvex::qt {
+
+MainWindow::MainWindow() : app_(std::make_unique<App>(platform_)) {
+    setWindowTitle(QStringLiteral("Kurvex DEMO"));
+    mdi_ = new QMdiArea(this);
+    mdi_->setBackground(palette().brush(QPalette::Dark));
+    setCentralWidget(mdi_);
+
+    image_ = new ImageWindow(*app_);
+    image_sub_ = mdi_->addSubWindow(image_, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    image_sub_->setWindowTitle(QStringLiteral("Image"));
+    image_sub_->setObjectName("form1");
+
+    panel_ = new ControlPanel(*app_, [this] { sync(); });
+    panel_sub_ = mdi_->addSubWindow(panel_, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    panel_sub_->setWindowTitle(QStringLiteral("Control panel"));
+    panel_sub_->setObjectName("Form2");
+
+    prefs_ = new QWidget;
+    prefs_sub_ = mdi_->addSubWindow(prefs_, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                                Qt::MSWindowsFixedSizeDialogHint);
+    prefs_sub_->setWindowTitle(QStringLiteral("Preference"));
+    prefs_sub_->setObjectName("Form3");
+    prefs_sub_->hide();
+
+    platform_.attach(this, image_->picture());
+    wire_picture();
+    build_menus();
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::handle(const std::function<void()>& handler) {
+    handler();
+    sync();
+}
+
+void MainWindow::wire_picture() {
+    image_->on_release = [this](int, int, float, float) { handle([&] { form1_MouseUp(*app_); }); };
+}
+
+void MainWindow::build_menus() {
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    file->addAction(QStringLiteral("Open dig..."))->setObjectName("menu_open_digitize");
+    QAction* load = file->addAction(QStringLiteral("Load &image..."));
+    load->setObjectName("Menu_file_loadimage");
+    connect(load, &QAction::triggered, this, [this] { handle([&] { Menu_file_loadimage(*app_); }); });
+    file->addSeparator();
+    file->addAction(QStringLiteral("Save dig..."))->setObjectName("menu_file_savedig");
+    file->addAction(QStringLiteral("Save [digitize.txt]"))->setObjectName("menu_save_digitize");
+    file->addAction(QStringLiteral("Save [spline.txt]"))->setObjectName("menu_save_spline");
+    file->addSeparator();
+    QAction* exit = file->addAction(QStringLiteral("E&xit"));
+    exit->setObjectName("Menu_file_exit");
+    connect(exit, &QAction::triggered, this, [this] { handle([&] { Menu_file_exit(*app_); }); });
+
+    QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
+    QAction* reset = view->addAction(QStringLiteral("Reset image size"));
+    reset->setObjectName("menu_view_reset");
+    connect(reset, &QAction::triggered, this, [this] { handle([&] { menu_view_reset(*app_); }); });
+    QAction* clear = view->addAction(QStringLiteral("Clear image"));
+    clear->setObjectName("menu_view_clear");
+    connect(clear, &QAction::triggered, this, [this] { handle([&] { menu_view_clear(*app_); }); });
+    view->addSeparator();
+    view->addAction(QStringLiteral("Preference..."))->setObjectName("menu_view_set");
+
+    window_menu_ = menuBar()->addMenu(QStringLiteral("&Window"));
+    connect(window_menu_, &QMenu::aboutToShow, this, [this] {
+        window_menu_->clear();
+        QAction* tile = window_menu_->addAction(QStringLiteral("Tile"));
+        tile->setObjectName("menu_window_tile");
+        connect(tile, &QAction::triggered, this, [this] { handle([&] { resize_child(*app_); }); });
+        window_menu_->addSeparator();
+        int n = 1;
+        for (QMdiSubWindow* sub : mdi_->subWindowList()) {
+            if (!sub->isVisible()) continue;
+            QAction* a = window_menu_->addAction(QStringLiteral("&%1 %2").arg(n++).arg(sub->windowTitle()));
+            a->setCheckable(true);
+            a->setChecked(sub == mdi_->activeSubWindow());
+            connect(a, &QAction::triggered, this, [this, sub] { mdi_->setActiveSubWindow(sub); });
+        }
+    });
+    window_menu_->addAction(QStringLiteral("Tile"));  // replaced with the live list when opened
+
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+    help->addAction(QStringLiteral("Please help yourself at this time"))->setObjectName("menu_help_instruction");
+}
+
+void MainWindow::start(QSize frame_size) {
+    app_->MDIForm1.window.width = to_twips(frame_size.width());
+    app_->MDIForm1.window.height = to_twips(frame_size.height());
+    start_program(*app_);
+    started_ = true;
+    sync();
+    image_->picture()->setFocus(Qt::OtherFocusReason);
+}
+
+void MainWindow::sync_window(QMdiSubWindow* sub, const Window& w, Shown<Window>& shown) {
+    shown.sync(w, [&](const Window& now) {
+        sub->setGeometry(twips_rect(now.left, now.top, now.width, now.height));
+        sub->setVisible(now.visible);
+    });
+}
+
+void MainWindow::sync() {
+    sync_window(image_sub_, app_->form1.window, shown_image_);
+    sync_window(panel_sub_, app_->Form2.window, shown_panel_);
+    sync_window(prefs_sub_, app_->Form3.window, shown_prefs_);
+    image_->sync();
+    panel_->sync();
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    if (!started_) return;
+    handle([&] {
+        app_->MDIForm1.window.width = to_twips(width());
+        app_->MDIForm1.window.height = to_twips(height());
+        resize_child(*app_);
+    });
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    // Closing the frame ends the program at once; nothing is saved or asked.
+    event->accept();
+    QApplication::quit();
+}
+
+}  // namespace kurvex::qt

@@ -1,0 +1,209 @@
+#include "qt/picture_area.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPaintEvent>
+
+#include "qt/convert.h"
+
+namespace kurvex::qt {
+
+namespace {
+
+int buttons_of(Qt::MouseButtons b) {
+    int v = 0;
+    if (b & Qt::LeftButton) v |= 1;
+    if (b & Qt::RightButton) v |= 2;
+    if (b & Qt::MiddleButton) v |= 4;
+    return v;
+}
+
+int shift_of(Qt::KeyboardModifiers m) {
+    int v = 0;
+    if (m & Qt::ShiftModifier) v |= 1;
+    if (m & Qt::ControlModifier) v |= 2;
+    if (m & Qt::AltModifier) v |= 4;
+    return v;
+}
+
+QRect line_rect(const Line& l) {
+    if (!l.visible) return {};
+    return QRect(QPoint(to_px_i(std::min(l.X1, l.X2)), to_px_i(std::min(l.Y1, l.Y2))),
+                 QPoint(to_px_i(std::max(l.X1, l.X2)), to_px_i(std::max(l.Y1, l.Y2))))
+        .adjusted(-2, -2, 2, 2);
+}
+
+QRect shape_rect(const Shape& s) {
+    if (!s.visible) return {};
+    return twips_rect(s.left, s.top, s.width, s.height).adjusted(-2, -2, 2, 2);
+}
+
+QRect segment_rect(const Segment& s) {
+    return QRect(QPoint(to_px_i(std::min(s.x1, s.x2)), to_px_i(std::min(s.y1, s.y2))),
+                 QPoint(to_px_i(std::max(s.x1, s.x2)), to_px_i(std::max(s.y1, s.y2))))
+        .adjusted(-2, -2, 2, 2);
+}
+
+QRectF shape_px(const Shape& s) {
+    // Outline drawn inside the shape's box, as a one-pixel pen.
+    return QRectF(to_px(s.left) + 0.5, to_px(s.top) + 0.5, to_px(s.width) - 1, to_px(s.height) - 1);
+}
+
+void draw_shape(QPainter& p, const Shape& s) {
+    if (!s.visible) return;
+    p.setPen(QPen(to_qcolor(s.border_color), 1));
+    p.setBrush(s.filled ? QBrush(to_qcolor(s.fill_color)) : Qt::NoBrush);
+    if (s.form == kCircle)
+        p.drawEllipse(shape_px(s));
+    else
+        p.drawRect(shape_px(s));
+}
+
+void draw_line(QPainter& p, const Line& l) {
+    if (!l.visible) return;
+    p.setPen(QPen(to_qcolor(l.color), 1));
+    p.drawLine(QPointF(to_px(l.X1), to_px(l.Y1)), QPointF(to_px(l.X2), to_px(l.Y2)));
+}
+
+}  // namespace
+
+PictureArea::PictureArea(App& app, QWidget* parent) : QWidget(parent), app_(app) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::CrossCursor);
+    shown_ = snapshot();
+}
+
+void PictureArea::set_picture(const QImage& image) {
+    picture_ = image;
+    scaled_ = QPixmap();
+    update();
+}
+
+void PictureArea::clear_picture() {
+    picture_ = QImage();
+    scaled_ = QPixmap();
+    update();
+}
+
+PictureArea::Overlay PictureArea::snapshot() const {
+    const ImageForm& f = app_.form1;
+    return Overlay{f.Line_x, f.Line_y, f.Line_d, f.Shape1, f.Shape2, f.Shape3, f.Picture1.drawing};
+}
+
+QRegion PictureArea::dirty_region(const Overlay& a, const Overlay& b) const {
+    QRegion r;
+    auto lines = [&](const Line& x, const Line& y) {
+        if (!(x == y)) r += line_rect(x).united(line_rect(y));
+    };
+    lines(a.line_x, b.line_x);
+    lines(a.line_y, b.line_y);
+    lines(a.line_d, b.line_d);
+    auto shapes = [&](const Shape& x, const Shape& y) {
+        if (!(x == y)) r += shape_rect(x).united(shape_rect(y));
+    };
+    shapes(a.cursor, b.cursor);
+    for (std::size_t i = 0; i < a.controls.size(); ++i) shapes(a.controls[i], b.controls[i]);
+    for (std::size_t i = 0; i < a.digitized.size(); ++i) shapes(a.digitized[i], b.digitized[i]);
+    if (a.drawing != b.drawing) {
+        QRect box;
+        for (const Segment& s : a.drawing) box |= segment_rect(s);
+        for (const Segment& s : b.drawing) box |= segment_rect(s);
+        r += box;
+    }
+    return r;
+}
+
+void PictureArea::sync() {
+    const PictureBox& box = app_.form1.Picture1;
+    const QRect geo = twips_rect(box.left, box.top, box.width, box.height);
+    if (geometry() != geo) {
+        setGeometry(geo);
+        update();
+    }
+    Overlay now = snapshot();
+    if (!(now == shown_)) {
+        QRegion dirty = dirty_region(shown_, now);
+        shown_ = std::move(now);
+        update(dirty);
+    }
+}
+
+const QPixmap& PictureArea::scaled_picture() {
+    if (!picture_.isNull() && (scaled_.isNull() || scaled_.size() != size())) {
+        scaled_ = QPixmap::fromImage(
+            picture_.size() == size() ? picture_ : picture_.scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    }
+    return scaled_;
+}
+
+void PictureArea::paintEvent(QPaintEvent* event) {
+    QPainter p(this);
+    p.setClipRegion(event->region());
+    if (picture_.isNull())
+        p.fillRect(rect(), Qt::white);
+    else
+        p.drawPixmap(0, 0, scaled_picture());
+
+    p.setRenderHint(QPainter::Antialiasing, false);
+    for (const Segment& s : shown_.drawing) {
+        p.setPen(QPen(to_qcolor(s.color), 1));
+        p.drawLine(QPointF(to_px(s.x1), to_px(s.y1)), QPointF(to_px(s.x2), to_px(s.y2)));
+    }
+    for (std::size_t k = 0; k < shown_.digitized.size(); ++k) draw_shape(p, shown_.digitized[k]);
+    // Control markers use pen OR NOT screen, so that they show on light and dark pictures alike.
+    p.setCompositionMode(QPainter::RasterOp_SourceOrNotDestination);
+    for (const Shape& s : shown_.controls) draw_shape(p, s);
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    draw_line(p, shown_.line_x);
+    draw_line(p, shown_.line_y);
+    draw_line(p, shown_.line_d);
+    draw_shape(p, shown_.cursor);
+}
+
+std::optional<QColor> PictureArea::color_at_px(int x, int y) {
+    if (x < 0 || y < 0 || x >= width() || y >= height()) return std::nullopt;
+    const QImage one = grab(QRect(x, y, 1, 1)).toImage();
+    if (one.isNull()) return std::nullopt;
+    return one.pixelColor(0, 0);
+}
+
+void PictureArea::mousePressEvent(QMouseEvent* e) {
+    setFocus(Qt::MouseFocusReason);
+    if (on_press) on_press(buttons_of(e->button()), shift_of(e->modifiers()), to_twips(e->position().x()), to_twips(e->position().y()));
+}
+
+void PictureArea::mouseMoveEvent(QMouseEvent* e) {
+    if (on_move) on_move(buttons_of(e->buttons()), shift_of(e->modifiers()), to_twips(e->position().x()), to_twips(e->position().y()));
+}
+
+void PictureArea::mouseReleaseEvent(QMouseEvent* e) {
+    if (on_release) on_release(buttons_of(e->button()), shift_of(e->modifiers()), to_twips(e->position().x()), to_twips(e->position().y()));
+}
+
+void PictureArea::mouseDoubleClickEvent(QMouseEvent* e) {
+    // The first click's press and release have been handled; the second press is the double click.
+    if (on_double_click) on_double_click();
+    e->accept();
+}
+
+void PictureArea::keyPressEvent(QKeyEvent* e) {
+    int code = 0;
+    switch (e->key()) {
+        case Qt::Key_Tab: code = 9; break;
+        case Qt::Key_Return:
+        case Qt::Key_Enter: code = 13; break;
+        case Qt::Key_Left: code = 37; break;
+        case Qt::Key_Up: code = 38; break;
+        case Qt::Key_Right: code = 39; break;
+        case Qt::Key_Down: code = 40; break;
+        default: code = e->key() & 0xFFFF; break;
+    }
+    if (on_key) on_key(code, shift_of(e->modifiers()));
+}
+
+bool PictureArea::focusNextPrevChild(bool) { return false; }  // Tab belongs to the picture's handles
+
+}  // namespace kurvex::qt

@@ -1,0 +1,65 @@
+#pragma once
+// The picture area: the picture scaled to the box, the drawing layer, the markers, the overlay
+// lines and the cursor marker, painted from the core's models.
+#include <QImage>
+#include <QPixmap>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+#include "ui/app.h"
+
+namespace kurvex::qt {
+
+class PictureArea : public QWidget {
+    Q_OBJECT
+public:
+    explicit PictureArea(App& app, QWidget* parent = nullptr);
+
+    // The decoded picture (possibly decoded smaller than its own size), or none.
+    void set_picture(const QImage& image);
+    void clear_picture();
+    bool has_picture() const { return !picture_.isNull(); }
+    QSize picture_decoded_size() const { return picture_.size(); }
+
+    // Repaints what changed in the models since the last call.
+    void sync();
+
+    // The colour of the area as drawn at a pixel position, or nothing outside it.
+    std::optional<QColor> color_at_px(int x, int y);
+
+    // Called for every pointer and key event, with positions in twips.
+    std::function<void(int button, int shift, float x, float y)> on_press, on_move, on_release;
+    std::function<void(int key_code, int shift)> on_key;
+    std::function<void()> on_double_click;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+
+private:
+    struct Overlay {
+        Line line_x, line_y, line_d;
+        Shape cursor;
+        std::array<Shape, 41> controls;
+        std::array<Shape, 102> digitized;
+        std::vector<Segment> drawing;
+        bool operator==(const Overlay&) const = default;
+    };
+    Overlay snapshot() const;
+    QRegion dirty_region(const Overlay& a, const Overlay& b) const;
+    const QPixmap& scaled_picture();
+
+    App& app_;
+    QImage picture_;
+    QPixmap scaled_;  // the picture scaled to the box, rebuilt only when either changes
+    Overlay shown_;
+    QSize shown_size_;
+};
+
+}  // namespace kurvex::qt

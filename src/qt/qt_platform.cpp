@@ -1,0 +1,103 @@
+#include "qt/qt_platform.h"
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QMessageBox>
+#include <QStringList>
+
+#include "qt/convert.h"
+#include "qt/picture_area.h"
+
+namespace kurvex::qt {
+
+void QtPlatform::message_box(const std::string& text, const std::string& title) {
+    if (intercept_message) {
+        intercept_message(text, title);
+        return;
+    }
+    QMessageBox box(QMessageBox::NoIcon, qs(title), qs(text), QMessageBox::Ok, parent_);
+    box.exec();
+}
+
+namespace {
+
+// "JPEG (*.jpg)|*.jpg|All file (*.*)|*.*|" -> "JPEG (*.jpg);;All file (*.*)", keeping the
+// description shown to the user and the pattern it lists.
+QStringList qt_filters(const std::string& filter) {
+    QStringList parts = qs(filter).split('|');
+    QStringList out;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        const QString desc = parts[i];
+        const QString pattern = parts[i + 1];
+        if (desc.isEmpty()) continue;
+        out << (desc.contains('(') ? desc.left(desc.indexOf('(')).trimmed() : desc) + " (" + QString(pattern).replace(';', ' ') + ")";
+    }
+    return out;
+}
+
+}  // namespace
+
+std::optional<std::string> QtPlatform::file_dialog(const FileDialogRequest& request, bool save) {
+    if (intercept_file_dialog) return intercept_file_dialog(request, save);
+    QFileDialog dialog(parent_, qs(request.title));
+    const QStringList filters = qt_filters(request.filter);
+    dialog.setNameFilters(filters);
+    if (request.filter_index >= 1 && request.filter_index <= filters.size())
+        dialog.selectNameFilter(filters[request.filter_index - 1]);
+    QString ext = qs(request.default_ext);
+    if (ext.startsWith('.')) ext.remove(0, 1);
+    dialog.setDefaultSuffix(ext);
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    if (!request.file_name.empty()) {
+        const QFileInfo info(qs(request.file_name));
+        if (info.dir().exists()) dialog.setDirectory(info.absolutePath());
+        dialog.selectFile(info.fileName());
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return ss(dialog.selectedFiles().first());
+}
+
+std::optional<std::string> QtPlatform::open_file_dialog(const FileDialogRequest& request) {
+    return file_dialog(request, false);
+}
+
+std::optional<std::string> QtPlatform::save_file_dialog(const FileDialogRequest& request) {
+    return file_dialog(request, true);
+}
+
+std::optional<Color> QtPlatform::choose_color(Color start) {
+    if (intercept_color_dialog) return intercept_color_dialog(start);
+    const QColor c = QColorDialog::getColor(to_qcolor(start), parent_);
+    if (!c.isValid()) return std::nullopt;
+    return from_qcolor(c);
+}
+
+PictureInfo QtPlatform::load_picture(const std::string& path) {
+    QImageReader reader(qs(path));
+    reader.setAutoTransform(false);
+    const QSize own = reader.size();
+    if (!own.isValid()) return {false, 0, 0, ss(reader.errorString())};
+    QImage image = reader.read();
+    if (image.isNull()) return {false, 0, 0, ss(reader.errorString())};
+    if (picture_) picture_->set_picture(image);
+    return {true, to_twips(own.width()), to_twips(own.height()), {}};
+}
+
+void QtPlatform::clear_picture() {
+    if (picture_) picture_->clear_picture();
+}
+
+std::optional<Color> QtPlatform::color_at(float x, float y) {
+    if (!picture_) return std::nullopt;
+    const auto c = picture_->color_at_px(static_cast<int>(x / kTwipsPerPixel), static_cast<int>(y / kTwipsPerPixel));
+    if (!c) return std::nullopt;
+    return from_qcolor(*c);
+}
+
+void QtPlatform::end_program() { QApplication::quit(); }
+
+}  // namespace kurvex::qt

@@ -1,0 +1,43 @@
+#pragma once
+// The platform port implemented with Qt: dialogs, message boxes and the picture.
+#include <QString>
+#include <QWidget>
+#include <functional>
+
+#include "ui/platform.h"
+
+namespace kurvex::qt {
+
+class PictureArea;
+
+class QtPlatform : public Platform {
+public:
+    QtPlatform() = default;
+    void attach(QWidget* dialog_parent, PictureArea* picture) {
+        parent_ = dialog_parent;
+        picture_ = picture;
+    }
+
+    // When set, message boxes go here instead of a modal window (the offscreen tests answer them).
+    std::function<void(const std::string& text, const std::string& title)> intercept_message;
+    // When set, file and colour dialogs ask these instead of showing a window.
+    std::function<std::optional<std::string>(const FileDialogRequest&, bool save)> intercept_file_dialog;
+    std::function<std::optional<Color>(Color)> intercept_color_dialog;
+
+    void message_box(const std::string& text, const std::string& title) override;
+    std::optional<std::string> open_file_dialog(const FileDialogRequest& request) override;
+    std::optional<std::string> save_file_dialog(const FileDialogRequest& request) override;
+    std::optional<Color> choose_color(Color start) override;
+    PictureInfo load_picture(const std::string& path) override;
+    void clear_picture() override;
+    std::optional<Color> color_at(float x, float y) override;
+    void end_program() override;
+
+private:
+    std::optional<std::string> file_dialog(const FileDialogRequest& request, bool save);
+
+    QWidget* parent_ = nullptr;
+    PictureArea* picture_ = nullptr;
+};
+
+}  // namespace kurvex::qt

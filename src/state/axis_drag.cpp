@@ -1,0 +1,86 @@
+#include "state/axis_drag.h"
+
+#include <cmath>
+
+#include "files/number_text.h"
+#include "state/transform.h"
+
+namespace kurvex {
+
+void drag_axes(App& app, int button, int shift, float x, float y) {
+    Line& lx = app.form1.Line_x;
+    Line& ly = app.form1.Line_y;
+    const bool orthogonal = app.Form2.Check2.value != 0;
+
+    if (within_reach(lx.X1, lx.Y1, x, y) || within_reach(ly.X1, ly.Y1, x, y)) {
+        if (orthogonal && button == 1) {
+            // Translate the whole frame so that the origin lands on the pointer.
+            const float dx = x - lx.X1, dy = y - lx.Y1;
+            lx.X1 += dx, lx.Y1 += dy, lx.X2 += dx, lx.Y2 += dy;
+            ly.X1 += dx, ly.Y1 += dy, ly.X2 += dx, ly.Y2 += dy;
+        } else if (orthogonal) {
+            // The origin moves alone; the x axis turns about its end and the y axis is rebuilt.
+            double ux = double(ly.X2) - lx.X1, uy = double(ly.Y2) - lx.Y1;
+            double length = std::sqrt(ux * ux + uy * uy);
+            lx.X1 = ly.X1 = x;
+            lx.Y1 = ly.Y1 = y;
+            if (length > 0) {
+                ux /= length;
+                uy /= length;
+                make_axes_orthogonal(app, length, ux, uy);
+            }
+        } else {
+            lx.X1 = ly.X1 = x;
+            lx.Y1 = ly.Y1 = y;
+        }
+    } else if (within_reach(lx.X2, lx.Y2, x, y)) {
+        lx.X2 = x;
+        lx.Y2 = (shift == 1) ? lx.Y1 : y;  // Shift alone keeps the x axis horizontal
+        if (orthogonal) {
+            double length = -1, ux = 0, uy = 0;
+            make_axes_orthogonal(app, length, ux, uy);
+        }
+    } else if (within_reach(ly.X2, ly.Y2, x, y)) {
+        if (orthogonal) {
+            // Only the length follows the pointer; the direction stays.
+            const double vx = double(ly.X2) - lx.X1, vy = double(ly.Y2) - lx.Y1;
+            const double len = std::sqrt(vx * vx + vy * vy);
+            if (len > 0) {
+                const double r = std::sqrt((double(x) - lx.X1) * (double(x) - lx.X1) +
+                                           (double(y) - lx.Y1) * (double(y) - lx.Y1));
+                ly.X2 = static_cast<float>(lx.X1 + r * vx / len);
+                ly.Y2 = static_cast<float>(lx.Y1 + r * vy / len);
+            }
+        } else {
+            ly.X2 = x;
+            ly.Y2 = y;
+        }
+    }
+    app.state.next_handle = 1;
+}
+
+void drag_ruler(App& app, int /*button*/, int /*shift*/, float x, float y) {
+    Line& d = app.form1.Line_d;
+    const float mx = (d.X1 + d.X2) / 2, my = (d.Y1 + d.Y2) / 2;
+    if (within_reach(d.X1, d.Y1, x, y)) {
+        d.X1 = x;
+        d.Y1 = y;
+    } else if (within_reach(d.X2, d.Y2, x, y)) {
+        d.X2 = x;
+        d.Y2 = y;
+    } else if (within_reach(mx, my, x, y)) {
+        const float dx = x - mx, dy = y - my;
+        d.X1 += dx, d.Y1 += dy, d.X2 += dx, d.Y2 += dy;
+    }
+    show_distance(app);
+}
+
+void show_distance(App& app) {
+    const Line& d = app.form1.Line_d;
+    const GraphPoint a = image_to_graph(app, d.X1, d.Y1);
+    const GraphPoint b = image_to_graph(app, d.X2, d.Y2);
+    const double dist = std::sqrt((a.X - b.X) * (a.X - b.X) + (a.Y - b.Y) * (a.Y - b.Y));
+    app.Form2.Text1.text = format_number(dist, "######0.0###");
+}
+
+}  // namespace kurvex

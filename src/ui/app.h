@@ -1,0 +1,22 @@
+#pragma once
+// The running program: the state record, the four windows as plain data, and the platform.
+#include "state/app_state.h"
+#include "ui/forms.h"
+#include "ui/platform.h"
+
+namespace kurvex {
+
+struct App {
+    explicit App(Platform& p) : platform(p) {}
+    App(const App&) = delete;
+    App& operator=(const App&) = delete;
+
+    AppState state;
+    MainForm MDIForm1;
+    ImageForm form1;
+    PanelForm Form2;
+    PrefsForm Form3;
+    Platform& platform;
+};
+
+}  // namespace kurvex

@@ -1,0 +1,25 @@
+#pragma once
+// The control panel's page switching.
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "ui/app.h"
+
+namespace kurvex {
+
+// Shows and enables the page of the selected tab, hides and disables the other.
+void TabStrip1_Click(App& app);
+
+}  // namespace kurvex
+
+namespace kurvex {
+
+// The hint of a panel control under the pointer (name and index as on the panel), or nothing
+// for a control without a hint.
+std::optional<std::string> panel_hint(const App& app, std::string_view control, int index = 0);
+
+// MouseMove over a panel control: its hint replaces the hint box's text; nothing clears it.
+void show_panel_hint(App& app, std::string_view control, int index = 0);
+
+}  // namespace kurvex

@@ -1,0 +1,139 @@
+#include "ui/main_window.h"
+
+namespace kurvex {
+
+void resize_child(App& app) {
+    const Window& frame = app.MDIForm1.window;
+    Window& panel = app.Form2.window;
+    Window& image = app.form1.window;
+    panel.left = frame.width - panel.width - 120;
+    panel.top = 0;
+    image.left = 0;
+    image.top = 0;
+    image.width = panel.left - 1;
+    image.height = frame.height - 800;
+    panel.height = image.height;
+}
+
+void keep_image_size(App& app, int mode) {
+    AppState& s = app.state;
+    PictureBox& box = app.form1.Picture1;
+    switch (mode) {
+        case -1:
+        case 0:
+            s.base_width = box.width;
+            s.base_height = box.height;
+            s.ref_width = box.width;
+            s.ref_height = box.height;
+            break;
+        case 1:
+            box.width = static_cast<float>(s.base_width);
+            box.height = static_cast<float>(s.base_height);
+            break;
+        case 2:
+            s.ref_width = box.width;
+            s.ref_height = box.height;
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace kurvex
+
+#include <cmath>
+
+#include "curves/curve_driver.h"
+#include "files/number_text.h"
+#include "state/transform.h"
+#include "workspace/view_reset.h"
+
+namespace kurvex {
+
+bool loadimage(App& app, const std::string& imagefile, bool report_failure) {
+    PictureBox& box = app.form1.Picture1;
+    if (imagefile.empty()) {
+        // An empty name gives an empty picture box, which keeps its size.
+        app.platform.clear_picture();
+        box.has_picture = false;
+        ++box.picture_revision;
+    } else {
+        const PictureInfo info = app.platform.load_picture(imagefile);
+        if (!info.ok) {
+            if (report_failure)
+                app.platform.message_box("The picture \"" + imagefile + "\" could not be loaded: " + info.error,
+                                         "Load image");
+            return false;
+        }
+        box.width = info.width;
+        box.height = info.height;
+        box.has_picture = true;
+        ++box.picture_revision;
+    }
+    app.form1.Label1.caption = imagefile + " " + format_number(box.width, "######") + "x" +
+                               format_number(box.height, "######");
+    keep_image_size(app, -1);
+    Picture1_DblClick(app);
+    keep_image_size(app, 0);
+    redraw_curve(app);
+    return true;
+}
+
+void Menu_file_loadimage(App& app) {
+    FileDialogRequest request;
+    request.file_name = app.state.image_file;
+    request.filter = "JPEG (*.jpg)|*.jpg|GIF (*.gif)|*.gif|Bitmap (*.bmp)|*.bmp|All file (*.*)|*.*|";
+    request.filter_index = 1;
+    request.default_ext = ".jpg";
+    request.title = "Load image";
+    const auto chosen = app.platform.open_file_dialog(request);
+    if (!chosen) return;  // a cancelled dialog changes nothing
+    // The name is kept only when the picture is shown, so a later save names what is on screen.
+    if (loadimage(app, *chosen)) app.state.image_file = *chosen;
+}
+
+void rescale_axes(App& app) {
+    const AppState& s = app.state;
+    const PictureBox& box = app.form1.Picture1;
+    // A reference size of nothing (a corner drag down to zero) gives no scale: the lines stay.
+    if (!(s.ref_width > 0) || !(s.ref_height > 0)) return;
+    const double rx = box.width / s.ref_width;
+    const double ry = box.height / s.ref_height;
+    for (Line* l : {&app.form1.Line_x, &app.form1.Line_y}) {
+        l->X1 = static_cast<float>(l->X1 * rx);
+        l->X2 = static_cast<float>(l->X2 * rx);
+        l->Y1 = static_cast<float>(l->Y1 * ry);
+        l->Y2 = static_cast<float>(l->Y2 * ry);
+    }
+}
+
+void form1_MouseUp(App& app) {
+    rescale_axes(app);
+    compute_transform(app);
+    keep_image_size(app, 2);
+}
+
+void menu_view_reset(App& app) {
+    keep_image_size(app, 1);
+    rescale_axes(app);
+    keep_image_size(app, 2);
+    if (app.Form2.Check2.value == 1) {
+        double length = -1, ux = 0, uy = 0;
+        make_axes_orthogonal(app, length, ux, uy);
+    }
+}
+
+void menu_view_clear(App& app) {
+    app.platform.clear_picture();
+    app.form1.Picture1.has_picture = false;
+    ++app.form1.Picture1.picture_revision;
+    app.form1.Label1.caption = " ";
+}
+
+void Menu_file_exit(App& app) {
+    app.platform.message_box(kExitText, "Exit");
+    app.MDIForm1.ended = true;
+    app.platform.end_program();
+}
+
+}  // namespace kurvex

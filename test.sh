@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds and runs every test.
+#   ./test.sh              the whole program and its tests (Qt tests on the offscreen platform)
+#   ./test.sh --sanitize   the core tests once more, built with AddressSanitizer and UBSan
+set -euo pipefail
+cd "$(dirname "$0")"
+./tools/ensure-packages.sh
+jobs=$(nproc)
+if [ "${1:-}" = "--sanitize" ]; then
+  cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKURVEX_SANITIZE=ON -DKURVEX_CORE_ONLY=ON >/dev/null
+  cmake --build build-asan -j "$jobs"
+  export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+  export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+  ctest --test-dir build-asan --output-on-failure -j "$jobs"
+else
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build build -j "$jobs"
+  QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure -j "$jobs"
+fi

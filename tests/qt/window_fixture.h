@@ -1,0 +1,45 @@
+#pragma once
+// Starts the real window offscreen, in a temporary working directory, with message boxes and
+// dialogs answered by the test.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <memory>
+#include <vector>
+
+#include "qt/main_window.h"
+
+namespace kurvex::qt {
+
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        old = QDir::currentPath();
+        QDir::setCurrent(dir.path());
+        window = std::make_unique<MainWindow>();
+        window->platform().intercept_message = [this](const std::string& text, const std::string& title) {
+            messages.push_back({text, title});
+        };
+        window->resize(1200, 850);
+        window->start(QSize(1200, 850));
+        window->show();
+        QApplication::processEvents();
+    }
+    void TearDown() override {
+        window.reset();
+        QDir::setCurrent(old);
+    }
+
+    struct Message {
+        std::string text, title;
+    };
+    QTemporaryDir dir;
+    QString old;
+    std::unique_ptr<MainWindow> window;
+    std::vector<Message> messages;
+};
+
+}  // namespace kurvex::qt

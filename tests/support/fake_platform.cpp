@@ -1,0 +1,47 @@
+#include "support/fake_platform.h"
+
+namespace kurvex::testing {
+
+void FakePlatform::message_box(const std::string& text, const std::string& title) {
+    messages.push_back({text, title});
+}
+
+namespace {
+template <typename T>
+std::optional<T> next(std::deque<std::optional<T>>& answers) {
+    if (answers.empty()) return std::nullopt;  // an unscripted dialog is a cancelled one
+    auto a = answers.front();
+    answers.pop_front();
+    return a;
+}
+}  // namespace
+
+std::optional<std::string> FakePlatform::open_file_dialog(const FileDialogRequest& request) {
+    open_requests.push_back(request);
+    return next(open_answers);
+}
+
+std::optional<std::string> FakePlatform::save_file_dialog(const FileDialogRequest& request) {
+    save_requests.push_back(request);
+    return next(save_answers);
+}
+
+std::optional<Color> FakePlatform::choose_color(Color start) {
+    color_requests.push_back(start);
+    return next(color_answers);
+}
+
+PictureInfo FakePlatform::load_picture(const std::string& path) {
+    loaded.push_back(path);
+    auto it = pictures.find(path);
+    if (it == pictures.end()) return PictureInfo{false, 0, 0, "The file does not exist."};
+    return it->second;
+}
+
+void FakePlatform::clear_picture() { ++clears; }
+
+std::optional<Color> FakePlatform::color_at(float, float) { return color_under_pointer; }
+
+void FakePlatform::end_program() { ++end_calls; }
+
+}  // namespace kurvex::testing

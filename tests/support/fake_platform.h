@@ -1,0 +1,41 @@
+#pragma once
+// A scripted platform for core tests: answers are queued in advance, every call is recorded.
+#include <deque>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ui/platform.h"
+
+namespace kurvex::testing {
+
+class FakePlatform : public Platform {
+public:
+    struct MessageBox {
+        std::string text, title;
+    };
+
+    std::vector<MessageBox> messages;
+    std::vector<FileDialogRequest> open_requests, save_requests;
+    std::deque<std::optional<std::string>> open_answers, save_answers;
+    std::vector<Color> color_requests;
+    std::deque<std::optional<Color>> color_answers;
+    std::map<std::string, PictureInfo> pictures;  // path -> what loading it gives
+    std::vector<std::string> loaded;
+    int clears = 0;
+    std::optional<Color> color_under_pointer = Color{0};
+    int end_calls = 0;
+
+    void message_box(const std::string& text, const std::string& title) override;
+    std::optional<std::string> open_file_dialog(const FileDialogRequest& request) override;
+    std::optional<std::string> save_file_dialog(const FileDialogRequest& request) override;
+    std::optional<Color> choose_color(Color start) override;
+    PictureInfo load_picture(const std::string& path) override;
+    void clear_picture() override;
+    std::optional<Color> color_at(float x, float y) override;
+    void end_program() override;
+};
+
+}  // namespace kurvex::testing
