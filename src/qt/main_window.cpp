@@ -1,6 +1,7 @@
 #include "qt/main_window.h"
 
 #include <QApplication>
+#include <cmath>
 #include <QCloseEvent>
 #include <QMenuBar>
 #include <QResizeEvent>
@@ -35,6 +36,16 @@ MainWindow::MainWindow() : app_(std::make_unique<App>(platform_)) {
     prefs_sub_->hide();
 
     platform_.attach(this, image_->picture());
+    platform_.fitted_size = [this](QSize own) {
+        // The same fit as the double click: a tall picture fills the height, any other the width.
+        const PictureBox& box = app_->form1.Picture1;
+        const double avail_w = to_px(app_->form1.window.width - 2 * box.left);
+        const double avail_h = to_px(app_->form1.window.height - 2 * box.top);
+        const double a = double(own.height()) / own.width();
+        const QSizeF fit = a > 1 ? QSizeF(avail_h / a, avail_h) : QSizeF(avail_w, a * avail_w);
+        const qreal dpr = devicePixelRatioF();
+        return QSize(std::max(1, int(std::ceil(fit.width() * dpr))), std::max(1, int(std::ceil(fit.height() * dpr))));
+    };
     wire_picture();
     build_menus();
 }

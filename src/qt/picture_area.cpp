@@ -1,5 +1,6 @@
 #include "qt/picture_area.h"
 
+#include <QImageReader>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -76,16 +77,33 @@ PictureArea::PictureArea(App& app, QWidget* parent) : QWidget(parent), app_(app)
     shown_ = snapshot();
 }
 
-void PictureArea::set_picture(const QImage& image) {
+void PictureArea::set_picture(const QImage& image, const QString& path, QSize own_size) {
     picture_ = image;
-    scaled_ = QPixmap();
+    scaled_ = QImage();
+    path_ = path;
+    own_size_ = own_size.isValid() ? own_size : image.size();
     update();
 }
 
 void PictureArea::clear_picture() {
     picture_ = QImage();
-    scaled_ = QPixmap();
+    scaled_ = QImage();
+    path_.clear();
+    own_size_ = {};
     update();
+}
+
+void PictureArea::decode_again_if_grown() {
+    if (picture_.isNull() || path_.isEmpty()) return;
+    const QSize want = size().boundedTo(own_size_);
+    if (picture_.width() >= want.width() && picture_.height() >= want.height()) return;
+    QImageReader reader(path_);
+    reader.setAutoTransform(false);
+    reader.setScaledSize(want == own_size_ ? QSize() : want);
+    QImage larger = reader.read();
+    if (larger.isNull()) return;  // keep showing the smaller decode
+    picture_ = std::move(larger);
+    scaled_ = QImage();
 }
 
 PictureArea::Overlay PictureArea::snapshot() const {
@@ -121,6 +139,7 @@ void PictureArea::sync() {
     const QRect geo = twips_rect(box.left, box.top, box.width, box.height);
     if (geometry() != geo) {
         setGeometry(geo);
+        decode_again_if_grown();
         update();
     }
     Overlay now = snapshot();
@@ -131,11 +150,12 @@ void PictureArea::sync() {
     }
 }
 
-const QPixmap& PictureArea::scaled_picture() {
-    if (!picture_.isNull() && (scaled_.isNull() || scaled_.size() != size())) {
-        scaled_ = QPixmap::fromImage(
-            picture_.size() == size() ? picture_ : picture_.scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-    }
+const QImage& PictureArea::scaled_picture() {
+    // A decode that matches the box is drawn as it is, with no second copy of the pixels.
+    if (picture_.size() == size()) return picture_;
+    if (scaled_.size() != size())
+        scaled_ = picture_.scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                      .convertToFormat(QImage::Format_RGB32);
     return scaled_;
 }
 
@@ -145,7 +165,7 @@ void PictureArea::paintEvent(QPaintEvent* event) {
     if (picture_.isNull())
         p.fillRect(rect(), Qt::white);
     else
-        p.drawPixmap(0, 0, scaled_picture());
+        p.drawImage(0, 0, scaled_picture());
 
     p.setRenderHint(QPainter::Antialiasing, false);
     for (const Segment& s : shown_.drawing) {

@@ -16,8 +16,9 @@ class PictureArea : public QWidget {
 public:
     explicit PictureArea(App& app, QWidget* parent = nullptr);
 
-    // The decoded picture (possibly decoded smaller than its own size), or none.
-    void set_picture(const QImage& image);
+    // The decoded picture, possibly decoded smaller than its own size; path and own size let the
+    // area decode again, larger, when the box grows past what was decoded.
+    void set_picture(const QImage& image, const QString& path = {}, QSize own_size = {});
     void clear_picture();
     bool has_picture() const { return !picture_.isNull(); }
     QSize picture_decoded_size() const { return picture_.size(); }
@@ -53,11 +54,14 @@ private:
     };
     Overlay snapshot() const;
     QRegion dirty_region(const Overlay& a, const Overlay& b) const;
-    const QPixmap& scaled_picture();
+    const QImage& scaled_picture();
+    void decode_again_if_grown();
 
     App& app_;
     QImage picture_;
-    QPixmap scaled_;  // the picture scaled to the box, rebuilt only when either changes
+    QImage scaled_;  // the picture scaled to the box when the decode did not match it exactly
+    QString path_;
+    QSize own_size_;
     Overlay shown_;
     QSize shown_size_;
 };

@@ -77,13 +77,23 @@ std::optional<Color> QtPlatform::choose_color(Color start) {
 }
 
 PictureInfo QtPlatform::load_picture(const std::string& path) {
-    QImageReader reader(qs(path));
+    const QString file = QString::fromUtf8(path.c_str());
+    if (!QFileInfo(file).isFile()) return {false, 0, 0, "the file does not exist"};
+    QImageReader reader(file);
     reader.setAutoTransform(false);
+    // The picture's own size, which the caption and the box need, comes without decoding.
     const QSize own = reader.size();
-    if (!own.isValid()) return {false, 0, 0, ss(reader.errorString())};
+    if (!own.isValid() || own.isEmpty()) return {false, 0, 0, ss(reader.errorString())};
+    QSize target = fitted_size ? fitted_size(own).boundedTo(own) : own;
+    if (target.isEmpty()) target = own;
+    // JPEG skips the work it would throw away; other formats decode in full and are scaled.
+    if (target != own) reader.setScaledSize(target);
     QImage image = reader.read();
     if (image.isNull()) return {false, 0, 0, ss(reader.errorString())};
-    if (picture_) picture_->set_picture(image);
+    if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32_Premultiplied)
+        image = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                              : QImage::Format_RGB32);
+    if (picture_) picture_->set_picture(image, file, own);
     return {true, to_twips(own.width()), to_twips(own.height()), {}};
 }
 

@@ -24,6 +24,10 @@ public:
     std::function<std::optional<std::string>(const FileDialogRequest&, bool save)> intercept_file_dialog;
     std::function<std::optional<Color>(Color)> intercept_color_dialog;
 
+    // The size the picture area will have for a picture of a given size (the fit into the image
+    // window), so that a large scan is decoded only at the resolution the box shows.
+    std::function<QSize(QSize own)> fitted_size;
+
     void message_box(const std::string& text, const std::string& title) override;
     std::optional<std::string> open_file_dialog(const FileDialogRequest& request) override;
     std::optional<std::string> save_file_dialog(const FileDialogRequest& request) override;

@@ -1,0 +1,100 @@
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+
+#include "qt/convert.h"
+#include "qt/window_fixture.h"
+
+namespace kurvex::qt {
+namespace {
+
+QStringList texts(const QList<QAction*>& actions) {
+    QStringList out;
+    for (QAction* a : actions) out << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    return out;
+}
+
+QAction* find_action(QMenuBar* bar, const QString& name) {
+    for (QAction* top : bar->actions())
+        for (QAction* a : top->menu()->actions())
+            if (a->objectName() == name) return a;
+    return nullptr;
+}
+
+TEST_F(WindowTest, MenusHoldTheirItemsInOrderWithAccessKeys) {
+    QMenuBar* bar = window->menuBar();
+    EXPECT_EQ(texts(bar->actions()), (QStringList{"&File", "&View", "&Window", "&Help"}));
+    const QList<QAction*> top = bar->actions();
+    EXPECT_EQ(texts(top[0]->menu()->actions()),
+              (QStringList{"Open dig...", "Load &image...", "-", "Save dig...", "Save [digitize.txt]",
+                           "Save [spline.txt]", "-", "E&xit"}));
+    EXPECT_EQ(texts(top[1]->menu()->actions()),
+              (QStringList{"Reset image size", "Clear image", "-", "Preference..."}));
+    emit top[2]->menu()->aboutToShow();
+    const QStringList window_items = texts(top[2]->menu()->actions());
+    ASSERT_GE(window_items.size(), 3);
+    EXPECT_EQ(window_items[0], "Tile");
+    EXPECT_TRUE(window_items.filter("Image").size() == 1 && window_items.filter("Control panel").size() == 1);
+    EXPECT_TRUE(window_items.filter("Preference").isEmpty()) << "a hidden window is not listed";
+    EXPECT_EQ(texts(top[3]->menu()->actions()), (QStringList{"Please help yourself at this time"}));
+}
+
+TEST_F(WindowTest, LoadImageThroughTheMenuShowsThePicture) {
+    const std::string sample = std::string(KURVEX_SOURCE_DIR) + "/examples/sample-chart.jpg";
+    FileDialogRequest asked;
+    window->platform().intercept_file_dialog = [&](const FileDialogRequest& r, bool) {
+        asked = r;
+        return std::optional<std::string>(sample);
+    };
+    find_action(window->menuBar(), "Menu_file_loadimage")->trigger();
+    EXPECT_EQ(asked.title, "Load image");
+    EXPECT_EQ(asked.default_ext, ".jpg");
+    EXPECT_EQ(asked.filter, "JPEG (*.jpg)|*.jpg|GIF (*.gif)|*.gif|Bitmap (*.bmp)|*.bmp|All file (*.*)|*.*|");
+
+    App& app = window->app();
+    EXPECT_EQ(app.state.image_file, sample);
+    EXPECT_EQ(app.form1.Label1.caption, sample + " 9600x7200");  // 640 x 480 pixels
+    PictureArea* area = window->image_window()->picture();
+    ASSERT_TRUE(area->has_picture());
+    QApplication::processEvents();
+    // The blue curve of the chart shows where the fitted picture puts it.
+    const double sx = area->width() / 640.0, sy = area->height() / 480.0;
+    const auto c = area->color_at_px(int(340 * sx), int(226 * sy));
+    ASSERT_TRUE(c.has_value());
+    EXPECT_GT(c->blue(), 150);
+    EXPECT_LT(c->red(), 100);
+    EXPECT_NEAR(area->height() / double(area->width()), 480 / 640.0, 0.01) << "the fit keeps the proportions";
+
+    // A picture that cannot be loaded leaves the one shown and says why.
+    window->platform().intercept_file_dialog = [&](const FileDialogRequest&, bool) {
+        return std::optional<std::string>(std::string(KURVEX_SOURCE_DIR) + "/README.md");
+    };
+    messages.clear();
+    find_action(window->menuBar(), "Menu_file_loadimage")->trigger();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].title, "Load image");
+    EXPECT_EQ(app.state.image_file, sample);
+    EXPECT_TRUE(area->has_picture());
+}
+
+TEST_F(WindowTest, PanelControlsSitWhereTheLayoutPlacesThem) {
+    ControlPanel* panel = window->control_panel();
+    struct Place {
+        const char* name;
+        int left, top, width, height;  // twips, relative to the page or the window
+    } places[] = {
+        {"TabStrip1", 60, 84, 2748, 400}, {"Frame2", 144, 480, 2556, 6324}, {"Text3", 96, 7056, 2700, 432},
+        {"Text4_0", 432, 528, 630, 300},  {"Text4_3", 1416, 852, 645, 300}, {"Text1", 1056, 1296, 1092, 288},
+        {"Command2_1", 1092, 2004, 684, 252}, {"Grid1", 108, 2496, 2352, 3660},
+        {"Combo1", 168, 1488, 1452, 288}, {"Grid2", 156, 2064, 2292, 4152}, {"HScroll1", 144, 1824, 2172, 180},
+    };
+    for (const Place& p : places) {
+        QWidget* w = panel->findChild<QWidget*>(p.name);
+        ASSERT_NE(w, nullptr) << p.name;
+        EXPECT_EQ(w->geometry(), QRect(to_px_i(p.left), to_px_i(p.top), to_px_i(p.width), to_px_i(p.height))) << p.name;
+    }
+}
+
+}  // namespace
+}  // namespace kurvex::qt
