@@ -9,6 +9,9 @@
 #include "qt/convert.h"
 #include "state/startup.h"
 #include "ui/main_window.h"
+#include "workspace/cursor.h"
+#include "workspace/pointer_tools.h"
+#include "workspace/view_reset.h"
 
 namespace kurvex::qt {
 
@@ -58,6 +61,14 @@ void MainWindow::handle(const std::function<void()>& handler) {
 }
 
 void MainWindow::wire_picture() {
+    PictureArea* area = image_->picture();
+    area->on_press = [this](int b, int s, float x, float y) { handle([&] { Picture1_MouseDown(*app_, b, s, x, y); }); };
+    area->on_move = [this](int b, int s, float x, float y) { handle([&] { Picture1_MouseMove(*app_, b, s, x, y); }); };
+    area->on_release = [this](int b, int s, float x, float y) { handle([&] { Picture1_MouseUp(*app_, b, s, x, y); }); };
+    area->on_key = [this](int code, int s) { handle([&] { Picture1_KeyDown(*app_, code, s); }); };
+    area->on_double_click = [this] { handle([&] { Picture1_DblClick(*app_); }); };
+    // Beside the picture: the corner drag and the release that ends it.
+    image_->on_move = [this](int b, int s, float x, float y) { handle([&] { form1_MouseMove(*app_, b, s, x, y); }); };
     image_->on_release = [this](int, int, float, float) { handle([&] { form1_MouseUp(*app_); }); };
 }
 

@@ -14,6 +14,7 @@ bool valid_digitized(int k) { return k >= 0 && k <= digitized_capacity + 1; }
 
 void append_digitized_row(App& app, double X, double Y) {
     const int r = app.state.next_digitized_row;
+    if (r < 1 || r > digitized_capacity) return;  // row 0 is the heading; there are no rows past 100
     Grid& g = app.Form2.Grid1;
     g.set_rows(r + 1);
     g.cell(r, 0) = format_number(r, "#######0");
@@ -35,20 +36,21 @@ void append_control_row(App& app, double X, double Y) {
 void refill_control_table(App& app) {
     const AppState& s = app.state;
     Grid& g = app.Form2.Grid2;
-    for (int i = 0; i <= s.last_control && i <= control_capacity; ++i) {
+    const int last = s.last_control < control_capacity ? s.last_control : control_capacity;
+    for (int i = 0; i <= last; ++i) {
         const GraphPoint p = image_to_graph(s, s.control_x[i], s.control_y[i]);
         g.set_rows(i + 2);
         g.cell(i + 1, 0) = format_number(i, "#######0");
         g.cell(i + 1, 1) = format_number(p.X, kRowPattern);
         g.cell(i + 1, 2) = format_number(p.Y, kRowPattern);
     }
-    if (s.last_control < 0) {
+    if (last < 0) {
         // The empty look that the spline Clear leaves: one row with blank coordinates.
         g.set_rows(2);
         g.cell(1, 1) = " ";
         g.cell(1, 2) = " ";
     } else {
-        g.set_rows(s.last_control + 2);
+        g.set_rows(last + 2);
     }
 }
 

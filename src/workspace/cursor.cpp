@@ -1,0 +1,179 @@
+#include "workspace/cursor.h"
+
+#include <cmath>
+#include <string>
+
+#include "files/number_text.h"
+#include "state/axis_drag.h"
+#include "state/transform.h"
+#include "workspace/pointer_tools.h"
+
+namespace kurvex {
+
+namespace {
+
+constexpr const char* kGraphPattern = "######0.0###";
+
+// The graph and twips readouts, shared by the pointer and the keyboard.
+void show_position(App& app, float x, float y, const char* twips_pattern) {
+    place_cursor_marker(app, x, y);
+    const GraphPoint g = image_to_graph(app, x, y);
+    app.form1.Text1.text = format_number(g.X, kGraphPattern) + ", " + format_number(g.Y, kGraphPattern);
+    // The twips readout counts y upward from the bottom edge of the picture.
+    app.form1.Text3.text = format_number(x, twips_pattern) + ", " +
+                           format_number(double(app.form1.Picture1.height) - y, twips_pattern);
+}
+
+void tool_step(App& app, int button, int shift, float x, float y) {
+    if (button == 1 || button == 2)
+        drag_step(app, button, shift, x, y);
+    else
+        hover_step(app, x, y);  // no button, the middle one, or several together
+}
+
+void show_color(App& app, Color c) {
+    const unsigned r = c & 0xFFu, g = (c >> 8) & 0xFFu, b = (c >> 16) & 0xFFu;
+    app.form1.Shape4.fill_color = c;
+    // "############" writes no digit for 0, so black reads " (000:000:000)".
+    app.form1.Text2.text = format_number(c, "############") + " (" + format_number(r, "000") + ":" +
+                           format_number(g, "000") + ":" + format_number(b, "000") + ")";
+}
+
+void jump_cursor(App& app, double x, double y) {
+    place_cursor_marker(app, static_cast<float>(x), static_cast<float>(y));
+}
+
+}  // namespace
+
+void Picture1_MouseMove(App& app, int button, int shift, float x, float y) {
+    app.form1.Shape1.visible = false;
+    show_position(app, x, y, "####0");
+    // A drag that leaves the picture has no colour under it: the swatch keeps the last one read.
+    if (const auto c = app.platform.color_at(x, y)) show_color(app, *c);
+    tool_step(app, button, shift, x, y);
+}
+
+void MouseMove1(App& app, int button, int shift, float x, float y) {
+    show_position(app, x, y, "#####0");
+    tool_step(app, button, shift, x, y);
+}
+
+void move_cursor(App& app, int icontrol, int ishift, float dx, float dy) {
+    AppState& s = app.state;
+    const PictureBox& box = app.form1.Picture1;
+    s.cursor_x += dx;
+    s.cursor_y += dy;
+    if (s.cursor_x < 0) s.cursor_x = 0;
+    if (s.cursor_x > box.width) s.cursor_x = box.width;
+    if (s.cursor_y < 0) s.cursor_y = 0;
+    if (s.cursor_y > box.height) s.cursor_y = box.height;
+    MouseMove1(app, icontrol, ishift, s.cursor_x, s.cursor_y);
+}
+
+void place_cursor_marker(App& app, float x, float y) {
+    app.state.cursor_x = x;
+    app.state.cursor_y = y;
+    app.form1.Shape1.left = x - cursor_size / 2.0f;
+    app.form1.Shape1.top = y - cursor_size / 2.0f;
+}
+
+void cycle_handle(App& app) {
+    AppState& s = app.state;
+    const ImageForm& f = app.form1;
+    switch (s.edit_mode) {
+        case Axis:
+            if (s.next_handle == 1) {
+                jump_cursor(app, f.Line_x.X2, f.Line_x.Y2);
+                s.next_handle = 2;
+            } else if (s.next_handle == 2) {
+                jump_cursor(app, f.Line_y.X2, f.Line_y.Y2);
+                s.next_handle = 0;
+            } else {
+                jump_cursor(app, f.Line_x.X1, f.Line_x.Y1);
+                s.next_handle = 1;
+            }
+            break;
+        case Measure: {
+            const Line& d = f.Line_d;
+            if (s.next_handle == 1) {
+                jump_cursor(app, (double(d.X1) + d.X2) / 2, (double(d.Y1) + d.Y2) / 2);
+                s.next_handle = 2;
+            } else if (s.next_handle == 2) {
+                jump_cursor(app, d.X2, d.Y2);
+                s.next_handle = 0;
+            } else {
+                jump_cursor(app, d.X1, d.Y1);
+                s.next_handle = 1;
+            }
+            break;
+        }
+        case MoveControl: {
+            const int last = last_control_in_range(s);
+            if (last < 0) break;
+            ++s.tab_control;
+            // Deletions can leave tab_control past the last point: the next Tab starts again at 0.
+            if (s.tab_control > last || s.tab_control < 0) s.tab_control = 0;
+            jump_cursor(app, s.control_x[s.tab_control], s.control_y[s.tab_control]);
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+void Picture1_KeyDown(App& app, int key_code, int shift) {
+    app.form1.Shape1.visible = true;
+    const float step = (shift == 1) ? 90.0f : 3.0f;  // the big step with Shift alone
+    AppState& s = app.state;
+    switch (key_code) {
+        case kKeyTab:
+            cycle_handle(app);
+            break;
+        case kKeyEnter:
+            Picture1_MouseDown(app, 1, 1, s.cursor_x, s.cursor_y);
+            break;
+        case kKeyLeft:
+            move_cursor(app, 1, shift, -step, 0);
+            break;
+        case kKeyUp:
+            move_cursor(app, 1, shift, 0, -step);
+            break;
+        case kKeyRight:
+            move_cursor(app, 1, shift, step, 0);
+            break;
+        case kKeyDown:
+            move_cursor(app, 1, shift, 0, step);
+            break;
+        default:
+            break;
+    }
+}
+
+void form1_MouseMove(App& app, int button, int shift, float x, float y) {
+    PictureBox& box = app.form1.Picture1;
+    const float L = box.left, T = box.top;
+    if (!within_reach(double(L) + box.width, double(T) + box.height, x, y)) {
+        app.form1.pointer = PointerShape::Arrow;
+        return;
+    }
+    app.form1.pointer = PointerShape::DiagonalResize;
+    if (button != 1) return;
+
+    const AppState& s = app.state;
+    double w = double(x) - L;
+    if (!(w > 0)) w = 0;  // the corner never passes the picture's left or top edge
+    double h = double(y) - T;
+    // Shift alone keeps the proportions recorded with the picture.
+    if (shift == 1 && s.base_width > 0 && std::isfinite(s.base_height)) h = w * s.base_height / s.base_width;
+    if (!(h > 0)) h = 0;
+    box.width = static_cast<float>(w);
+    box.height = static_cast<float>(h);
+
+    Line& d = app.form1.Line_d;
+    d.X1 = box.width / 4;
+    d.Y1 = box.height / 2;
+    d.X2 = 3 * box.width / 4;
+    d.Y2 = box.height / 2;
+}
+
+}  // namespace kurvex

@@ -1,0 +1,43 @@
+#pragma once
+// The readouts that follow the pointer over the picture, the keyboard cursor with its nudges and
+// Tab jumps, and the corner drag that resizes the picture area.
+#include "ui/app.h"
+
+namespace kurvex {
+
+// Virtual key codes the picture answers to.
+enum PictureKey : int {
+    kKeyTab = 9,
+    kKeyEnter = 13,
+    kKeyLeft = 37,
+    kKeyUp = 38,
+    kKeyRight = 39,
+    kKeyDown = 40
+};
+
+// Pointer move over the picture (twips of the picture): hides the keyboard cursor, updates the
+// three readouts and the colour swatch, then drags (left or right button alone) or hovers.
+void Picture1_MouseMove(App& app, int button, int shift, float x, float y);
+
+// The same for a position that comes from the keyboard: the marker stays as it is and the colour
+// readout is left alone.
+void MouseMove1(App& app, int button, int shift, float x, float y);
+
+// Moves the keyboard cursor by (dx, dy), held inside the picture area, and acts as MouseMove1.
+void move_cursor(App& app, int icontrol, int ishift, float dx, float dy);
+
+// Puts the keyboard cursor at (x, y) and centres its marker there; visibility is left alone.
+void place_cursor_marker(App& app, float x, float y);
+
+// Tab: the cursor jumps to the next handle of the axis or measure tool, or to the next control
+// point in the move tool.
+void cycle_handle(App& app);
+
+// Key press while the picture has the focus.
+void Picture1_KeyDown(App& app, int key_code, int shift);
+
+// Pointer move over the image window beside the picture (twips of the window): the resize
+// pointer near the picture's bottom right corner, and with the left button the corner drag.
+void form1_MouseMove(App& app, int button, int shift, float x, float y);
+
+}  // namespace kurvex

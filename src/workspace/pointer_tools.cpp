@@ -1,0 +1,197 @@
+#include "workspace/pointer_tools.h"
+
+#include <algorithm>
+
+#include "curves/curve_driver.h"
+#include "curves/curve_settings.h"
+#include "state/axis_drag.h"
+#include "state/transform.h"
+#include "workspace/markers_tables.h"
+
+namespace kurvex {
+
+namespace {
+
+void regenerate(App& app) {
+    // Only a damaged project can give more points than the arrays hold; the curve reads no further.
+    app.state.last_control = last_control_in_range(app.state);
+    generate_curve(app);
+    redraw_curve(app);
+}
+
+void add_digitized_point(App& app, float x, float y) {
+    AppState& s = app.state;
+    const int n = s.next_digitized_row - 1;
+    if (n >= digitized_capacity) {
+        app.platform.message_box("Allowable number of points is 100.", "Error");
+        return;
+    }
+    if (n < 0) return;  // a count below zero can only come from a damaged project; add nothing
+    const int k = n + 1;
+    s.digitized_x[static_cast<std::size_t>(k)] = x;
+    s.digitized_y[static_cast<std::size_t>(k)] = y;
+    place_digitized_marker(app, k, x, y);
+    app.form1.Shape3[static_cast<std::size_t>(k)].visible = true;  // whatever the display switch says
+    const GraphPoint g = image_to_graph(app, x, y);
+    append_digitized_row(app, g.X, g.Y);
+}
+
+void insert_control_point(App& app, float x, float y) {
+    AppState& s = app.state;
+    const int last = last_control_in_range(s);
+    // The later segment wins when several midpoints are within reach.
+    int found = 0;
+    for (int i = 1; i <= last; ++i) {
+        const double mx = (double(s.control_x[i - 1]) + s.control_x[i]) / 2;
+        const double my = (double(s.control_y[i - 1]) + s.control_y[i]) / 2;
+        if (within_reach(mx, my, x, y)) found = i;
+    }
+    if (found == 0) return;
+    // With the arrays full there is no room for one more: the press is refused without a word,
+    // like a press that hits no midpoint.
+    if (last >= control_capacity) return;
+
+    s.last_control = last + 1;
+    for (int i = s.last_control; i > found; --i) {
+        s.control_x[i] = s.control_x[i - 1];
+        s.control_y[i] = s.control_y[i - 1];
+    }
+    s.control_x[found] = x;
+    s.control_y[found] = y;
+    for (int i = 0; i <= s.last_control; ++i) {
+        place_control_marker(app, i, s.control_x[i], s.control_y[i]);
+        app.form1.Shape2[i].visible = true;
+    }
+    refill_control_table(app);
+    fill_order_list(app);
+    regenerate(app);
+}
+
+void add_control_point(App& app, float x, float y) {
+    AppState& s = app.state;
+    // At capacity the new position replaces the last point instead of adding one.
+    s.last_control = std::clamp(s.last_control + 1, 0, control_capacity);
+    const int i = s.last_control;
+    s.control_x[i] = x;
+    s.control_y[i] = y;
+    const GraphPoint g = image_to_graph(app, x, y);
+    append_control_row(app, g.X, g.Y);
+    place_control_marker(app, i, x, y);
+    app.form1.Shape2[i].visible = true;
+    fill_order_list(app);
+    regenerate(app);
+}
+
+void delete_control_point(App& app, float x, float y) {
+    AppState& s = app.state;
+    select_control_point(app, x, y);
+    const int k = s.selected_control;
+    if (k < 0) return;
+    const int last = last_control_in_range(s);
+    for (int i = k; i < last; ++i) {
+        s.control_x[i] = s.control_x[i + 1];
+        s.control_y[i] = s.control_y[i + 1];
+        place_control_marker(app, i, s.control_x[i], s.control_y[i]);
+        set_control_marker_ordinary(app, i);
+    }
+    app.form1.Shape2[last].visible = false;
+    set_control_marker_ordinary(app, last);
+    s.last_control = last - 1;
+    fill_order_list(app);
+    refill_control_table(app);
+    regenerate(app);
+}
+
+void move_control_point(App& app, float x, float y) {
+    AppState& s = app.state;
+    select_control_point(app, x, y);
+    const int k = s.selected_control;
+    if (k < 0 || k > last_control_in_range(s)) return;
+    s.control_x[k] = x;
+    s.control_y[k] = y;
+    place_control_marker(app, k, x, y);  // keeps the highlight look; the row waits for the release
+    regenerate(app);
+}
+
+}  // namespace
+
+int last_control_in_range(const AppState& s) {
+    return std::min(s.last_control, control_capacity);
+}
+
+void Picture1_MouseDown(App& app, int /*button*/, int /*shift*/, float x, float y) {
+    switch (app.state.edit_mode) {
+        case AddPoint:
+            add_digitized_point(app, x, y);
+            break;
+        case InsertControl:
+            insert_control_point(app, x, y);
+            break;
+        case AddControl:
+            add_control_point(app, x, y);
+            break;
+        case DeleteControl:
+            delete_control_point(app, x, y);
+            break;
+        default:
+            break;  // the axis, move and measure tools act on moves and releases only
+    }
+}
+
+void Picture1_MouseUp(App& app, int /*button*/, int /*shift*/, float x, float y) {
+    AppState& s = app.state;
+    switch (s.edit_mode) {
+        case Axis:
+            compute_transform(app);  // after every release, dragged or not
+            break;
+        case MoveControl:
+            // A number left over from a deletion names no point and gets no row.
+            if (s.selected_control >= 0 && s.selected_control <= last_control_in_range(s)) {
+                const GraphPoint g = image_to_graph(app, x, y);
+                update_control_row(app, s.selected_control, g.X, g.Y);
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+void drag_step(App& app, int button, int shift, float x, float y) {
+    switch (app.state.edit_mode) {
+        case Axis:
+            drag_axes(app, button, shift, x, y);
+            break;
+        case MoveControl:
+            move_control_point(app, x, y);
+            break;
+        case Measure:
+            drag_ruler(app, button, shift, x, y);
+            break;
+        default:
+            break;
+    }
+}
+
+void hover_step(App& app, float x, float y) {
+    const int mode = app.state.edit_mode;
+    if (mode == MoveControl || mode == DeleteControl) select_control_point(app, x, y);
+}
+
+void select_control_point(App& app, float x, float y) {
+    AppState& s = app.state;
+    s.selected_control = -1;
+    const int last = last_control_in_range(s);
+    for (int i = 0; i <= last; ++i) {
+        if (!within_reach(s.control_x[i], s.control_y[i], x, y)) continue;
+        s.selected_control = i;
+        for (int j = 0; j <= last; ++j) {
+            if (j == i)
+                set_control_marker_highlight(app, j);
+            else
+                set_control_marker_ordinary(app, j);
+        }
+        return;
+    }
+}
+
+}  // namespace kurvex

@@ -1,0 +1,29 @@
+#pragma once
+// What a press, a move and a release on the picture do in each pointer tool.
+#include "ui/app.h"
+
+namespace kurvex {
+
+// Press on the picture. Every button does the same; the Enter key arrives here too, as a press
+// with the left button at the keyboard cursor.
+void Picture1_MouseDown(App& app, int button, int shift, float x, float y);
+
+// Release on the picture: commits the axes in the axis tool and writes the moved point's row in
+// the move tool.
+void Picture1_MouseUp(App& app, int button, int shift, float x, float y);
+
+// One pointer move with the left or the right button alone held (arrow keys arrive as such a move).
+void drag_step(App& app, int button, int shift, float x, float y);
+
+// One pointer move with no button, the middle button or several buttons held.
+void hover_step(App& app, float x, float y);
+
+// Finds the lowest-numbered control point within reach, stores it in selected_control (-1 when
+// none) and gives it the highlight look and every other control marker the ordinary look.
+// Without a hit the looks stay as they were.
+void select_control_point(App& app, float x, float y);
+
+// The number of the last control point that the arrays can hold, whatever last_control says.
+int last_control_in_range(const AppState& s);
+
+}  // namespace kurvex

@@ -1,0 +1,238 @@
+#include "workspace/cursor.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "workspace/workspace_fixture.h"
+
+namespace kurvex {
+namespace {
+
+class CursorTest : public testing::WorkspaceTest {
+protected:
+    void key(int code, int shift = 0) { Picture1_KeyDown(app, code, shift); }
+    std::pair<float, float> cursor() const { return {app.state.cursor_x, app.state.cursor_y}; }
+};
+
+TEST_F(CursorTest, PointerMoveFillsTheThreeReadouts) {
+    struct Case {
+        float x, y;
+        std::optional<Color> color;  // nothing: outside the picture
+        const char* graph;
+        const char* twips;
+        const char* color_text;  // expected colour text, kept from before when outside
+        Color swatch;
+    };
+    const Color grey = rgb(128, 128, 128);
+    const Case cases[] = {
+        {9000, -100, std::nullopt, "8.0, 5.1", "9000, 6100", "", grey},
+        {0, 0, palette::white, "-1.0, 5.0", "0, 6000", "16777215 (255:255:255)", palette::white},
+        {3000, 3000, palette::black, "2.0, 2.0", "3000, 3000", " (000:000:000)", palette::black},
+        {500, 5500, 255, "-0.5, -0.5", "500, 500", "255 (255:000:000)", 255},
+        {1000, 5000, rgb(1, 2, 3), "0.0, 0.0", "1000, 1000", "197121 (001:002:003)", rgb(1, 2, 3)},
+        {-300, 6200, std::nullopt, "-1.3, -1.2", "-300, -200", "197121 (001:002:003)", rgb(1, 2, 3)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.x << ", " << c.y);
+        platform.color_under_pointer = c.color;
+        Picture1_MouseMove(app, 0, 0, c.x, c.y);
+        EXPECT_EQ(app.form1.Text1.text, c.graph);
+        EXPECT_EQ(app.form1.Text3.text, c.twips);
+        EXPECT_EQ(app.form1.Text2.text, c.color_text);
+        EXPECT_EQ(app.form1.Shape4.fill_color, c.swatch);
+        EXPECT_EQ(cursor(), std::pair(c.x, c.y));
+    }
+}
+
+TEST_F(CursorTest, KeysShowTheMarkerAndThePointerHidesIt) {
+    Picture1_MouseMove(app, 0, 0, 2000, 1000);
+    EXPECT_FALSE(app.form1.Shape1.visible);
+    EXPECT_EQ(app.form1.Shape1.left, 1950);
+    EXPECT_EQ(app.form1.Shape1.top, 950);
+    key(65);  // any key at all
+    EXPECT_TRUE(app.form1.Shape1.visible);
+    EXPECT_EQ(cursor(), std::pair(2000.0f, 1000.0f));
+    key(kKeyRight);
+    EXPECT_EQ(app.form1.Shape1.left, 1953);
+    EXPECT_EQ(app.form1.Text3.text, "2003, 5000");
+    Picture1_MouseMove(app, 0, 0, 2000, 1000);
+    EXPECT_FALSE(app.form1.Shape1.visible);
+}
+
+TEST_F(CursorTest, ArrowsStepThreeOrNinetyAndStopAtTheEdges) {
+    struct Case {
+        const char* name;
+        int key, shift;
+        float x, y;        // start
+        float to_x, to_y;  // end
+    };
+    const Case cases[] = {
+        {"left", kKeyLeft, 0, 4000, 3000, 3997, 3000},
+        {"shift left", kKeyLeft, 1, 4000, 3000, 3910, 3000},
+        {"ctrl shift left", kKeyLeft, 3, 4000, 3000, 3997, 3000},
+        {"alt left", kKeyLeft, 4, 4000, 3000, 3997, 3000},
+        {"shift right", kKeyRight, 1, 4000, 3000, 4090, 3000},
+        {"up", kKeyUp, 0, 4000, 3000, 4000, 2997},
+        {"shift down", kKeyDown, 1, 4000, 3000, 4000, 3090},
+        {"left edge", kKeyLeft, 1, 50, 3000, 0, 3000},
+        {"right edge", kKeyRight, 1, 7950, 10, 8000, 10},
+        {"top edge", kKeyUp, 1, 10, 40, 10, 0},
+        {"bottom edge", kKeyDown, 0, 10, 5999, 10, 6000},
+        {"other key", 65, 1, 4000, 3000, 4000, 3000},
+    };
+    for (const Case& c : cases) {
+        place_cursor_marker(app, c.x, c.y);
+        key(c.key, c.shift);
+        EXPECT_EQ(cursor(), std::pair(c.to_x, c.to_y)) << c.name;
+        EXPECT_EQ(app.form1.Shape1.left, c.to_x - 50) << c.name;
+    }
+}
+
+// Tab puts the cursor on a handle, and the arrows then drag that handle as a left-button move.
+TEST_F(CursorTest, TabThenArrowDragsTheHandleOfEachTool) {
+    app.Form2.Check2.value = 0;
+    set_controls({{3000, 2000}});
+    app.state.tab_control = -1;
+    app.state.next_handle = 0;
+    struct Case {
+        int tool;
+        float* moved_x;  // what the arrow should carry
+        float from;
+    };
+    const Case cases[] = {
+        {Axis, &app.form1.Line_x.X1, 1000},
+        {Measure, &app.form1.Line_d.X1, app.form1.Line_d.X1},
+        {MoveControl, &app.state.control_x[0], 3000},
+    };
+    for (const Case& c : cases) {
+        Option1_Click(app, c.tool);
+        app.state.next_handle = 0;
+        key(kKeyTab);
+        EXPECT_EQ(app.state.cursor_x, c.from) << c.tool;
+        key(kKeyRight, 1);
+        EXPECT_EQ(*c.moved_x, c.from + 90) << c.tool;
+    }
+    EXPECT_EQ(app.form1.Line_y.X1, 1090);  // the origin is both lines' first end
+}
+
+TEST_F(CursorTest, TabVisitsTheAxisAndRulerHandlesInTurn) {
+    Option1_Click(app, Axis);
+    const Line& lx = app.form1.Line_x;
+    const Line& ly = app.form1.Line_y;
+    const std::pair<float, float> axis_stops[] = {
+        {lx.X1, lx.Y1}, {lx.X2, lx.Y2}, {ly.X2, ly.Y2}, {lx.X1, lx.Y1}};
+    Picture1_MouseMove(app, 0, 0, 7000, 100);
+    const std::string readout = app.form1.Text1.text;
+    for (auto stop : axis_stops) {
+        key(kKeyTab);
+        EXPECT_EQ(cursor(), stop);
+    }
+    EXPECT_EQ(app.form1.Text1.text, readout);  // a jump leaves the readouts as they were
+
+    Picture1_MouseMove(app, 1, 0, 7000, 100);  // a drag step, even one that hits nothing
+    key(kKeyTab);
+    EXPECT_EQ(cursor(), std::pair(lx.X2, lx.Y2));
+
+    Option1_Click(app, Measure);
+    app.form1.Line_d = {2000, 3000, 6000, 1000};
+    app.state.next_handle = 0;
+    const std::pair<float, float> ruler_stops[] = {{2000, 3000}, {4000, 2000}, {6000, 1000}, {2000, 3000}};
+    for (auto stop : ruler_stops) {
+        key(kKeyTab);
+        EXPECT_EQ(cursor(), stop);
+    }
+}
+
+TEST_F(CursorTest, TabInTheMoveToolWrapsOverTheControlPoints) {
+    Option1_Click(app, MoveControl);
+    place_cursor_marker(app, 10, 20);
+    key(kKeyTab);  // no control points: nothing
+    EXPECT_EQ(cursor(), std::pair(10.0f, 20.0f));
+    EXPECT_EQ(app.state.tab_control, -1);
+
+    set_controls({{1000, 1000}, {2000, 1000}, {3000, 1000}});
+    for (int expected : {0, 1, 2, 0}) {
+        key(kKeyTab);
+        EXPECT_EQ(app.state.tab_control, expected);
+        EXPECT_EQ(cursor(), std::pair(app.state.control_x[expected], 1000.0f));
+    }
+    app.state.tab_control = 5;  // left over from before some deletions
+    key(kKeyTab);
+    EXPECT_EQ(app.state.tab_control, 0);
+
+    Option1_Click(app, AddControl);  // other tools have no Tab stops
+    place_cursor_marker(app, 10, 20);
+    key(kKeyTab);
+    EXPECT_EQ(cursor(), std::pair(10.0f, 20.0f));
+}
+
+TEST_F(CursorTest, EnterIsAPressAtTheKeyboardCursor) {
+    Option1_Click(app, AddPoint);
+    Picture1_MouseMove(app, 0, 0, 2345, 1234);
+    key(kKeyLeft);
+    key(kKeyEnter);
+    press(2342, 1234);
+    const Grid& g = app.Form2.Grid1;
+    ASSERT_EQ(g.rows(), 3);
+    EXPECT_EQ(g.cell(1, 1), g.cell(2, 1));
+    EXPECT_EQ(g.cell(1, 2), g.cell(2, 2));
+    EXPECT_EQ(g.cell(1, 1), "1.342");
+    EXPECT_EQ(app.form1.Shape3[1].left, app.form1.Shape3[2].left);
+    EXPECT_EQ(app.form1.Shape3[1].top, app.form1.Shape3[2].top);
+}
+
+// The picture area sits at (120, 720) in the window, 8000 x 6000: its corner is at (8120, 6720).
+TEST_F(CursorTest, ResizePointerShowsOnlyWithinReachOfTheCorner) {
+    const struct {
+        float dx, dy;
+        PointerShape shape;
+    } cases[] = {{0, 0, PointerShape::DiagonalResize},
+                 {239, -239, PointerShape::DiagonalResize},
+                 {240, 0, PointerShape::Arrow},
+                 {0, -240, PointerShape::Arrow},
+                 {-2000, -2000, PointerShape::Arrow}};
+    for (const auto& c : cases) {
+        form1_MouseMove(app, 0, 0, 8120 + c.dx, 6720 + c.dy);
+        EXPECT_EQ(app.form1.pointer, c.shape) << c.dx << ", " << c.dy;
+    }
+}
+
+TEST_F(CursorTest, CornerDragResizesThePictureAndCentresTheRuler) {
+    app.state.base_width = 8000;
+    app.state.base_height = 6000;
+    const Line axis_x = app.form1.Line_x;
+    struct Case {
+        int button, shift;
+        float x, y;
+        float width, height;
+    };
+    const Case cases[] = {
+        {2, 0, 8200, 6800, 8000, 6000},  // only the left button drags
+        {1, 0, 8320, 6820, 8200, 6100},
+        {1, 1, 8320, 6900, 8200, 6150},  // Shift alone keeps the recorded proportions
+        {1, 3, 8320, 6900, 8200, 6180},
+        {0, 0, 8320, 6900, 8200, 6180},
+    };
+    for (const Case& c : cases) {
+        form1_MouseMove(app, c.button, c.shift, c.x, c.y);
+        EXPECT_EQ(app.form1.Picture1.width, c.width) << c.x << ", " << c.y;
+        EXPECT_EQ(app.form1.Picture1.height, c.height) << c.x << ", " << c.y;
+    }
+    EXPECT_EQ(app.form1.Line_d,
+              (Line{2050, 3090, 6150, 3090, app.form1.Line_d.visible, app.form1.Line_d.color}));
+    EXPECT_EQ(app.form1.Line_x, axis_x);  // the axes wait for the release
+
+    // Dragged past the top left corner the area shrinks to nothing, never below.
+    for (int shift : {0, 1}) {
+        app.form1.Picture1.width = app.form1.Picture1.height = 100;
+        form1_MouseMove(app, 1, shift, 100, 700);
+        EXPECT_EQ(app.form1.Picture1.width, 0) << shift;
+        EXPECT_EQ(app.form1.Picture1.height, 0) << shift;
+        EXPECT_EQ(app.form1.Line_d.X2, 0) << shift;
+    }
+}
+
+}  // namespace
+}  // namespace kurvex

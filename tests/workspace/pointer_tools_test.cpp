@@ -1,0 +1,348 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "workspace/cursor.h"
+#include "workspace/workspace_fixture.h"
+
+namespace kurvex {
+namespace {
+
+using Row = std::array<std::string, 3>;
+
+class PointerToolsTest : public testing::WorkspaceTest {
+protected:
+    const Row& row(const Grid& g, int r) { return g.cells.at(static_cast<std::size_t>(r)); }
+    void hover(float x, float y) { Picture1_MouseMove(app, 0, 0, x, y); }
+    void drag(float x, float y, int button = 1) { Picture1_MouseMove(app, button, 0, x, y); }
+    void release(float x, float y) { Picture1_MouseUp(app, 1, 0, x, y); }
+    bool highlighted(int i) const {
+        const Shape& m = app.form1.Shape2[i];
+        return m.form == kRectangle && m.border_color == palette::light_magenta;
+    }
+    bool ordinary(int i) const {
+        const Shape& m = app.form1.Shape2[i];
+        return m.form == kCircle && m.border_color == app.state.draw_colors[kPrefControl];
+    }
+};
+
+TEST_F(PointerToolsTest, AddPointWithAnyButtonWritesTheNextRowAndShowsItsMarker) {
+    Option1_Click(app, AddPoint);
+    app.Form3.Check1[kPrefDigitized].value = 0;  // the marker of a new point shows all the same
+    struct Case {
+        int button;
+        float x, y;
+        Row expected;
+    };
+    const Case cases[] = {
+        {1, 3000, 3000, {"1", "2.0", "2.0"}},
+        {2, 500, 5500, {"2", "-0.5", "-0.5"}},  // negative values keep a zero before the point
+        {4, 1000, 5000, {"3", "0.0", "0.0"}},
+    };
+    for (const Case& c : cases) {
+        press(c.x, c.y, c.button);
+        const int k = app.state.next_digitized_row - 1;
+        EXPECT_EQ(row(app.Form2.Grid1, k), c.expected);
+        EXPECT_EQ(app.Form2.Grid1.rows(), k + 1);
+        EXPECT_EQ(app.state.digitized_x[k], c.x);
+        EXPECT_EQ(app.state.digitized_y[k], c.y);
+        const Shape& m = app.form1.Shape3[k];
+        EXPECT_TRUE(m.visible);
+        EXPECT_EQ(m.left, c.x - 25);
+        EXPECT_EQ(m.top, c.y - 25);
+    }
+    EXPECT_EQ(app.state.next_digitized_row, 4);
+    EXPECT_TRUE(app.form1.Picture1.drawing.empty());  // no curve work follows a digitized point
+    EXPECT_TRUE(platform.messages.empty());
+}
+
+TEST_F(PointerToolsTest, TheHundredthPointIsTakenAndTheNextRefused) {
+    Option1_Click(app, AddPoint);
+    app.state.next_digitized_row = 100;
+    app.Form2.Grid1.set_rows(100);
+    press(3000, 3000);
+    EXPECT_EQ(row(app.Form2.Grid1, 100), (Row{"100", "2.0", "2.0"}));
+    EXPECT_TRUE(app.form1.Shape3[100].visible);
+    EXPECT_TRUE(platform.messages.empty());
+
+    const AppState before = app.state;
+    const Grid grid = app.Form2.Grid1;
+    const auto markers = app.form1.Shape3;
+    press(4000, 4000);
+    ASSERT_EQ(platform.messages.size(), 1u);
+    EXPECT_EQ(platform.messages[0].text, "Allowable number of points is 100.");
+    EXPECT_EQ(platform.messages[0].title, "Error");
+    EXPECT_EQ(app.state.next_digitized_row, 101);
+    EXPECT_EQ(app.state.digitized_x, before.digitized_x);
+    EXPECT_EQ(app.Form2.Grid1, grid);
+    EXPECT_EQ(app.form1.Shape3, markers);
+}
+
+// A press exactly 240 twips away along either axis is out of reach, whatever the tool searches.
+TEST_F(PointerToolsTest, ReachEndsStrictlyBefore240Twips) {
+    struct Offset {
+        float dx, dy;
+        bool hit;
+    };
+    const Offset offsets[] = {{240, 0, false}, {0, -240, false}, {-240, 239, false}, {239.9f, -239.9f, true}};
+    for (const Offset& o : offsets) {
+        SCOPED_TRACE(::testing::Message() << o.dx << ", " << o.dy);
+        // Delete: the one point at (3000, 3000)
+        Option1_Click(app, DeleteControl);
+        set_controls({{3000, 3000}});
+        press(3000 + o.dx, 3000 + o.dy);
+        EXPECT_EQ(app.state.last_control, o.hit ? -1 : 0);
+        // Move: hovering over it selects it
+        Option1_Click(app, MoveControl);
+        set_controls({{3000, 3000}});
+        hover(3000 + o.dx, 3000 + o.dy);
+        EXPECT_EQ(app.state.selected_control, o.hit ? 0 : -1);
+        // Insert: the midpoint of two points sits at (3000, 3000)
+        Option1_Click(app, InsertControl);
+        set_controls({{2000, 3000}, {4000, 3000}});
+        press(3000 + o.dx, 3000 + o.dy);
+        EXPECT_EQ(app.state.last_control, o.hit ? 2 : 1);
+    }
+}
+
+TEST_F(PointerToolsTest, InsertNeedsAMidpointAndTakesTheLaterOfTwo) {
+    Option1_Click(app, InsertControl);
+    for (int n : {0, 1}) {
+        fill_controls(n);
+        const Grid grid = app.Form2.Grid2;
+        press(500, 500);
+        press(1000, 500);
+        EXPECT_EQ(app.state.last_control, n - 1);
+        EXPECT_EQ(app.Form2.Grid2, grid);
+    }
+    // Midpoints at 1100 and 1300 are both within reach of 1200.
+    set_controls({{1000, 3000}, {1200, 3000}, {1400, 3000}});
+    press(1200, 3100);
+    ASSERT_EQ(app.state.last_control, 3);
+    const std::vector<float> xs(app.state.control_x.begin(), app.state.control_x.begin() + 4);
+    const std::vector<float> ys(app.state.control_y.begin(), app.state.control_y.begin() + 4);
+    EXPECT_EQ(xs, (std::vector<float>{1000, 1200, 1200, 1400}));
+    EXPECT_EQ(ys, (std::vector<float>{3000, 3000, 3100, 3000}));
+}
+
+TEST_F(PointerToolsTest, InsertBetweenOneAndTwoOfFiveRenumbersTheRows) {
+    set_controls({{1000, 3000}, {2000, 3000}, {3000, 3000}, {4000, 3000}, {5000, 3000}});
+    for (auto& m : app.form1.Shape2) m.visible = false;
+    app.Form3.Check1[kPrefControl].value = 0;  // markers show whatever the switch says
+    Option1_Click(app, InsertControl);
+    press(2500, 2900);
+
+    const Grid& g = app.Form2.Grid2;
+    ASSERT_EQ(g.rows(), 7);
+    EXPECT_EQ(row(g, 1), (Row{"0", "0.0", "2.0"}));
+    EXPECT_EQ(row(g, 2), (Row{"1", "1.0", "2.0"}));
+    EXPECT_EQ(row(g, 3), (Row{"2", "1.5", "2.1"}));
+    EXPECT_EQ(row(g, 4), (Row{"3", "2.0", "2.0"}));
+    EXPECT_EQ(row(g, 5), (Row{"4", "3.0", "2.0"}));
+    EXPECT_EQ(row(g, 6), (Row{"5", "4.0", "2.0"}));
+    for (int i = 0; i <= 5; ++i) {
+        EXPECT_TRUE(app.form1.Shape2[i].visible) << i;
+        EXPECT_EQ(app.form1.Shape2[i].left, app.state.control_x[i] - 40) << i;
+    }
+    EXPECT_FALSE(app.form1.Shape2[6].visible);
+    EXPECT_EQ(app.Form2.List1.items, (std::vector<std::string>{"5", "4", "3", "2", "1", "0"}));
+    EXPECT_FALSE(app.form1.Picture1.drawing.empty());  // the curve is redrawn through the new point
+}
+
+TEST_F(PointerToolsTest, InsertWithFullArraysIsRefusedSilently) {
+    fill_controls(41);
+    Option1_Click(app, InsertControl);
+    const AppState before = app.state;
+    const Grid grid = app.Form2.Grid2;
+    const auto markers = app.form1.Shape2;
+    press(1000, 500);  // the midpoint of points 0 and 1
+    EXPECT_EQ(app.state.last_control, 40);
+    EXPECT_EQ(app.state.control_x, before.control_x);
+    EXPECT_EQ(app.state.control_y, before.control_y);
+    EXPECT_EQ(app.Form2.Grid2, grid);
+    EXPECT_EQ(app.form1.Shape2, markers);
+    EXPECT_TRUE(platform.messages.empty());
+}
+
+TEST_F(PointerToolsTest, AddControlAppendsAndAtFullArraysMovesPointForty) {
+    Option1_Click(app, AddControl);
+    app.Form3.Check1[kPrefControl].value = 0;
+    press(3000, 3000);
+    EXPECT_EQ(app.state.last_control, 0);
+    EXPECT_EQ(row(app.Form2.Grid2, 1), (Row{"0", "2.0", "2.0"}));
+    EXPECT_TRUE(app.form1.Shape2[0].visible);
+    EXPECT_EQ(app.form1.Shape2[0].left, 2960);
+    EXPECT_EQ(app.Form2.List1.items, std::vector<std::string>{"0"});
+
+    fill_controls(41);
+    press(7777, 5555);
+    EXPECT_EQ(app.state.last_control, 40);
+    EXPECT_EQ(app.state.control_x[40], 7777);
+    EXPECT_EQ(app.state.control_x[39], 4500);  // the others stay where they were
+    EXPECT_EQ(app.Form2.Grid2.rows(), 42);
+    EXPECT_EQ(row(app.Form2.Grid2, 41), (Row{"40", "6.777", "-0.555"}));
+    EXPECT_EQ(app.form1.Shape2[40].top, 5515);
+    EXPECT_EQ(app.Form2.List1.items.size(), 41u);
+}
+
+TEST_F(PointerToolsTest, DeleteTakesTheLowerNumberedPointAndLeavesOrdinaryMarkers) {
+    set_controls({{3000, 3000}, {3100, 3000}, {5000, 3000}});
+    Option1_Click(app, DeleteControl);
+    press(6000, 6000);  // nothing within reach: nothing happens
+    EXPECT_EQ(app.state.last_control, 2);
+
+    press(3050, 3000);
+    ASSERT_EQ(app.state.last_control, 1);
+    EXPECT_EQ(app.state.control_x[0], 3100);
+    EXPECT_EQ(app.state.control_x[1], 5000);
+    EXPECT_EQ(app.form1.Shape2[0].left, 3060);
+    EXPECT_EQ(app.form1.Shape2[1].left, 4960);
+    EXPECT_TRUE(ordinary(0) && ordinary(1) && ordinary(2));
+    EXPECT_FALSE(app.form1.Shape2[2].visible);
+    EXPECT_EQ(app.Form2.Grid2.rows(), 3);
+    EXPECT_EQ(row(app.Form2.Grid2, 1), (Row{"0", "2.1", "2.0"}));
+    EXPECT_EQ(row(app.Form2.Grid2, 2), (Row{"1", "4.0", "2.0"}));
+    EXPECT_EQ(app.Form2.List1.items, (std::vector<std::string>{"1", "0"}));
+}
+
+TEST_F(PointerToolsTest, DeletingTheLastPointLeavesOneBlankRow) {
+    set_controls({{3000, 3000}});
+    Option1_Click(app, DeleteControl);
+    press(3000, 3000);
+    EXPECT_EQ(app.state.last_control, -1);
+    EXPECT_TRUE(app.Form2.List1.items.empty());
+    EXPECT_EQ(app.Form2.Grid2.rows(), 2);
+    EXPECT_EQ(app.Form2.Grid2.cell(1, 1), " ");
+    EXPECT_EQ(app.Form2.Grid2.cell(1, 2), " ");
+    EXPECT_FALSE(app.form1.Shape2[0].visible);
+    EXPECT_TRUE(app.form1.Picture1.drawing.empty());
+
+    // The deleted number is still the selection; a release in the move tool must not write it.
+    Option1_Click(app, MoveControl);
+    release(4000, 4000);
+    EXPECT_EQ(app.Form2.Grid2.cell(1, 1), " ");
+}
+
+TEST_F(PointerToolsTest, MoveFollowsThePointerUntilALowerNumberedPointTakesOver) {
+    set_controls({{1000, 3000}, {2000, 3000}});
+    Option1_Click(app, MoveControl);
+    hover(2000, 3000);
+    EXPECT_TRUE(highlighted(1));
+    EXPECT_TRUE(ordinary(0));
+    hover(6000, 5000);  // nothing under the pointer: the highlight stays on screen
+    EXPECT_EQ(app.state.selected_control, -1);
+    EXPECT_TRUE(highlighted(1));
+
+    for (float x : {1800.0f, 1600.0f, 1400.0f}) drag(x, 3000);
+    EXPECT_EQ(app.state.control_x[1], 1400);
+    EXPECT_EQ(app.form1.Shape2[1].left, 1360);
+    EXPECT_EQ(app.state.control_x[0], 1000);
+    EXPECT_EQ(row(app.Form2.Grid2, 2), (Row{"1", "1.0", "2.0"}));  // the row waits for the release
+
+    drag(1200, 3000);  // point 0 is now within reach too, and wins
+    EXPECT_EQ(app.state.selected_control, 0);
+    EXPECT_EQ(app.state.control_x[0], 1200);
+    EXPECT_EQ(app.state.control_x[1], 1400);
+    EXPECT_TRUE(highlighted(0));
+    EXPECT_TRUE(ordinary(1));
+
+    release(1200, 3000);
+    EXPECT_EQ(row(app.Form2.Grid2, 1), (Row{"0", "0.2", "2.0"}));
+    EXPECT_EQ(row(app.Form2.Grid2, 2), (Row{"1", "1.0", "2.0"}));
+}
+
+TEST_F(PointerToolsTest, ReleaseWritesTheMovedRowWithAtMostFourDecimals) {
+    set_controls({{1300, 3000}});
+    Option1_Click(app, MoveControl);
+    drag(1234.5678f, 3000);
+    EXPECT_EQ(app.Form2.Grid2.cell(1, 1), "0.3");
+    release(1234.5678f, 3000);
+    EXPECT_EQ(app.Form2.Grid2.cell(1, 1), "0.2346");
+    EXPECT_EQ(app.Form2.Grid2.cell(1, 2), "2.0");
+    refill_control_table(app);  // every other writer goes to five decimals
+    EXPECT_EQ(app.Form2.Grid2.cell(1, 1), "0.23457");
+
+    hover(7000, 100);  // no point selected: a release leaves the table alone
+    const Grid grid = app.Form2.Grid2;
+    release(7000, 100);
+    EXPECT_EQ(app.Form2.Grid2, grid);
+}
+
+TEST_F(PointerToolsTest, OnlyTheLeftOrRightButtonAloneDrags) {
+    Option1_Click(app, MoveControl);
+    const struct {
+        int button;
+        bool moves;
+    } cases[] = {{0, false}, {1, true}, {2, true}, {3, false}, {4, false}, {5, false}};
+    for (const auto& c : cases) {
+        set_controls({{3000, 3000}});
+        drag(3100, 3000, c.button);
+        EXPECT_EQ(app.state.selected_control, 0) << c.button;  // a hover still selects
+        EXPECT_EQ(app.state.control_x[0], c.moves ? 3100 : 3000) << c.button;
+    }
+}
+
+TEST_F(PointerToolsTest, WithoutAToolThePointerOnlyReads) {
+    set_controls({{3000, 3000}, {4000, 3000}});
+    const AppState before = app.state;
+    const Grid g1 = app.Form2.Grid1, g2 = app.Form2.Grid2;
+    const Line lx = app.form1.Line_x, ld = app.form1.Line_d;
+    press(1000, 5000);
+    drag(1100, 4900);
+    drag(3050, 3000);
+    release(1100, 4900);
+    EXPECT_EQ(app.state.next_digitized_row, before.next_digitized_row);
+    EXPECT_EQ(app.state.control_x, before.control_x);
+    EXPECT_EQ(app.Form2.Grid1, g1);
+    EXPECT_EQ(app.Form2.Grid2, g2);
+    EXPECT_EQ(app.form1.Line_x, lx);
+    EXPECT_EQ(app.form1.Line_d, ld);
+    EXPECT_EQ(app.form1.Text1.text, "2.05, 2.0");
+}
+
+TEST_F(PointerToolsTest, AxisReleaseCommitsTheFrameDraggedOrNot) {
+    Option1_Click(app, Axis);
+    app.Form2.Check2.value = 0;
+    drag(1100, 5000);  // origin moved one tenth of a unit to the right
+    EXPECT_NEAR(image_to_graph(app, 1100, 5000).X, 0.1, 1e-9);  // readouts keep the old frame
+    release(1100, 5000);
+    EXPECT_NEAR(image_to_graph(app, 1100, 5000).X, 0, 1e-9);
+    app.Form2.Text4[1].text = "8";
+    release(7000, 100);
+    EXPECT_NEAR(image_to_graph(app, 5000, 5000).X, 8, 1e-9);
+}
+
+// Counts can come from a project file; no press, move, key or release may index past the arrays.
+TEST_F(PointerToolsTest, DamagedCountsStayInsideTheArrays) {
+    const std::int16_t rows[] = {-5, 0, 102, 32767};
+    const int lasts[] = {-7, 41, 100};
+    for (int tool = NoTool; tool <= Measure; ++tool) {
+        for (std::int16_t r : rows) {
+            for (int last : lasts) {
+                SCOPED_TRACE(::testing::Message() << tool << " " << r << " " << last);
+                fill_controls(41);
+                app.state.edit_mode = tool;
+                app.state.next_digitized_row = r;
+                app.state.last_control = last;
+                app.state.tab_control = last + 3;
+                app.state.selected_control = 45;
+                EXPECT_NO_THROW({
+                    press(1000, 500);
+                    drag(500, 500);
+                    hover(1500, 500);
+                    release(500, 500);
+                    Picture1_KeyDown(app, kKeyTab, 0);
+                    Picture1_KeyDown(app, kKeyRight, 0);
+                    Picture1_KeyDown(app, kKeyEnter, 1);
+                });
+                // An edit that changed the count leaves one the arrays can hold.
+                const int now = app.state.last_control;
+                EXPECT_TRUE(now == last || (now >= -1 && now <= control_capacity)) << now;
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace kurvex

@@ -1,0 +1,31 @@
+#include <gtest/gtest.h>
+
+#include "workspace/workspace_fixture.h"
+
+namespace kurvex {
+namespace {
+
+using ToolChoiceTest = testing::WorkspaceTest;
+
+TEST_F(ToolChoiceTest, RulerShowsForMeasureAndHidesForOtherToolsOnlyWithItsSwitchOff) {
+    struct Case {
+        int ruler_switch;
+        int tool;
+        bool visible_before, visible_after;
+    };
+    const Case cases[] = {
+        {0, Measure, false, true},      {0, Axis, true, false},         {0, AddPoint, true, false},
+        {0, MoveControl, false, false}, {1, Measure, false, true},      {1, Axis, false, false},
+        {1, AddPoint, true, true},      {1, DeleteControl, true, true},
+    };
+    for (const Case& c : cases) {
+        app.Form3.Check1[kPrefRuler].value = c.ruler_switch;
+        app.form1.Line_d.visible = c.visible_before;
+        Option1_Click(app, c.tool);
+        EXPECT_EQ(app.form1.Line_d.visible, c.visible_after) << c.ruler_switch << " " << c.tool;
+        for (int i = 0; i < 8; ++i) EXPECT_EQ(app.Form2.Option1[i].value, i == c.tool);
+    }
+}
+
+}  // namespace
+}  // namespace kurvex
