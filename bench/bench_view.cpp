@@ -1,0 +1,170 @@
+// The view under load, on Qt's offscreen platform:
+//  - loading a 6000 x 4500 JPEG until the fitted picture is ready to paint in a 1600 x 1000 box,
+//    against djpeg decoding the same file in full;
+//  - one MoveControl drag step (handler, curve regeneration and the repaint it causes) and a pointer
+//    move with no tool, against a bare repaint of the same widget.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+
+#include "curves/curve_settings.h"
+#include "qt/convert.h"
+#include "qt/main_window.h"
+#include "ui/main_window.h"
+#include "workspace/pointer_tools.h"
+#include "workspace/tool_choice.h"
+
+namespace {
+
+using kurvex::qt::MainWindow;
+
+QTemporaryDir& temp_dir() {
+    static QTemporaryDir dir;
+    return dir;
+}
+
+// A chart-like test picture: gradients, grid lines and noise, so the JPEG is not trivially small.
+const QString& big_jpeg() {
+    static const QString path = [] {
+        const QString p = temp_dir().filePath("scan-6000x4500.jpg");
+        QImage img(6000, 4500, QImage::Format_RGB32);
+        for (int y = 0; y < img.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+            for (int x = 0; x < img.width(); ++x) {
+                const int n = (x * 7919 + y * 104729) % 61;
+                line[x] = qRgb((x / 24) % 256, (y / 18) % 256, (x + y + n) % 256);
+            }
+        }
+        QPainter painter(&img);
+        painter.setPen(QPen(Qt::black, 3));
+        for (int x = 0; x < 6000; x += 300) painter.drawLine(x, 0, x, 4499);
+        for (int y = 0; y < 4500; y += 300) painter.drawLine(0, y, 5999, y);
+        painter.end();
+        img.save(p, "JPEG", 90);
+        return p;
+    }();
+    return path;
+}
+
+// A window whose picture box is fitted to 1600 x 1000 pixels for a 16:10 area.
+std::unique_ptr<MainWindow> make_window() {
+    auto w = std::make_unique<MainWindow>();
+    w->platform().intercept_message = [](const std::string&, const std::string&) {};
+    w->resize(1900, 1150);
+    w->start(QSize(1900, 1150));
+    w->show();
+    kurvex::App& app = w->app();
+    // Image window sized so that the fit of a 4:3 picture gives a 1600-pixel-wide box.
+    app.form1.window.width = kurvex::qt::to_twips(1600) + 2 * app.form1.Picture1.left;
+    app.form1.window.height = kurvex::qt::to_twips(1000 + 400) + 2 * app.form1.Picture1.top;
+    w->sync();
+    QApplication::processEvents();
+    return w;
+}
+
+void BM_LoadImage(benchmark::State& state) {
+    const std::string path = big_jpeg().toStdString();
+    auto w = make_window();
+    QImage target(1600, 1200, QImage::Format_RGB32);
+    for (auto _ : state) {
+        kurvex::loadimage(w->app(), path);
+        w->sync();
+        // Ready to paint: the picture area renders its fitted picture once.
+        w->image_window()->picture()->render(&target);
+        benchmark::DoNotOptimize(target.bits());
+    }
+    state.counters["box_w"] = w->image_window()->picture()->width();
+    state.counters["box_h"] = w->image_window()->picture()->height();
+}
+BENCHMARK(BM_LoadImage)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_DjpegFullDecode(benchmark::State& state) {
+    const std::string cmd = "djpeg -outfile /dev/null '" + big_jpeg().toStdString() + "'";
+    if (std::system("command -v djpeg >/dev/null 2>&1") != 0) {
+        state.SkipWithError("djpeg is not installed (libjpeg-turbo-progs)");
+        return;
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(std::system(cmd.c_str()));
+}
+BENCHMARK(BM_DjpegFullDecode)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+struct DragScene {
+    std::unique_ptr<MainWindow> w = make_window();
+    kurvex::qt::PictureArea* area = nullptr;
+    DragScene() {
+        kurvex::App& app = w->app();
+        kurvex::loadimage(app, big_jpeg().toStdString());
+        area = w->image_window()->picture();
+        // 41 control points along a wave, B-spline with no order chosen (order 41).
+        const float W = app.form1.Picture1.width, H = app.form1.Picture1.height;
+        kurvex::Option1_Click(app, kurvex::AddControl);
+        for (int i = 0; i <= kurvex::control_capacity; ++i)
+            kurvex::Picture1_MouseDown(app, 1, 0, W * (0.05f + 0.9f * i / 40), H * (0.5f + 0.3f * std::sin(i * 0.5f)));
+        app.Form2.Combo1.list_index = kurvex::BSpline;
+        kurvex::Combo1_Click(app);
+        kurvex::Option1_Click(app, kurvex::MoveControl);
+        w->sync();
+        area->repaint();
+    }
+    void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest); QApplication::processEvents(); }
+};
+
+DragScene& scene() {
+    static DragScene s;
+    return s;
+}
+
+void BM_BareRepaint(benchmark::State& state) {
+    DragScene& s = scene();
+    for (auto _ : state) s.area->repaint();
+}
+BENCHMARK(BM_BareRepaint)->Unit(benchmark::kMicrosecond);
+
+void BM_MoveControlDragStep(benchmark::State& state) {
+    DragScene& s = scene();
+    kurvex::App& app = s.w->app();
+    kurvex::Option1_Click(app, kurvex::MoveControl);
+    const int i = 20;
+    bool flip = false;
+    for (auto _ : state) {
+        const float x = app.state.control_x[i] + (flip ? 60.f : -60.f);
+        const float y = app.state.control_y[i] + (flip ? 45.f : -45.f);
+        flip = !flip;
+        kurvex::Picture1_MouseMove(app, 1, 0, x, y);
+        s.w->sync();
+        s.settle();  // the repaint the step caused
+    }
+}
+
+void BM_PointerMoveNoTool(benchmark::State& state) {
+    DragScene& s = scene();
+    kurvex::App& app = s.w->app();
+    app.state.edit_mode = kurvex::NoTool;
+    float x = 1000;
+    for (auto _ : state) {
+        x = x > 20000 ? 1000 : x + 45;
+        kurvex::Picture1_MouseMove(app, 0, 0, x, 5000);
+        s.w->sync();
+        s.settle();
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::RegisterBenchmark("BM_MoveControlDragStep", BM_MoveControlDragStep)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("BM_PointerMoveNoTool", BM_PointerMoveNoTool)->Unit(benchmark::kMicrosecond);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

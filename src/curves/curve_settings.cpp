@@ -1,0 +1,101 @@
+#include "curves/curve_settings.h"
+
+#include <string>
+
+#include "curves/curve_driver.h"
+#include "curves/rounding.h"
+#include "files/number_text.h"
+
+namespace kurvex {
+namespace {
+
+void regenerate(App& app) {
+    generate_curve(app);
+    redraw_curve(app);
+}
+
+// The scroll bar's thumb moved (dragged, or by a key while the bar has the focus).
+void tension_from_scroll_bar(App& app) {
+    PanelForm& panel = app.Form2;
+    app.state.tension = panel.HScroll1.value / 10.0;
+    panel.Text2.text = format_number(app.state.tension, "#####.##");
+    Text2_Change(app);  // setting the box's text counts as an edit of it
+    regenerate(app);
+}
+
+}  // namespace
+
+void Combo1_Click(App& app) {
+    PanelForm& panel = app.Form2;
+    app.state.curve_kind = panel.Combo1.list_index;
+    switch (app.state.curve_kind) {
+        case CubicSpline:
+            panel.List1.visible = false;
+            panel.Text2.visible = false;
+            panel.HScroll1.visible = false;
+            panel.Label1_0.visible = false;
+            break;
+        case BSpline:
+            panel.List1.visible = true;
+            panel.Text2.visible = false;
+            panel.Text2.enabled = false;
+            panel.HScroll1.visible = false;
+            panel.Label1_0.visible = true;
+            panel.Label1_0.caption = "Order";
+            break;
+        case TensionSpline:
+            panel.List1.visible = false;
+            panel.Text2.visible = true;
+            panel.Text2.enabled = true;
+            panel.HScroll1.visible = true;
+            panel.Label1_0.visible = true;
+            panel.Label1_0.caption = "Tension";
+            break;
+        default:
+            break;  // nothing selected: the controls stay as they are
+    }
+    regenerate(app);
+}
+
+void List1_Click(App& app) {
+    regenerate(app);
+}
+
+void List1_MouseMove(App& app) {
+    // "##" writes no digits for 0, so one control point reads "... from 1 to ".
+    app.Form2.Text3.text = "Order of B-spline from 1 to " + format_number(app.state.last_control, "##");
+}
+
+void Text2_Change(App& app) {
+    PanelForm& panel = app.Form2;
+    const double v = read_leading_number(panel.Text2.text);
+    double& tension = app.state.tension;
+    tension = v;
+    if (v < 0.1) tension = 0.1;
+    if (v > 100) tension = 100;
+    panel.HScroll1.value = round_half_even(10 * tension);
+    regenerate(app);
+}
+
+void Text2_MouseMove(App& app) {
+    app.Form2.Text3.text = "Tension parameter from 0.1 to 100";
+}
+
+void HScroll1_Scroll(App& app) {
+    tension_from_scroll_bar(app);
+}
+
+// The view calls this before the key moves the thumb, so the position read is the one the key
+// starts from.
+void HScroll1_KeyDown(App& app) {
+    tension_from_scroll_bar(app);
+}
+
+void fill_order_list(App& app) {
+    ListBox& list = app.Form2.List1;
+    list.items.clear();
+    for (int order = app.state.last_control; order >= 0; --order) list.items.push_back(std::to_string(order));
+    list.list_index = -1;
+}
+
+}  // namespace kurvex
