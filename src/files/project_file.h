@@ -1,0 +1,37 @@
+#pragma once
+// The project file (".dig"): image name, axes, transform, picture sizes, digitized points and
+// control points, in print-zone lines.
+#include <cstddef>
+#include <string>
+
+#include "ui/app.h"
+
+namespace kurvex {
+
+// The largest project file that is read; a real one is a few kilobytes.
+inline constexpr std::size_t kMaxProjectFileBytes = 1 << 20;
+
+// Writes the current state to `path`, replacing a file there. When the state cannot be stored or
+// the file cannot be written, a message box (title "Save dig") says why, the file that was there
+// is left as it was, and the result is false.
+bool write_dig_file(App& app, const std::string& path);
+
+// Reads the project at `path` and puts it in force. The whole file is checked first: a file that
+// cannot be read or is damaged is refused with a message box (title "Open dig") naming the file
+// and the fault, the state staying exactly as it was, and the result is false. A picture that
+// cannot be loaded is reported, and the rest of the project is applied all the same.
+bool read_dig_file(App& app, const std::string& path);
+
+// File menu "Save dig..." and "Open dig...": the dialog, then the write or the read. A cancelled
+// dialog does nothing.
+void menu_file_savedig(App& app);
+void menu_open_digitize(App& app);
+
+// The bytes that write_dig_file writes, line 2 naming `path`.
+std::string dig_file_text(const App& app, const std::string& path);
+
+// The name that "Save dig..." proposes for an image path: the image path up to and including its
+// first dot, then "dig"; with no dot, the image path followed by "default.dig".
+std::string propose_dig_name(const std::string& image_file);
+
+}  // namespace kurvex
