@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -18,6 +19,7 @@
 #include "qt/convert.h"
 #include "qt/main_window.h"
 #include "ui/main_window.h"
+#include "workspace/cursor.h"
 #include "workspace/pointer_tools.h"
 #include "workspace/tool_choice.h"
 
@@ -53,17 +55,16 @@ const QString& big_jpeg() {
     return path;
 }
 
-// A window whose picture box is fitted to 1600 x 1000 pixels for a 16:10 area.
+// A window whose image window is 1600 x 1000 pixels.
 std::unique_ptr<MainWindow> make_window() {
     auto w = std::make_unique<MainWindow>();
     w->platform().intercept_message = [](const std::string&, const std::string&) {};
-    w->resize(1900, 1150);
-    w->start(QSize(1900, 1150));
+    w->resize(1900, 1250);
+    w->start(QSize(1900, 1250));
     w->show();
     kurvex::App& app = w->app();
-    // Image window sized so that the fit of a 4:3 picture gives a 1600-pixel-wide box.
-    app.form1.window.width = kurvex::qt::to_twips(1600) + 2 * app.form1.Picture1.left;
-    app.form1.window.height = kurvex::qt::to_twips(1000 + 400) + 2 * app.form1.Picture1.top;
+    app.form1.window.width = kurvex::qt::to_twips(1600);
+    app.form1.window.height = kurvex::qt::to_twips(1000);
     w->sync();
     QApplication::processEvents();
     return w;
@@ -102,6 +103,11 @@ struct DragScene {
         kurvex::App& app = w->app();
         kurvex::loadimage(app, big_jpeg().toStdString());
         area = w->image_window()->picture();
+        // The picture area dragged to 1600 x 1000 pixels, as a corner drag and its release would.
+        app.form1.Picture1.width = kurvex::qt::to_twips(1600);
+        app.form1.Picture1.height = kurvex::qt::to_twips(1000);
+        kurvex::form1_MouseUp(app);
+        w->sync();
         // 41 control points along a wave, B-spline with no order chosen (order 41).
         const float W = app.form1.Picture1.width, H = app.form1.Picture1.height;
         kurvex::Option1_Click(app, kurvex::AddControl);
@@ -117,8 +123,9 @@ struct DragScene {
 };
 
 DragScene& scene() {
-    static DragScene s;
-    return s;
+    // Left to the end of the process: the window must not outlive the application object.
+    static DragScene* s = new DragScene;
+    return *s;
 }
 
 void BM_BareRepaint(benchmark::State& state) {
@@ -143,6 +150,33 @@ void BM_MoveControlDragStep(benchmark::State& state) {
     }
 }
 
+// Where a drag step's time goes: handler, model-to-widget sync, and the repaint it causes.
+void BM_DragParts(benchmark::State& state) {
+    DragScene& s = scene();
+    kurvex::App& app = s.w->app();
+    kurvex::Option1_Click(app, kurvex::MoveControl);
+    bool flip = false;
+    double t_handler = 0, t_sync = 0, t_settle = 0;
+    QElapsedTimer t;
+    for (auto _ : state) {
+        const float x = app.state.control_x[20] + (flip ? 60.f : -60.f);
+        const float y = app.state.control_y[20] + (flip ? 45.f : -45.f);
+        flip = !flip;
+        t.start();
+        kurvex::Picture1_MouseMove(app, 1, 0, x, y);
+        t_handler += t.nsecsElapsed();
+        t.start();
+        s.w->sync();
+        t_sync += t.nsecsElapsed();
+        t.start();
+        s.settle();
+        t_settle += t.nsecsElapsed();
+    }
+    state.counters["handler_us"] = t_handler / 1000 / state.iterations();
+    state.counters["sync_us"] = t_sync / 1000 / state.iterations();
+    state.counters["settle_us"] = t_settle / 1000 / state.iterations();
+}
+
 void BM_PointerMoveNoTool(benchmark::State& state) {
     DragScene& s = scene();
     kurvex::App& app = s.w->app();
@@ -162,6 +196,7 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::RegisterBenchmark("BM_MoveControlDragStep", BM_MoveControlDragStep)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("BM_DragParts", BM_DragParts)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("BM_PointerMoveNoTool", BM_PointerMoveNoTool)->Unit(benchmark::kMicrosecond);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 
 #include "curves/curve_settings.h"
+#include "files/panel_commands.h"
 #include "qt/convert.h"
 #include "state/transform.h"
 #include "ui/control_panel.h"
@@ -168,8 +169,14 @@ ControlPanel::ControlPanel(App& app, std::function<void()> after_event, QWidget*
     }
     list1_->viewport()->setMouseTracking(true);
     list1_->viewport()->installEventFilter(this);
-    for (int i = 0; i < 3; ++i) command2_[i]->installEventFilter(this);
-    for (int i = 0; i < 4; ++i) command1_[i]->installEventFilter(this);
+    for (int i = 0; i < 3; ++i) {
+        command2_[i]->installEventFilter(this);
+        connect(command2_[i], &QPushButton::clicked, this, [this, i] { handle([&] { Command2_Click(app_, i); }); });
+    }
+    for (int i = 0; i < 4; ++i) {
+        command1_[i]->installEventFilter(this);
+        connect(command1_[i], &QPushButton::clicked, this, [this, i] { handle([&] { Command1_Click(app_, i); }); });
+    }
 
     sync();
 }

@@ -13,10 +13,8 @@ int buttons_of(Qt::MouseButtons b) {
 int shift_of(Qt::KeyboardModifiers m) {
     return ((m & Qt::ShiftModifier) ? 1 : 0) | ((m & Qt::ControlModifier) ? 2 : 0) | ((m & Qt::AltModifier) ? 4 : 0);
 }
-QLineEdit* readout(QWidget* parent, int x, int w) {
-    auto* e = new QLineEdit(parent);
-    e->setReadOnly(true);
-    e->setFocusPolicy(Qt::NoFocus);
+ReadoutBox* readout(QWidget* parent, int x, int w) {
+    auto* e = new ReadoutBox(parent);
     e->setGeometry(x, 6, w, 22);
     return e;
 }

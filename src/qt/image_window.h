@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "qt/picture_area.h"
+#include "qt/readout_box.h"
 #include "qt/sync.h"
 #include "ui/app.h"
 
@@ -27,10 +28,10 @@ protected:
 private:
     App& app_;
     PictureArea* picture_;
-    QLineEdit* twips_;
-    QLineEdit* graph_;
+    ReadoutBox* twips_;
+    ReadoutBox* graph_;
     QLabel* swatch_;
-    QLineEdit* color_;
+    ReadoutBox* color_;
     QLabel* caption_;
     Shown<TextBox> shown_twips_, shown_graph_, shown_color_;
     Shown<Shape> shown_swatch_;

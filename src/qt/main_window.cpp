@@ -9,6 +9,9 @@
 #include "qt/convert.h"
 #include "state/startup.h"
 #include "ui/main_window.h"
+#include "files/panel_commands.h"
+#include "files/project_file.h"
+#include "state/preferences.h"
 #include "workspace/cursor.h"
 #include "workspace/pointer_tools.h"
 #include "workspace/view_reset.h"
@@ -31,7 +34,7 @@ MainWindow::MainWindow() : app_(std::make_unique<App>(platform_)) {
     panel_sub_->setWindowTitle(QStringLiteral("Control panel"));
     panel_sub_->setObjectName("Form2");
 
-    prefs_ = new QWidget;
+    prefs_ = new PrefsWindow(*app_, [this] { sync(); });
     prefs_sub_ = mdi_->addSubWindow(prefs_, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                                 Qt::MSWindowsFixedSizeDialogHint);
     prefs_sub_->setWindowTitle(QStringLiteral("Preference"));
@@ -74,14 +77,20 @@ void MainWindow::wire_picture() {
 
 void MainWindow::build_menus() {
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
-    file->addAction(QStringLiteral("Open dig..."))->setObjectName("menu_open_digitize");
+    auto item = [this](QMenu* menu, const char* text, const char* name, std::function<void(App&)> command) {
+        QAction* a = menu->addAction(QString::fromUtf8(text));
+        a->setObjectName(QString::fromUtf8(name));
+        if (command) connect(a, &QAction::triggered, this, [this, command] { handle([&] { command(*app_); }); });
+        return a;
+    };
+    item(file, "Open dig...", "menu_open_digitize", menu_open_digitize);
     QAction* load = file->addAction(QStringLiteral("Load &image..."));
     load->setObjectName("Menu_file_loadimage");
     connect(load, &QAction::triggered, this, [this] { handle([&] { Menu_file_loadimage(*app_); }); });
     file->addSeparator();
-    file->addAction(QStringLiteral("Save dig..."))->setObjectName("menu_file_savedig");
-    file->addAction(QStringLiteral("Save [digitize.txt]"))->setObjectName("menu_save_digitize");
-    file->addAction(QStringLiteral("Save [spline.txt]"))->setObjectName("menu_save_spline");
+    item(file, "Save dig...", "menu_file_savedig", menu_file_savedig);
+    item(file, "Save [digitize.txt]", "menu_save_digitize", [](App& a) { Command2_Click(a, 2); });
+    item(file, "Save [spline.txt]", "menu_save_spline", [](App& a) { Command1_Click(a, 3); });
     file->addSeparator();
     QAction* exit = file->addAction(QStringLiteral("E&xit"));
     exit->setObjectName("Menu_file_exit");
@@ -95,7 +104,12 @@ void MainWindow::build_menus() {
     clear->setObjectName("menu_view_clear");
     connect(clear, &QAction::triggered, this, [this] { handle([&] { menu_view_clear(*app_); }); });
     view->addSeparator();
-    view->addAction(QStringLiteral("Preference..."))->setObjectName("menu_view_set");
+    QAction* prefs = item(view, "Preference...", "menu_view_set", menu_view_set);
+    connect(prefs, &QAction::triggered, this, [this] {
+        // In front of the other windows, with the focus.
+        prefs_sub_->raise();
+        mdi_->setActiveSubWindow(prefs_sub_);
+    });
 
     window_menu_ = menuBar()->addMenu(QStringLiteral("&Window"));
     connect(window_menu_, &QMenu::aboutToShow, this, [this] {
@@ -141,6 +155,7 @@ void MainWindow::sync() {
     sync_window(prefs_sub_, app_->Form3.window, shown_prefs_);
     image_->sync();
     panel_->sync();
+    prefs_->sync();
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event) {

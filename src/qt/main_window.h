@@ -7,6 +7,7 @@
 
 #include "qt/control_panel.h"
 #include "qt/image_window.h"
+#include "qt/prefs_window.h"
 #include "qt/qt_platform.h"
 #include "qt/sync.h"
 #include "ui/app.h"
@@ -49,7 +50,7 @@ private:
     QMdiArea* mdi_;
     ImageWindow* image_;
     ControlPanel* panel_;
-    QWidget* prefs_;
+    PrefsWindow* prefs_;
     QMdiSubWindow* image_sub_;
     QMdiSubWindow* panel_sub_;
     QMdiSubWindow* prefs_sub_;

@@ -1,12 +1,12 @@
 #include "qt/picture_area.h"
 
-#include <QImageReader>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPaintEvent>
 
 #include "qt/convert.h"
+#include "qt/picture_decoder.h"
 
 namespace kurvex::qt {
 
@@ -97,12 +97,9 @@ void PictureArea::decode_again_if_grown() {
     if (picture_.isNull() || path_.isEmpty()) return;
     const QSize want = size().boundedTo(own_size_);
     if (picture_.width() >= want.width() && picture_.height() >= want.height()) return;
-    QImageReader reader(path_);
-    reader.setAutoTransform(false);
-    reader.setScaledSize(want == own_size_ ? QSize() : want);
-    QImage larger = reader.read();
-    if (larger.isNull()) return;  // keep showing the smaller decode
-    picture_ = std::move(larger);
+    DecodedPicture larger = decode_picture(path_, [want](QSize) { return want; });
+    if (larger.image.isNull()) return;  // keep showing the smaller decode
+    picture_ = std::move(larger.image);
     scaled_ = QImage();
 }
 
@@ -112,25 +109,54 @@ PictureArea::Overlay PictureArea::snapshot() const {
 }
 
 QRegion PictureArea::dirty_region(const Overlay& a, const Overlay& b) const {
-    QRegion r;
+    // Changes are collected on a grid of 32-pixel tiles, so that a curve that moves repaints the
+    // band around it instead of its whole bounding box, and the region stays a few rectangles.
+    constexpr int kTile = 32;
+    const int cols = width() / kTile + 1, rows = height() / kTile + 1;
+    std::vector<unsigned char> dirty(static_cast<std::size_t>(cols * rows), 0);
+    bool any = false;
+    auto mark = [&](const QRect& r0) {
+        const QRect r = r0.intersected(rect());
+        if (r.isEmpty()) return;
+        any = true;
+        for (int ty = r.top() / kTile; ty <= r.bottom() / kTile; ++ty)
+            for (int tx = r.left() / kTile; tx <= r.right() / kTile; ++tx) dirty[ty * cols + tx] = 1;
+    };
     auto lines = [&](const Line& x, const Line& y) {
-        if (!(x == y)) r += line_rect(x).united(line_rect(y));
+        if (!(x == y)) mark(line_rect(x)), mark(line_rect(y));
     };
     lines(a.line_x, b.line_x);
     lines(a.line_y, b.line_y);
     lines(a.line_d, b.line_d);
     auto shapes = [&](const Shape& x, const Shape& y) {
-        if (!(x == y)) r += shape_rect(x).united(shape_rect(y));
+        if (!(x == y)) mark(shape_rect(x)), mark(shape_rect(y));
     };
     shapes(a.cursor, b.cursor);
     for (std::size_t i = 0; i < a.controls.size(); ++i) shapes(a.controls[i], b.controls[i]);
     for (std::size_t i = 0; i < a.digitized.size(); ++i) shapes(a.digitized[i], b.digitized[i]);
     if (a.drawing != b.drawing) {
-        QRect box;
-        for (const Segment& s : a.drawing) box |= segment_rect(s);
-        for (const Segment& s : b.drawing) box |= segment_rect(s);
-        r += box;
+        const std::size_t common = std::min(a.drawing.size(), b.drawing.size());
+        for (std::size_t i = 0; i < common; ++i)
+            if (!(a.drawing[i] == b.drawing[i])) mark(segment_rect(a.drawing[i])), mark(segment_rect(b.drawing[i]));
+        for (std::size_t i = common; i < a.drawing.size(); ++i) mark(segment_rect(a.drawing[i]));
+        for (std::size_t i = common; i < b.drawing.size(); ++i) mark(segment_rect(b.drawing[i]));
     }
+    if (!any) return {};
+    // Rows of tiles become runs of rectangles, which QRegion takes in one go.
+    std::vector<QRect> runs;
+    for (int ty = 0; ty < rows; ++ty)
+        for (int tx = 0; tx < cols;) {
+            if (!dirty[ty * cols + tx]) {
+                ++tx;
+                continue;
+            }
+            int end = tx;
+            while (end + 1 < cols && dirty[ty * cols + end + 1]) ++end;
+            runs.emplace_back(tx * kTile, ty * kTile, (end - tx + 1) * kTile, kTile);
+            tx = end + 1;
+        }
+    QRegion r;
+    r.setRects(runs.data(), static_cast<int>(runs.size()));
     return r;
 }
 
@@ -146,7 +172,7 @@ void PictureArea::sync() {
     if (!(now == shown_)) {
         QRegion dirty = dirty_region(shown_, now);
         shown_ = std::move(now);
-        update(dirty);
+        update(dirty.boundingRect());
     }
 }
 
@@ -159,34 +185,45 @@ const QImage& PictureArea::scaled_picture() {
     return scaled_;
 }
 
-void PictureArea::paintEvent(QPaintEvent* event) {
-    QPainter p(this);
-    p.setClipRegion(event->region());
+void PictureArea::paint_contents(QPainter& p, const QRect& bounds) {
+    // Only what meets the part being painted is drawn: a drag repaints a narrow band, and the
+    // colour readout paints a single pixel.
     if (picture_.isNull())
-        p.fillRect(rect(), Qt::white);
+        p.fillRect(bounds, Qt::white);
     else
-        p.drawImage(0, 0, scaled_picture());
+        p.drawImage(bounds.topLeft(), scaled_picture(), bounds);
 
     p.setRenderHint(QPainter::Antialiasing, false);
     for (const Segment& s : shown_.drawing) {
+        if (!segment_rect(s).intersects(bounds)) continue;
         p.setPen(QPen(to_qcolor(s.color), 1));
         p.drawLine(QPointF(to_px(s.x1), to_px(s.y1)), QPointF(to_px(s.x2), to_px(s.y2)));
     }
-    for (std::size_t k = 0; k < shown_.digitized.size(); ++k) draw_shape(p, shown_.digitized[k]);
+    auto shape = [&](const Shape& m) {
+        if (m.visible && shape_rect(m).intersects(bounds)) draw_shape(p, m);
+    };
+    for (const Shape& m : shown_.digitized) shape(m);
     // Control markers use pen OR NOT screen, so that they show on light and dark pictures alike.
     p.setCompositionMode(QPainter::RasterOp_SourceOrNotDestination);
-    for (const Shape& s : shown_.controls) draw_shape(p, s);
+    for (const Shape& m : shown_.controls) shape(m);
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    draw_line(p, shown_.line_x);
-    draw_line(p, shown_.line_y);
-    draw_line(p, shown_.line_d);
-    draw_shape(p, shown_.cursor);
+    for (const Line* l : {&shown_.line_x, &shown_.line_y, &shown_.line_d})
+        if (l->visible && line_rect(*l).intersects(bounds)) draw_line(p, *l);
+    shape(shown_.cursor);
+}
+
+void PictureArea::paintEvent(QPaintEvent* event) {
+    QPainter p(this);
+    paint_contents(p, event->rect());
 }
 
 std::optional<QColor> PictureArea::color_at_px(int x, int y) {
     if (x < 0 || y < 0 || x >= width() || y >= height()) return std::nullopt;
-    const QImage one = grab(QRect(x, y, 1, 1)).toImage();
-    if (one.isNull()) return std::nullopt;
+    QImage one(1, 1, QImage::Format_RGB32);
+    QPainter p(&one);
+    p.translate(-x, -y);
+    paint_contents(p, QRect(x, y, 1, 1));
+    p.end();
     return one.pixelColor(0, 0);
 }
 

@@ -2,6 +2,7 @@
 // The picture area: the picture scaled to the box, the drawing layer, the markers, the overlay
 // lines and the cursor marker, painted from the core's models.
 #include <QImage>
+#include <QPainter>
 #include <QPixmap>
 #include <QWidget>
 #include <functional>
@@ -55,6 +56,7 @@ private:
     Overlay snapshot() const;
     QRegion dirty_region(const Overlay& a, const Overlay& b) const;
     const QImage& scaled_picture();
+    void paint_contents(QPainter& p, const QRect& bounds);
     void decode_again_if_grown();
 
     App& app_;

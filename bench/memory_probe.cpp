@@ -1,0 +1,42 @@
+// Peak resident memory of the window idle and with a 6000 x 4500 JPEG shown: prints VmHWM before
+// and after the load, and the fitted picture's size. Run: memory_probe <picture.jpg>
+#include <QApplication>
+#include <QFile>
+#include <cstdio>
+
+#include "qt/convert.h"
+#include "qt/main_window.h"
+#include "ui/main_window.h"
+
+static long peak_kib() {
+    QFile f("/proc/self/status");
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').first().toLong();
+    return -1;
+}
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    if (argc < 2) return 2;
+    kurvex::qt::MainWindow w;
+    w.platform().intercept_message = [](const std::string& t, const std::string&) { std::fprintf(stderr, "%s\n", t.c_str()); };
+    w.resize(1900, 1250);
+    w.start(QSize(1900, 1250));
+    w.show();
+    w.app().form1.window.width = kurvex::qt::to_twips(1600);
+    w.app().form1.window.height = kurvex::qt::to_twips(1000);
+    w.sync();
+    for (int i = 0; i < 20; ++i) app.processEvents();
+    const long idle = peak_kib();
+    kurvex::loadimage(w.app(), argv[1]);
+    w.sync();
+    for (int i = 0; i < 20; ++i) app.processEvents();
+    w.image_window()->picture()->repaint();
+    const long shown = peak_kib();
+    const QSize box = w.image_window()->picture()->size();
+    const long budget = 2L * box.width() * box.height() * 4 / 1024;
+    std::printf("idle peak %ld KiB, peak with picture %ld KiB, growth %ld KiB, box %dx%d, budget %ld KiB\n", idle,
+                shown, shown - idle, box.width(), box.height(), budget);
+    return 0;
+}

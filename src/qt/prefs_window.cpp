@@ -1,0 +1,67 @@
+#include "qt/prefs_window.h"
+
+#include <QGroupBox>
+
+#include "qt/convert.h"
+#include "state/preferences.h"
+
+namespace kurvex::qt {
+
+PrefsWindow::PrefsWindow(App& app, std::function<void()> after_event, QWidget* parent)
+    : QWidget(parent), app_(app), after_event_(std::move(after_event)) {
+    auto* frame = new QGroupBox(QStringLiteral("Draw"), this);
+    frame->setGeometry(8, 4, 370, 176);
+    // Rows from top to bottom: axes, digitized points, ruler, control points, polylines, curve.
+    const int order[6] = {kPrefAxes, kPrefDigitized, kPrefRuler, kPrefControl, kPrefPolyline, kPrefCurve};
+    for (int row = 0; row < 6; ++row) {
+        const int i = order[row];
+        const int y = 22 + row * 25;
+        check1_[i] = new QCheckBox(qs(app_.Form3.Check1[i].caption), frame);
+        check1_[i]->setObjectName(QStringLiteral("Check1_%1").arg(i));
+        check1_[i]->setGeometry(10, y, 170, 22);
+        command2_[i] = new QPushButton(QStringLiteral("Set color..."), frame);
+        command2_[i]->setObjectName(QStringLiteral("Command2_%1").arg(i));
+        command2_[i]->setGeometry(190, y, 100, 22);
+        swatch_[i] = new QLabel(frame);
+        swatch_[i]->setObjectName(QStringLiteral("Shape1_%1").arg(i));
+        swatch_[i]->setGeometry(300, y + 1, 50, 20);
+        swatch_[i]->setFrameShape(QFrame::Box);
+        swatch_[i]->setAutoFillBackground(true);
+        connect(check1_[i], &QCheckBox::stateChanged, this, [this, i](int state) {
+            if (syncing_) return;
+            app_.Form3.Check1[i].value = state == Qt::Checked ? 1 : state == Qt::PartiallyChecked ? 2 : 0;
+        });
+        connect(command2_[i], &QPushButton::clicked, this, [this, i] { handle([&] { Form3_Command2_Click(app_, i); }); });
+    }
+    const char* captions[3] = {"OK", "Cancel", "Save"};
+    for (int i = 0; i < 3; ++i) {
+        command1_[i] = new QPushButton(QString::fromUtf8(captions[i]), this);
+        command1_[i]->setObjectName(QStringLiteral("Command1_%1").arg(i));
+        command1_[i]->setGeometry(60 + i * 95, 190, 85, 26);
+        connect(command1_[i], &QPushButton::clicked, this, [this, i] { handle([&] { Form3_Command1_Click(app_, i); }); });
+    }
+    sync();
+}
+
+void PrefsWindow::handle(const std::function<void()>& handler) {
+    handler();
+    if (after_event_) after_event_();
+}
+
+void PrefsWindow::sync() {
+    syncing_ = true;
+    for (int i = 0; i < 6; ++i) {
+        shown_check_[i].sync(app_.Form3.Check1[i], [&](const CheckBox& c) {
+            check1_[i]->setTristate(c.value == 2);
+            check1_[i]->setCheckState(c.value == 0 ? Qt::Unchecked : c.value == 1 ? Qt::Checked : Qt::PartiallyChecked);
+        });
+        shown_swatch_[i].sync(app_.Form3.Shape1[i], [&](const Shape& s) {
+            QPalette pal = swatch_[i]->palette();
+            pal.setColor(QPalette::Window, to_qcolor(s.fill_color));
+            swatch_[i]->setPalette(pal);
+        });
+    }
+    syncing_ = false;
+}
+
+}  // namespace kurvex::qt

@@ -1,0 +1,52 @@
+#include <QFile>
+#include <QMenuBar>
+#include <QTest>
+
+#include "qt/convert.h"
+#include "qt/window_fixture.h"
+#include "workspace/pointer_tools.h"
+#include "workspace/tool_choice.h"
+
+namespace kurvex::qt {
+namespace {
+
+QAction* menu_item(QMenuBar* bar, const QString& name) {
+    for (QAction* top : bar->actions())
+        for (QAction* a : top->menu()->actions())
+            if (a->objectName() == name) return a;
+    return nullptr;
+}
+
+TEST_F(WindowTest, SaveDigitizeFromTheMenuWritesTheFile) {
+    App& app = window->app();
+    Option1_Click(app, AddPoint);
+    Picture1_MouseDown(app, 1, 0, app.form1.Line_x.X2, app.form1.Line_x.Y2);  // the x-axis end: (1, 0)
+    window->sync();
+    menu_item(window->menuBar(), "menu_save_digitize")->trigger();
+    QFile f(dir.filePath("digitize.txt"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("[digitized point]\r\n1.0           0.0\r\n"));
+}
+
+TEST_F(WindowTest, TheDrawnCurveReachesThePictureArea) {
+    App& app = window->app();
+    Option1_Click(app, AddControl);
+    PictureArea* area = window->image_window()->picture();
+    const QPoint points[] = {{60, 200}, {150, 80}, {260, 200}};
+    for (QPoint p : points) QTest::mouseClick(area, Qt::LeftButton, Qt::NoModifier, p);
+    QApplication::processEvents();
+    ASSERT_EQ(app.state.last_control, 2);
+    ASSERT_FALSE(app.form1.Picture1.drawing.empty());
+    // The middle of each curve segment shows on screen in the curve colour.
+    int found = 0;
+    for (const Segment& s : app.form1.Picture1.drawing) {
+        if (s.color != app.state.draw_colors[kPrefCurve]) continue;
+        const int x = to_px_i((s.x1 + s.x2) / 2), y = to_px_i((s.y1 + s.y2) / 2);
+        const auto c = area->color_at_px(x, y);
+        if (c && from_qcolor(*c) == app.state.draw_colors[kPrefCurve]) ++found;
+    }
+    EXPECT_GT(found, 20) << "curve pixels painted in the curve colour";
+}
+
+}  // namespace
+}  // namespace kurvex::qt
