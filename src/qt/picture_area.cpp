@@ -108,28 +108,18 @@ PictureArea::Overlay PictureArea::snapshot() const {
     return Overlay{f.Line_x, f.Line_y, f.Line_d, f.Shape1, f.Shape2, f.Shape3, f.Picture1.drawing};
 }
 
-QRegion PictureArea::dirty_region(const Overlay& a, const Overlay& b) const {
-    // Changes are collected on a grid of 32-pixel tiles, so that a curve that moves repaints the
-    // band around it instead of its whole bounding box, and the region stays a few rectangles.
-    constexpr int kTile = 32;
-    const int cols = width() / kTile + 1, rows = height() / kTile + 1;
-    std::vector<unsigned char> dirty(static_cast<std::size_t>(cols * rows), 0);
-    bool any = false;
-    auto mark = [&](const QRect& r0) {
-        const QRect r = r0.intersected(rect());
-        if (r.isEmpty()) return;
-        any = true;
-        for (int ty = r.top() / kTile; ty <= r.bottom() / kTile; ++ty)
-            for (int tx = r.left() / kTile; tx <= r.right() / kTile; ++tx) dirty[ty * cols + tx] = 1;
-    };
+QRect PictureArea::dirty_rect(const Overlay& a, const Overlay& b) const {
+    // One rectangle around everything that changed: Qt paints a plain rectangle much faster than
+    // a region of many small ones, even when the rectangle is larger.
+    QRect r;
     auto lines = [&](const Line& x, const Line& y) {
-        if (!(x == y)) mark(line_rect(x)), mark(line_rect(y));
+        if (!(x == y)) r |= line_rect(x) | line_rect(y);
     };
     lines(a.line_x, b.line_x);
     lines(a.line_y, b.line_y);
     lines(a.line_d, b.line_d);
     auto shapes = [&](const Shape& x, const Shape& y) {
-        if (!(x == y)) mark(shape_rect(x)), mark(shape_rect(y));
+        if (!(x == y)) r |= shape_rect(x) | shape_rect(y);
     };
     shapes(a.cursor, b.cursor);
     for (std::size_t i = 0; i < a.controls.size(); ++i) shapes(a.controls[i], b.controls[i]);
@@ -137,27 +127,11 @@ QRegion PictureArea::dirty_region(const Overlay& a, const Overlay& b) const {
     if (a.drawing != b.drawing) {
         const std::size_t common = std::min(a.drawing.size(), b.drawing.size());
         for (std::size_t i = 0; i < common; ++i)
-            if (!(a.drawing[i] == b.drawing[i])) mark(segment_rect(a.drawing[i])), mark(segment_rect(b.drawing[i]));
-        for (std::size_t i = common; i < a.drawing.size(); ++i) mark(segment_rect(a.drawing[i]));
-        for (std::size_t i = common; i < b.drawing.size(); ++i) mark(segment_rect(b.drawing[i]));
+            if (!(a.drawing[i] == b.drawing[i])) r |= segment_rect(a.drawing[i]) | segment_rect(b.drawing[i]);
+        for (std::size_t i = common; i < a.drawing.size(); ++i) r |= segment_rect(a.drawing[i]);
+        for (std::size_t i = common; i < b.drawing.size(); ++i) r |= segment_rect(b.drawing[i]);
     }
-    if (!any) return {};
-    // Rows of tiles become runs of rectangles, which QRegion takes in one go.
-    std::vector<QRect> runs;
-    for (int ty = 0; ty < rows; ++ty)
-        for (int tx = 0; tx < cols;) {
-            if (!dirty[ty * cols + tx]) {
-                ++tx;
-                continue;
-            }
-            int end = tx;
-            while (end + 1 < cols && dirty[ty * cols + end + 1]) ++end;
-            runs.emplace_back(tx * kTile, ty * kTile, (end - tx + 1) * kTile, kTile);
-            tx = end + 1;
-        }
-    QRegion r;
-    r.setRects(runs.data(), static_cast<int>(runs.size()));
-    return r;
+    return r.intersected(rect());
 }
 
 void PictureArea::sync() {
@@ -170,9 +144,9 @@ void PictureArea::sync() {
     }
     Overlay now = snapshot();
     if (!(now == shown_)) {
-        QRegion dirty = dirty_region(shown_, now);
+        const QRect dirty = dirty_rect(shown_, now);
         shown_ = std::move(now);
-        update(dirty.boundingRect());
+        if (!dirty.isEmpty()) update(dirty);
     }
 }
 

@@ -54,7 +54,7 @@ private:
         bool operator==(const Overlay&) const = default;
     };
     Overlay snapshot() const;
-    QRegion dirty_region(const Overlay& a, const Overlay& b) const;
+    QRect dirty_rect(const Overlay& a, const Overlay& b) const;
     const QImage& scaled_picture();
     void paint_contents(QPainter& p, const QRect& bounds);
     void decode_again_if_grown();
