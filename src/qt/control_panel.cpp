@@ -105,6 +105,9 @@ ControlPanel::ControlPanel(App& app, std::function<void()> after_event, QWidget*
     text3_->setFrameShape(QFrame::StyledPanel);
     text3_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
+    // Captions must read whole: a button narrower than its text grows to the right.
+    check2_->resize(std::max(check2_->width(), check2_->sizeHint().width()), check2_->height());
+
     QFont bold = small;
     bold.setBold(true);
     for (auto* b : command1_) b->setFont(bold);
@@ -191,6 +194,12 @@ QTableView* ControlPanel::make_grid(QWidget* page, GridModel* model, const char*
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view->setSelectionMode(QAbstractItemView::NoSelection);
     view->setFocusPolicy(Qt::NoFocus);
+    // Numbers with five decimals must fit the narrow columns whole.
+    QFont f = view->font();
+    f.setPointSizeF(6.5);
+    view->setFont(f);
+    view->setTextElideMode(Qt::ElideNone);
+    view->setStyleSheet(QStringLiteral("QTableView::item { padding: 0px 1px; }"));
     return view;
 }
 
@@ -227,6 +236,7 @@ void ControlPanel::sync() {
     for (int i = 0; i < 8; ++i)
         shown_option1_[i].sync(p.Option1[i], [&](const OptionButton& o) {
             option1_[i]->setText(qs(o.caption));
+            option1_[i]->resize(std::max(option1_[i]->width(), option1_[i]->sizeHint().width()), option1_[i]->height());
             option1_[i]->setChecked(o.value);
             option1_[i]->setEnabled(o.enabled);
         });
