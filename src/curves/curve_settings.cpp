@@ -1,5 +1,7 @@
 #include "curves/curve_settings.h"
 
+#include "ui/control_panel.h"
+
 #include <string>
 
 #include "curves/curve_driver.h"
@@ -61,10 +63,7 @@ void List1_Click(App& app) {
     regenerate(app);
 }
 
-void List1_MouseMove(App& app) {
-    // "##" writes no digits for 0, so one control point reads "... from 1 to ".
-    app.Form2.Text3.text = "Order of B-spline from 1 to " + format_number(app.state.last_control, "##");
-}
+void List1_MouseMove(App& app) { show_panel_hint(app, "List1"); }
 
 void Text2_Change(App& app) {
     PanelForm& panel = app.Form2;
@@ -77,9 +76,7 @@ void Text2_Change(App& app) {
     regenerate(app);
 }
 
-void Text2_MouseMove(App& app) {
-    app.Form2.Text3.text = "Tension parameter from 0.1 to 100";
-}
+void Text2_MouseMove(App& app) { show_panel_hint(app, "Text2"); }
 
 void HScroll1_Scroll(App& app) {
     tension_from_scroll_bar(app);

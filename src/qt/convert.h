@@ -1,6 +1,7 @@
 #pragma once
 // Units between the core (twips, 0x00BBGGRR colours, UTF-8 strings) and Qt.
 #include <QColor>
+#include <Qt>
 #include <QRect>
 #include <QString>
 #include <string>
@@ -22,6 +23,14 @@ inline QRect twips_rect(double left, double top, double width, double height) {
 
 inline QColor to_qcolor(Color c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 inline Color from_qcolor(const QColor& q) { return rgb(q.red(), q.green(), q.blue()); }
+
+// Button set 1 left, 2 right, 4 middle; key set 1 Shift, 2 Ctrl, 4 Alt.
+inline int mouse_buttons(Qt::MouseButtons b) {
+    return ((b & Qt::LeftButton) ? 1 : 0) | ((b & Qt::RightButton) ? 2 : 0) | ((b & Qt::MiddleButton) ? 4 : 0);
+}
+inline int key_shift(Qt::KeyboardModifiers m) {
+    return ((m & Qt::ShiftModifier) ? 1 : 0) | ((m & Qt::ControlModifier) ? 2 : 0) | ((m & Qt::AltModifier) ? 4 : 0);
+}
 
 inline QString qs(const std::string& s) { return QString::fromStdString(s); }
 inline std::string ss(const QString& s) { return s.toStdString(); }

@@ -7,12 +7,6 @@
 namespace kurvex::qt {
 
 namespace {
-int buttons_of(Qt::MouseButtons b) {
-    return ((b & Qt::LeftButton) ? 1 : 0) | ((b & Qt::RightButton) ? 2 : 0) | ((b & Qt::MiddleButton) ? 4 : 0);
-}
-int shift_of(Qt::KeyboardModifiers m) {
-    return ((m & Qt::ShiftModifier) ? 1 : 0) | ((m & Qt::ControlModifier) ? 2 : 0) | ((m & Qt::AltModifier) ? 4 : 0);
-}
 ReadoutBox* readout(QWidget* parent, int x, int w) {
     auto* e = new ReadoutBox(parent);
     e->setGeometry(x, 6, w, 22);
@@ -66,11 +60,11 @@ void ImageWindow::sync() {
 }
 
 void ImageWindow::mouseMoveEvent(QMouseEvent* e) {
-    if (on_move) on_move(buttons_of(e->buttons()), shift_of(e->modifiers()), to_twips(e->position().x()), to_twips(e->position().y()));
+    if (on_move) on_move(mouse_buttons(e->buttons()), key_shift(e->modifiers()), to_twips(e->position().x()), to_twips(e->position().y()));
 }
 
 void ImageWindow::mouseReleaseEvent(QMouseEvent* e) {
-    if (on_release) on_release(buttons_of(e->button()), shift_of(e->modifiers()), to_twips(e->position().x()), to_twips(e->position().y()));
+    if (on_release) on_release(mouse_buttons(e->button()), key_shift(e->modifiers()), to_twips(e->position().x()), to_twips(e->position().y()));
 }
 
 }  // namespace kurvex::qt

@@ -12,22 +12,6 @@ namespace kurvex::qt {
 
 namespace {
 
-int buttons_of(Qt::MouseButtons b) {
-    int v = 0;
-    if (b & Qt::LeftButton) v |= 1;
-    if (b & Qt::RightButton) v |= 2;
-    if (b & Qt::MiddleButton) v |= 4;
-    return v;
-}
-
-int shift_of(Qt::KeyboardModifiers m) {
-    int v = 0;
-    if (m & Qt::ShiftModifier) v |= 1;
-    if (m & Qt::ControlModifier) v |= 2;
-    if (m & Qt::AltModifier) v |= 4;
-    return v;
-}
-
 QRect line_rect(const Line& l) {
     if (!l.visible) return {};
     return QRect(QPoint(to_px_i(std::min(l.X1, l.X2)), to_px_i(std::min(l.Y1, l.Y2))),
@@ -203,15 +187,15 @@ std::optional<QColor> PictureArea::color_at_px(int x, int y) {
 
 void PictureArea::mousePressEvent(QMouseEvent* e) {
     setFocus(Qt::MouseFocusReason);
-    if (on_press) on_press(buttons_of(e->button()), shift_of(e->modifiers()), to_twips(e->position().x()), to_twips(e->position().y()));
+    if (on_press) on_press(mouse_buttons(e->button()), key_shift(e->modifiers()), to_twips(e->position().x()), to_twips(e->position().y()));
 }
 
 void PictureArea::mouseMoveEvent(QMouseEvent* e) {
-    if (on_move) on_move(buttons_of(e->buttons()), shift_of(e->modifiers()), to_twips(e->position().x()), to_twips(e->position().y()));
+    if (on_move) on_move(mouse_buttons(e->buttons()), key_shift(e->modifiers()), to_twips(e->position().x()), to_twips(e->position().y()));
 }
 
 void PictureArea::mouseReleaseEvent(QMouseEvent* e) {
-    if (on_release) on_release(buttons_of(e->button()), shift_of(e->modifiers()), to_twips(e->position().x()), to_twips(e->position().y()));
+    if (on_release) on_release(mouse_buttons(e->button()), key_shift(e->modifiers()), to_twips(e->position().x()), to_twips(e->position().y()));
 }
 
 void PictureArea::mouseDoubleClickEvent(QMouseEvent* e) {
@@ -232,7 +216,7 @@ void PictureArea::keyPressEvent(QKeyEvent* e) {
         case Qt::Key_Down: code = 40; break;
         default: code = e->key() & 0xFFFF; break;
     }
-    if (on_key) on_key(code, shift_of(e->modifiers()));
+    if (on_key) on_key(code, key_shift(e->modifiers()));
 }
 
 bool PictureArea::focusNextPrevChild(bool) { return false; }  // Tab belongs to the picture's handles

@@ -35,7 +35,7 @@ std::optional<std::string> panel_hint(const App& app, std::string_view control, 
         return hints[index];
     }
     if (control == "Text2") return "Tension parameter from 0.1 to 100";
-    if (control == "List1")
+    if (control == "List1")  // "##" writes no digits for 0: one control point reads "... from 1 to "
         return "Order of B-spline from 1 to " + format_number(app.state.last_control, "##");
     return std::nullopt;
 }

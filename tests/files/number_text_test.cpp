@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+
 #include <bit>
 #include <clocale>
 #include <cmath>
@@ -348,7 +351,17 @@ TEST(NumberTextLocale, IgnoresACommaDecimalLocale) {
             chosen = name;
             break;
         }
-    if (chosen == nullptr) GTEST_SKIP() << "no comma-decimal locale is installed";
+    if (chosen == nullptr) {
+        // No comma-decimal locale installed: compile one into a private folder for this test.
+        const std::string dir = (std::filesystem::temp_directory_path() / "kurvex-locale").string();
+        const std::string cmd = "localedef -i de_DE -f UTF-8 '" + dir + "/de_DE.UTF-8' >/dev/null 2>&1";
+        std::filesystem::create_directories(dir);
+        if (std::system(cmd.c_str()) == 0) {
+            ::setenv("LOCPATH", dir.c_str(), 1);
+            if (std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr) chosen = "de_DE.UTF-8";
+        }
+    }
+    if (chosen == nullptr) GTEST_SKIP() << "no comma-decimal locale could be made (localedef, locales package)";
     struct Restore {
         ~Restore() { std::setlocale(LC_ALL, "C"); }
     } restore;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "files/test_work_dir.h"
+#include "support/work_dir.h"
 
 namespace kurvex {
 namespace {

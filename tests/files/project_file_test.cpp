@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "files/number_text.h"
-#include "files/test_work_dir.h"
+#include "support/work_dir.h"
 #include "state/transform.h"
 #include "ui/main_window.h"
 

@@ -10,13 +10,6 @@
 namespace kurvex::qt {
 namespace {
 
-QAction* menu_item(QMenuBar* bar, const QString& name) {
-    for (QAction* top : bar->actions())
-        for (QAction* a : top->menu()->actions())
-            if (a->objectName() == name) return a;
-    return nullptr;
-}
-
 TEST_F(WindowTest, SaveDigitizeFromTheMenuWritesTheFile) {
     App& app = window->app();
     Option1_Click(app, AddPoint);

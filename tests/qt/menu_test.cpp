@@ -15,13 +15,6 @@ QStringList texts(const QList<QAction*>& actions) {
     return out;
 }
 
-QAction* find_action(QMenuBar* bar, const QString& name) {
-    for (QAction* top : bar->actions())
-        for (QAction* a : top->menu()->actions())
-            if (a->objectName() == name) return a;
-    return nullptr;
-}
-
 TEST_F(WindowTest, MenusHoldTheirItemsInOrderWithAccessKeys) {
     QMenuBar* bar = window->menuBar();
     EXPECT_EQ(texts(bar->actions()), (QStringList{"&File", "&View", "&Window", "&Help"}));
@@ -47,7 +40,7 @@ TEST_F(WindowTest, LoadImageThroughTheMenuShowsThePicture) {
         asked = r;
         return std::optional<std::string>(sample);
     };
-    find_action(window->menuBar(), "Menu_file_loadimage")->trigger();
+    menu_item(window->menuBar(), "Menu_file_loadimage")->trigger();
     EXPECT_EQ(asked.title, "Load image");
     EXPECT_EQ(asked.default_ext, ".jpg");
     EXPECT_EQ(asked.filter, "JPEG (*.jpg)|*.jpg|GIF (*.gif)|*.gif|Bitmap (*.bmp)|*.bmp|All file (*.*)|*.*|");
@@ -71,7 +64,7 @@ TEST_F(WindowTest, LoadImageThroughTheMenuShowsThePicture) {
         return std::optional<std::string>(std::string(KURVEX_SOURCE_DIR) + "/README.md");
     };
     messages.clear();
-    find_action(window->menuBar(), "Menu_file_loadimage")->trigger();
+    menu_item(window->menuBar(), "Menu_file_loadimage")->trigger();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].title, "Load image");
     EXPECT_EQ(app.state.image_file, sample);

@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTemporaryDir>
 #include <memory>
 #include <vector>
@@ -12,6 +14,14 @@
 #include "qt/main_window.h"
 
 namespace kurvex::qt {
+
+// A menu item of the frame by its name.
+inline QAction* menu_item(QMenuBar* bar, const QString& name) {
+    for (QAction* top : bar->actions())
+        for (QAction* a : top->menu()->actions())
+            if (a->objectName() == name) return a;
+    return nullptr;
+}
 
 class WindowTest : public ::testing::Test {
 protected:

@@ -1,30 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 #include "state/startup.h"
 #include "state/transform.h"
-#include "support/fake_platform.h"
+#include "support/work_dir.h"
 
 namespace kurvex {
 namespace {
 
-class StartupTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        dir = std::filesystem::temp_directory_path() / ("kurvex-startup-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir);
-        old = std::filesystem::current_path();
-        std::filesystem::current_path(dir);
-    }
-    void TearDown() override {
-        std::filesystem::current_path(old);
-        std::filesystem::remove_all(dir);
-    }
-    std::filesystem::path dir, old;
-    testing::FakePlatform platform;
-    App app{platform};
-};
+// Start-up reads and writes the preferences file in the working directory.
+using StartupTest = testing::WorkDirTest;
 
 TEST_F(StartupTest, StartsWithBannerDefaultsAndHiddenPreferences) {
     app.MDIForm1.window.width = 12000;

@@ -25,9 +25,9 @@ inline void write_file(const std::filesystem::path& path, const std::string& byt
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-// Files kept beside the tests, found from this header's own place.
+// Files kept beside the file tests, found from this header's own place.
 inline std::filesystem::path fixture_path(const std::string& name) {
-    return std::filesystem::path(__FILE__).parent_path() / "fixtures" / name;
+    return std::filesystem::path(__FILE__).parent_path().parent_path() / "files" / "fixtures" / name;
 }
 
 class WorkDirTest : public ::testing::Test {
