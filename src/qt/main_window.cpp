@@ -35,8 +35,8 @@ MainWindow::MainWindow() : app_(std::make_unique<App>(platform_)) {
     panel_sub_->setObjectName("Form2");
 
     prefs_ = new PrefsWindow(*app_, [this] { sync(); });
-    prefs_sub_ = mdi_->addSubWindow(prefs_, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                                                Qt::MSWindowsFixedSizeDialogHint);
+    // A fixed dialog border with no control box: it closes through OK, Cancel or Save only.
+    prefs_sub_ = mdi_->addSubWindow(prefs_, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     prefs_sub_->setWindowTitle(QStringLiteral("Preference"));
     prefs_sub_->setObjectName("Form3");
     prefs_sub_->hide();
