@@ -41,6 +41,7 @@ MainWindow::MainWindow() : app_(std::make_unique<App>(platform_)) {
     prefs_sub_->setObjectName("Form3");
     prefs_sub_->hide();
 
+    for (QMdiSubWindow* sub : {image_sub_, panel_sub_, prefs_sub_}) sub->installEventFilter(this);
     platform_.attach(this, image_->picture());
     platform_.fitted_size = [this](QSize own) {
         // The same fit as the double click: a tall picture fills the height, any other the width.
@@ -144,9 +145,30 @@ void MainWindow::start(QSize frame_size) {
 
 void MainWindow::sync_window(QMdiSubWindow* sub, const Window& w, Shown<Window>& shown) {
     shown.sync(w, [&](const Window& now) {
+        placing_ = true;
         sub->setGeometry(twips_rect(now.left, now.top, now.width, now.height));
         sub->setVisible(now.visible);
+        placing_ = false;
     });
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    // A child window moved or sized by the user: the model follows, so that "Tile" and the
+    // picture's fit work from where the window really is.
+    if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && !placing_ && started_) {
+        Window* w = watched == image_sub_ ? &app_->form1.window
+                    : watched == panel_sub_ ? &app_->Form2.window
+                    : watched == prefs_sub_ ? &app_->Form3.window
+                                            : nullptr;
+        if (w) {
+            const QRect g = static_cast<QWidget*>(watched)->geometry();
+            w->left = to_twips(g.x());
+            w->top = to_twips(g.y());
+            w->width = to_twips(g.width());
+            w->height = to_twips(g.height());
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void MainWindow::sync() {

@@ -38,6 +38,7 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void build_menus();
@@ -57,6 +58,7 @@ private:
     QMenu* window_menu_ = nullptr;
     Shown<Window> shown_frame_, shown_image_, shown_panel_, shown_prefs_;
     bool started_ = false;
+    bool placing_ = false;  // while the view itself moves a child window
 };
 
 }  // namespace kurvex::qt

@@ -91,3 +91,22 @@ TEST_F(WindowTest, PanelControlsSitWhereTheLayoutPlacesThem) {
 
 }  // namespace
 }  // namespace kurvex::qt
+
+namespace kurvex::qt {
+namespace {
+
+TEST_F(WindowTest, TileLaysOutAWindowMovedByHand) {
+    window->image_sub()->move(200, 150);
+    EXPECT_EQ(window->app().form1.window.left, to_twips(200));
+    QMenu* menu = window->menuBar()->actions()[2]->menu();
+    emit menu->aboutToShow();
+    QAction* tile = menu->actions().at(0);
+    ASSERT_EQ(tile->objectName(), "menu_window_tile");
+    tile->trigger();
+    EXPECT_EQ(window->image_sub()->pos(), QPoint(0, 0));
+    // The panel stands right of the image window: image width = panel left - 1 twip.
+    EXPECT_NEAR(window->panel_sub()->x(), window->image_sub()->width(), 1);
+}
+
+}  // namespace
+}  // namespace kurvex::qt
