@@ -89,12 +89,6 @@ TEST_F(WindowTest, PanelControlsSitWhereTheLayoutPlacesThem) {
     }
 }
 
-}  // namespace
-}  // namespace kurvex::qt
-
-namespace kurvex::qt {
-namespace {
-
 TEST_F(WindowTest, TileLaysOutAWindowMovedByHand) {
     window->image_sub()->move(200, 150);
     EXPECT_EQ(window->app().form1.window.left, to_twips(200));
