@@ -119,7 +119,10 @@ ControlPanel::ControlPanel(App& app, std::function<void()> after_event, QWidget*
     for (int i = 0; i < 8; ++i) {
         option1_[i]->setAutoExclusive(false);  // one group across both pages, kept by the core
         connect(option1_[i], &QRadioButton::clicked, this, [this, i] {
-            if (!syncing_) handle([&] { Option1_Click(app_, i); });
+            if (syncing_) return;
+            handle([&] { Option1_Click(app_, i); });
+            // A click on the chosen tool would uncheck it by itself; the model says it stays on.
+            for (int j = 0; j < 8; ++j) option1_[j]->setChecked(app_.Form2.Option1[j].value);
         });
         option1_[i]->installEventFilter(this);
     }
