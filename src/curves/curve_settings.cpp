@@ -67,7 +67,9 @@ void List1_MouseMove(App& app) { show_panel_hint(app, "List1"); }
 
 void Text2_Change(App& app) {
     PanelForm& panel = app.Form2;
-    const double v = read_leading_number(panel.Text2.text);
+    const auto read = try_read_leading_number(panel.Text2.text);
+    if (!read) return;  // a number too large to convert: nothing changes
+    const double v = *read;
     double& tension = app.state.tension;
     tension = v;
     if (v < 0.1) tension = 0.1;

@@ -266,12 +266,12 @@ std::string format_number(double value, std::string_view pattern) {
     while (static_cast<int>(decimals.size()) > p.min_decimals && decimals.back() == '0')
         decimals.pop_back();
 
-    // A negative value that rounds to zero is written as zero, without a minus sign: -0.00001
-    // under "######0.0###" is "0.0", as 0 is.
-    const bool shows_zero = integer.find_first_not_of('0') == std::string::npos &&
-                            decimals.find_first_not_of('0') == std::string::npos;
+    // Every negative value keeps its minus sign, also when it rounds to zero: -0.00001 under
+    // "######0.0###" is "-0.0", which tells a point just below an axis from one on it. A pattern
+    // that writes no digit at all ("###" for -0.4) gives an empty text, as for 0.
+    const bool no_digits = integer.empty() && decimals.empty();
     std::string out;
-    if (value < 0 && !shows_zero) out += '-';
+    if (value < 0 && !no_digits) out += '-';
     out += integer;
     if (p.has_point) {
         out += '.';
@@ -308,14 +308,19 @@ std::string print_zone_line(std::string_view first, std::string_view second) {
     return out;
 }
 
-double read_leading_number(std::string_view text) {
+std::optional<double> try_read_leading_number(std::string_view text) {
     const Scanned s = scan_number(text, true);
-    if (s.end == 0) return 0;
+    if (s.end == 0) return 0.0;
     double value = 0;
-    // A number too large for a double reads 0, like text without a number; one too small to
-    // tell from zero reads 0 anyway.
-    if (convert(s, value) != Conversion::ok) return 0;
+    const Conversion c = convert(s, value);
+    if (c == Conversion::overflow) return std::nullopt;
+    if (c != Conversion::ok) return 0.0;  // too small to tell from zero
     return value;
+}
+
+double read_leading_number(std::string_view text) {
+    // A number too large for a double reads 0, like text without a number.
+    return try_read_leading_number(text).value_or(0.0);
 }
 
 std::vector<std::string_view> split_number_fields(std::string_view text) {

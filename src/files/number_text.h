@@ -35,6 +35,9 @@ std::string print_zone_line(std::string_view first, std::string_view second);
 // ("- 1 000" reads -1000). A text without one, or whose number does not fit a double, reads 0.
 double read_leading_number(std::string_view text);
 
+// The same, but nothing when the leading number is too large for a double.
+std::optional<double> try_read_leading_number(std::string_view text);
+
 // Splits a text into number fields ended by blanks, commas or line ends; empty fields are skipped.
 std::vector<std::string_view> split_number_fields(std::string_view text);
 

@@ -45,7 +45,8 @@ ControlPanel::ControlPanel(App& app, std::function<void()> after_event, QWidget*
     tabs_->addTab(QStringLiteral("Digitize"));
     tabs_->addTab(QStringLiteral("Spline"));
     tabs_->setDrawBase(true);
-    connect(tabs_, &QTabBar::tabBarClicked, this, [this](int i) {
+    // Any change of tab, by mouse, keys or wheel, switches the page.
+    connect(tabs_, &QTabBar::currentChanged, this, [this](int i) {
         if (syncing_ || i < 0) return;
         handle([&] {
             app_.Form2.TabStrip1.selected = i + 1;
@@ -102,6 +103,7 @@ ControlPanel::ControlPanel(App& app, std::function<void()> after_event, QWidget*
 
     text3_ = place(new QLabel(this), 96, 7056, 2700, 432, "Text3");
     text3_->setWordWrap(true);
+    text3_->setTextFormat(Qt::PlainText);
     text3_->setFrameShape(QFrame::StyledPanel);
     text3_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
@@ -112,8 +114,6 @@ ControlPanel::ControlPanel(App& app, std::function<void()> after_event, QWidget*
     bold.setBold(true);
     for (auto* b : command1_) b->setFont(bold);
     for (auto* b : command2_) b->setFont(bold);
-    QFont page_font = small;
-    page_font.setBold(true);
 
     // Wiring: every widget event goes to a core handler.
     for (int i = 0; i < 8; ++i) {
@@ -147,10 +147,11 @@ ControlPanel::ControlPanel(App& app, std::function<void()> after_event, QWidget*
             Combo1_Click(app_);
         });
     });
-    connect(list1_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
-        if (syncing_) return;
+    // A new selection, by mouse or arrow keys, is the list's click.
+    connect(list1_, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (syncing_ || row < 0) return;
         handle([&] {
-            app_.Form2.List1.list_index = list1_->row(item);
+            app_.Form2.List1.list_index = row;
             List1_Click(app_);
         });
     });

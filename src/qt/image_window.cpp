@@ -36,6 +36,7 @@ ImageWindow::ImageWindow(App& app, QWidget* parent) : QWidget(parent), app_(app)
     color_->setObjectName("Text2");
     caption_ = new QLabel(this);
     caption_->setObjectName("Label1");
+    caption_->setTextFormat(Qt::PlainText);  // a path is never markup
     caption_->setGeometry(8, 30, 1200, 16);
     picture_ = new PictureArea(app, this);
     picture_->setObjectName("Picture1");

@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QScreen>
+#include <QTimer>
 
 #include "qt/main_window.h"
 
@@ -12,5 +13,7 @@ int main(int argc, char** argv) {
     window.resize(screen);
     window.start(screen);
     window.showMaximized();
+    // The image window takes the focus once the frame is up (showing activates the last child).
+    QTimer::singleShot(0, &window, [&window] { window.focus_picture(); });
     return QApplication::exec();
 }

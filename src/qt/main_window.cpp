@@ -140,6 +140,10 @@ void MainWindow::start(QSize frame_size) {
     start_program(*app_);
     started_ = true;
     sync();
+}
+
+void MainWindow::focus_picture() {
+    mdi_->setActiveSubWindow(image_sub_);
     image_->picture()->setFocus(Qt::OtherFocusReason);
 }
 

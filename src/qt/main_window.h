@@ -23,6 +23,9 @@ public:
     // Runs the start-up sequence: the banner, then the windows. The frame gets the given size.
     void start(QSize frame_size);
 
+    // The keyboard focus to the picture area of the image window, once the frame is shown.
+    void focus_picture();
+
     // Shows what the last handler changed.
     void sync();
 

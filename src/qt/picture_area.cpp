@@ -59,6 +59,12 @@ PictureArea::PictureArea(App& app, QWidget* parent) : QWidget(parent), app_(app)
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::CrossCursor);
     shown_ = snapshot();
+    settle_.setSingleShot(true);
+    settle_.setInterval(150);
+    connect(&settle_, &QTimer::timeout, this, [this] {
+        decode_again_if_grown();
+        update();
+    });
 }
 
 void PictureArea::set_picture(const QImage& image, const QString& path, QSize own_size) {
@@ -123,7 +129,7 @@ void PictureArea::sync() {
     const QRect geo = twips_rect(box.left, box.top, box.width, box.height);
     if (geometry() != geo) {
         setGeometry(geo);
-        decode_again_if_grown();
+        if (!picture_.isNull()) settle_.start();
         update();
     }
     Overlay now = snapshot();
@@ -148,6 +154,8 @@ void PictureArea::paint_contents(QPainter& p, const QRect& bounds) {
     // colour readout paints a single pixel.
     if (picture_.isNull())
         p.fillRect(bounds, Qt::white);
+    else if (picture_.size() != size() && scaled_.size() != size() && settle_.isActive())
+        p.drawImage(rect(), picture_);  // stretched on the fly while the box is resized
     else
         p.drawImage(bounds.topLeft(), scaled_picture(), bounds);
 
@@ -187,6 +195,7 @@ std::optional<QColor> PictureArea::color_at_px(int x, int y) {
 
 void PictureArea::mousePressEvent(QMouseEvent* e) {
     setFocus(Qt::MouseFocusReason);
+    if (mouse_buttons(e->button()) == 0) return;  // back, forward and other extra buttons
     if (on_press) on_press(mouse_buttons(e->button()), key_shift(e->modifiers()), to_twips(e->position().x()), to_twips(e->position().y()));
 }
 
@@ -195,6 +204,7 @@ void PictureArea::mouseMoveEvent(QMouseEvent* e) {
 }
 
 void PictureArea::mouseReleaseEvent(QMouseEvent* e) {
+    if (mouse_buttons(e->button()) == 0) return;
     if (on_release) on_release(mouse_buttons(e->button()), key_shift(e->modifiers()), to_twips(e->position().x()), to_twips(e->position().y()));
 }
 
@@ -207,14 +217,19 @@ void PictureArea::mouseDoubleClickEvent(QMouseEvent* e) {
 void PictureArea::keyPressEvent(QKeyEvent* e) {
     int code = 0;
     switch (e->key()) {
-        case Qt::Key_Tab: code = 9; break;
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab: code = 9; break;  // Shift+Tab arrives as Backtab
         case Qt::Key_Return:
         case Qt::Key_Enter: code = 13; break;
         case Qt::Key_Left: code = 37; break;
         case Qt::Key_Up: code = 38; break;
         case Qt::Key_Right: code = 39; break;
         case Qt::Key_Down: code = 40; break;
-        default: code = e->key() & 0xFFFF; break;
+        default:
+            // Letters and digits keep their codes; every other key only shows the marker.
+            if ((e->key() >= Qt::Key_A && e->key() <= Qt::Key_Z) || (e->key() >= Qt::Key_0 && e->key() <= Qt::Key_9))
+                code = e->key();
+            break;
     }
     if (on_key) on_key(code, key_shift(e->modifiers()));
 }

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
+#include <QTimer>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -64,6 +65,9 @@ private:
     QImage scaled_;  // the picture scaled to the box when the decode did not match it exactly
     QString path_;
     QSize own_size_;
+    // While the box is being resized the picture is stretched as it is; a moment after the last
+    // change it is scaled smoothly, or decoded again when the box grew past the decode.
+    QTimer settle_;
     Overlay shown_;
     QSize shown_size_;
 };

@@ -37,7 +37,10 @@ QStringList qt_filters(const std::string& filter) {
         const QString desc = parts[i];
         const QString pattern = parts[i + 1];
         if (desc.isEmpty()) continue;
-        out << (desc.contains('(') ? desc.left(desc.indexOf('(')).trimmed() : desc) + " (" + QString(pattern).replace(';', ' ') + ")";
+        // "*.*" means every file where the filter texts come from; here a name need not have a dot.
+        QString patterns = QString(pattern).replace(';', ' ');
+        if (patterns == QStringLiteral("*.*")) patterns = QStringLiteral("*");
+        out << (desc.contains('(') ? desc.left(desc.indexOf('(')).trimmed() : desc) + " (" + patterns + ")";
     }
     return out;
 }

@@ -19,7 +19,7 @@ void Option1_Click(App& app, int index) {
     for (int i = 0; i < 8; ++i) app.Form2.Option1[i].value = (i == index);
     if (index == Measure)
         app.form1.Line_d.visible = true;
-    else if (app.Form3.Check1[kPrefRuler].value == 0)
+    else if (app.Form3.Check1[kPrefRuler].value != 1)  // the dimmed state 2 counts as off here
         app.form1.Line_d.visible = false;
     if (index != Axis) compute_transform(app);  // any tool but the axis tool commits the axes
     app.Form2.Text3.text = tool_hint(index);

@@ -40,6 +40,7 @@ TEST_F(CurveSettings, TensionTextIsReadClampedAndMirroredInTheScrollBar) {
         {"0.45", 0.45, 4},        {"abc", 0.1, 1},          {"", 0.1, 1},
         {"0.05", 0.1, 1},         {"-7", 0.1, 1},           {"250", 100, 1000},
         {"  42.5xyz", 42.5, 425},
+        {"1e400", 42.5, 425},  // too large to convert: the tension stays as it was
     };
     for (const Case& c : cases) {
         panel().Text2.text = c.text;

@@ -1,9 +1,13 @@
+#include <QListWidget>
 #include <QRadioButton>
+#include <QTabBar>
 #include <QTableView>
 #include <QTest>
 
 #include "qt/convert.h"
 #include "qt/window_fixture.h"
+#include "curves/curve_settings.h"
+#include "workspace/pointer_tools.h"
 #include "workspace/tool_choice.h"
 
 namespace kurvex::qt {
@@ -55,6 +59,65 @@ TEST_F(WindowTest, ArrowKeysMoveTheCursorMarker) {
     QApplication::processEvents();
     // The blue cursor marker is painted where the cursor now is.
     EXPECT_TRUE(outline_shows(area, app.form1.Shape1, palette::light_blue));
+}
+
+}  // namespace
+}  // namespace kurvex::qt
+
+namespace kurvex::qt {
+namespace {
+
+TEST_F(WindowTest, OnlyTabEnterAndArrowsActOnThePicture) {
+    App& app = window->app();
+    Option1_Click(app, Measure);
+    PictureArea* area = window->image_window()->picture();
+    area->setFocus();
+    const Line ruler = app.form1.Line_d;
+    app.state.cursor_x = ruler.X1;  // on the ruler's first end: an arrow would drag it
+    app.state.cursor_y = ruler.Y1;
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } idle_keys[] = {{Qt::Key_NumLock, Qt::NoModifier}, {Qt::Key_ScrollLock, Qt::NoModifier},
+                     {Qt::Key_Print, Qt::NoModifier},   {Qt::Key_Percent, Qt::ShiftModifier},
+                     {Qt::Key_Ampersand, Qt::ShiftModifier}, {Qt::Key_Escape, Qt::NoModifier}};
+    for (const auto& k : idle_keys) {
+        QTest::keyClick(area, k.key, k.modifiers);
+        EXPECT_EQ(app.form1.Line_d, ruler) << k.key;
+        EXPECT_EQ(app.state.cursor_x, ruler.X1) << k.key;
+    }
+    EXPECT_TRUE(app.form1.Shape1.visible) << "any key shows the cursor marker";
+    // Shift+Tab arrives as Backtab and still jumps between the ruler's handles.
+    app.state.next_handle = 1;
+    QTest::keyClick(area, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(app.state.next_handle, 2);
+    QTest::keyClick(area, Qt::Key_Left);
+    EXPECT_NE(app.form1.Line_d, ruler) << "an arrow on a handle drags it";
+}
+
+TEST_F(WindowTest, KeyboardSelectionsActLikeClicks) {
+    App& app = window->app();
+    auto* tabs = window->control_panel()->findChild<QTabBar*>("TabStrip1");
+    ASSERT_NE(tabs, nullptr);
+    tabs->setFocus();
+    QTest::keyClick(tabs, Qt::Key_Right);
+    EXPECT_EQ(app.Form2.TabStrip1.selected, 2);
+    EXPECT_TRUE(app.Form2.Frame1.visible);
+    EXPECT_FALSE(app.Form2.Frame2.visible);
+
+    // Three control points, B-spline: an arrow key in the order list changes the order drawn.
+    Option1_Click(app, AddControl);
+    for (float x : {1000.f, 2000.f, 3000.f}) Picture1_MouseDown(app, 1, 0, x, x);
+    app.Form2.Combo1.list_index = BSpline;
+    Combo1_Click(app);
+    window->sync();
+    auto* list = window->control_panel()->findChild<QListWidget*>("List1");
+    ASSERT_NE(list, nullptr);
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(app.Form2.List1.list_index, list->currentRow());
+    EXPECT_EQ(app.state.bspline_order, std::max(1, 2 - list->currentRow()));  // entry "0" draws order 1
 }
 
 }  // namespace

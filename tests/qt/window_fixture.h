@@ -36,6 +36,7 @@ protected:
         window->resize(1200, 850);
         window->start(QSize(1200, 850));
         window->show();
+        window->focus_picture();
         QApplication::processEvents();
     }
     void TearDown() override {

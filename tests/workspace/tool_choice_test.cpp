@@ -17,6 +17,8 @@ TEST_F(ToolChoiceTest, RulerShowsForMeasureAndHidesForOtherToolsOnlyWithItsSwitc
         {0, Measure, false, true},      {0, Axis, true, false},         {0, AddPoint, true, false},
         {0, MoveControl, false, false}, {1, Measure, false, true},      {1, Axis, false, false},
         {1, AddPoint, true, true},      {1, DeleteControl, true, true},
+        // The dimmed state from a preferences file counts as on everywhere but here.
+        {2, AddPoint, true, false},     {2, Measure, false, true},
     };
     for (const Case& c : cases) {
         app.Form3.Check1[kPrefRuler].value = c.ruler_switch;
