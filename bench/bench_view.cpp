@@ -117,6 +117,10 @@ struct DragScene {
         kurvex::Combo1_Click(app);
         kurvex::Option1_Click(app, kurvex::MoveControl);
         w->sync();
+        // Let the picture settle at its new size, as it does a moment after a real resize.
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 400) QApplication::processEvents(QEventLoop::AllEvents, 50);
         area->repaint();
     }
     void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest); QApplication::processEvents(); }
