@@ -20,7 +20,7 @@ void GridModel::show(const Grid& grid) {
     // Find the changed span of data rows and announce it once.
     int first = -1, last = -1;
     for (int r = 1; r < new_rows; ++r) {
-        if (r >= old_rows || shown_.cells[r] != grid.cells[r] || r >= static_cast<int>(shown_.cells.size())) {
+        if (r >= old_rows || shown_.cells[r] != grid.cells[r]) {
             if (first < 0) first = r;
             last = r;
         }
