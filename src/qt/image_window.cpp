@@ -60,6 +60,11 @@ void ImageWindow::sync() {
     picture_->sync();
 }
 
+void ImageWindow::mousePressEvent(QMouseEvent* e) {
+    // Taking the press keeps the moves of a corner drag coming here until the release.
+    e->accept();
+}
+
 void ImageWindow::mouseMoveEvent(QMouseEvent* e) {
     if (on_move) on_move(mouse_buttons(e->buttons()), key_shift(e->modifiers()), to_twips(e->position().x()), to_twips(e->position().y()));
 }

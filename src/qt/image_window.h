@@ -22,6 +22,7 @@ public:
     std::function<void(int button, int shift, float x, float y)> on_move, on_release;
 
 protected:
+    void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 

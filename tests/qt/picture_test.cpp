@@ -1,4 +1,5 @@
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTableView>
@@ -118,6 +119,39 @@ TEST_F(WindowTest, KeyboardSelectionsActLikeClicks) {
     QTest::keyClick(list, Qt::Key_Down);
     EXPECT_EQ(app.Form2.List1.list_index, list->currentRow());
     EXPECT_EQ(app.state.bspline_order, std::max(1, 2 - list->currentRow()));  // entry "0" draws order 1
+}
+
+}  // namespace
+}  // namespace kurvex::qt
+
+namespace kurvex::qt {
+namespace {
+
+TEST_F(WindowTest, DraggingThePictureCornerResizesItAndTheReleaseRescalesTheAxes) {
+    App& app = window->app();
+    ImageWindow* image = window->image_window();
+    PictureArea* area = image->picture();
+    const QRect box = area->geometry();
+    const Line axis = app.form1.Line_x;
+    auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, QPointF(at), image->mapToGlobal(QPointF(at)), Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(image, &e);
+    };
+    const QPoint corner = box.bottomRight() + QPoint(1, 1);
+    const QPoint start = corner + QPoint(-2, 6);  // beside the picture, within reach of its corner
+    send(QEvent::MouseMove, start, Qt::NoButton);
+    EXPECT_EQ(app.form1.pointer, PointerShape::DiagonalResize);
+    send(QEvent::MouseButtonPress, start, Qt::LeftButton);
+    // The corner follows the pointer step by step; a jump farther than its reach would lose it.
+    QPoint end = start;
+    while (end.x() > start.x() - box.width() / 2) {
+        end -= QPoint(8, 2);
+        send(QEvent::MouseMove, end, Qt::LeftButton);
+    }
+    send(QEvent::MouseButtonRelease, end, Qt::NoButton);
+    QApplication::processEvents();
+    EXPECT_NEAR(area->width(), box.width() / 2, 10);
+    EXPECT_NEAR(app.form1.Line_x.X2 / axis.X2, area->width() / double(box.width()), 0.02);
 }
 
 }  // namespace
