@@ -3,7 +3,6 @@
 // lines and the cursor marker, painted from the core's models.
 #include <QImage>
 #include <QPainter>
-#include <QPixmap>
 #include <QTimer>
 #include <QWidget>
 #include <functional>

@@ -3,11 +3,7 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QFileDialog>
-#include <QFile>
 #include <QFileInfo>
-#include <QtEndian>
-#include <cstdlib>
-#include <QImageReader>
 #include <QMessageBox>
 #include <QStringList>
 
