@@ -58,10 +58,56 @@ bool write_all(int fd, std::string_view bytes, int& err) {
     return true;
 }
 
+// Where no file can be created beside the target but the target itself is writable (a folder
+// the user may not add files to), the target is overwritten in place. A failure part way through
+// can then leave it damaged, which is the price of any plain overwrite.
+bool write_in_place(const std::filesystem::path& target, std::string_view bytes, std::string& error) {
+    const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = reason("cannot write", errno);
+        return false;
+    }
+    int err = 0;
+    const char* step = nullptr;
+    if (!write_all(fd, bytes, err)) {
+        step = "cannot write";
+    } else if (::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) {
+        err = errno;
+        step = "cannot write";
+    } else if (::fsync(fd) != 0) {
+        err = errno;
+        step = "cannot flush to disk";
+    }
+    if (::close(fd) != 0 && step == nullptr) {
+        err = errno;
+        step = "cannot write";
+    }
+    if (step != nullptr) {
+        error = reason(step, err);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool write_file_atomically(const std::string& path, std::string_view bytes, std::string& error) {
     const std::filesystem::path target = resolve_target(path);
+
+    // A file the user protected stays protected: a rename would replace it although a plain
+    // overwrite would be refused. A file without any write permission counts as protected even
+    // for a user (root) whom the system would let through.
+    struct stat old {};
+    const bool exists = ::stat(target.c_str(), &old) == 0;
+    if (exists && S_ISREG(old.st_mode) &&
+        (::access(target.c_str(), W_OK) != 0 || (old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)) {
+        error = reason("cannot write", EACCES);
+        return false;
+    }
+    if (exists && S_ISDIR(old.st_mode)) {
+        error = reason("cannot write", EISDIR);
+        return false;
+    }
 
     std::string temp;
     int fd = -1;
@@ -71,14 +117,18 @@ bool write_file_atomically(const std::string& path, std::string_view bytes, std:
         if (fd < 0 && errno != EEXIST) break;
     }
     if (fd < 0) {
-        error = reason("cannot create temporary file", errno);
+        const int create_error = errno;
+        if (exists && S_ISREG(old.st_mode)) return write_in_place(target, bytes, error);
+        error = reason("cannot create temporary file", create_error);
         return false;
     }
 
-    // The new file takes the old one's permissions; a new target gets 0666 less the umask.
-    struct stat old {};
-    if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode))
+    // The new file takes the old one's permissions and, where the system allows, its owner; a new
+    // target gets 0666 less the umask.
+    if (exists && S_ISREG(old.st_mode)) {
+        (void)::fchown(fd, old.st_uid, old.st_gid);
         (void)::fchmod(fd, old.st_mode & 07777);
+    }
 
     int err = 0;
     const char* step = nullptr;

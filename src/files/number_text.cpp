@@ -347,14 +347,14 @@ std::optional<double> parse_number(std::string_view field) {
     return value;
 }
 
-std::optional<std::int16_t> to_int16_half_even(double value) {
+std::optional<std::int32_t> to_int32_half_even(double value) {
     // Also rejects NaN, and keeps the conversions below defined.
-    if (!(value > -32769.0 && value < 32768.0)) return std::nullopt;
+    if (!(value > -2147483649.0 && value < 2147483648.0)) return std::nullopt;
     double rounded = std::floor(value);
     const double fraction = value - rounded;  // exact for magnitudes this small
     if (fraction > 0.5 || (fraction == 0.5 && std::fmod(rounded, 2.0) != 0)) rounded += 1;
-    if (rounded < -32768.0 || rounded > 32767.0) return std::nullopt;
-    return static_cast<std::int16_t>(rounded);
+    if (rounded < -2147483648.0 || rounded > 2147483647.0) return std::nullopt;
+    return static_cast<std::int32_t>(rounded);
 }
 
 }  // namespace kurvex

@@ -46,7 +46,8 @@ std::vector<std::string_view> split_number_fields(std::string_view text);
 // too small to tell from zero reads as zero.
 std::optional<double> parse_number(std::string_view field);
 
-// Rounds to a 16-bit integer, halves to the even neighbour. Nothing when out of -32768..32767.
-std::optional<std::int16_t> to_int16_half_even(double value);
+// Rounds to a 32-bit integer, halves to the even neighbour. Nothing when out of
+// -2147483648..2147483647 or not a number.
+std::optional<std::int32_t> to_int32_half_even(double value);
 
 }  // namespace kurvex

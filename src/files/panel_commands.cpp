@@ -1,5 +1,7 @@
 #include "files/panel_commands.h"
 
+#include <filesystem>
+
 #include <algorithm>
 
 #include "curves/curve_driver.h"
@@ -108,7 +110,10 @@ std::string spline_export_text(const App& app) {
 bool save_file_or_report(App& app, const std::string& path, std::string_view bytes, const std::string& title) {
     std::string error;
     if (write_file_atomically(path, bytes, error)) return true;
-    app.platform.message_box("The file \"" + path + "\" could not be written (" + error +
+    // The full path, so that a fixed name such as "digitize.txt" says which folder was meant.
+    std::error_code ec;
+    const std::filesystem::path full = std::filesystem::absolute(path, ec);
+    app.platform.message_box("The file \"" + (ec ? path : full.lexically_normal().string()) + "\" could not be written (" + error +
                                  "). Nothing was saved; a file already there is unchanged.",
                              title);
     return false;

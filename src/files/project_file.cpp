@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -31,6 +30,15 @@ constexpr const char* kGridPattern = "#####0.0#####";
 // room for; control points run 0..40.
 constexpr int kMaxSlots = digitized_capacity + 1;
 
+// Positions are whole twips within 32 bits; the lines and control points, which the program holds
+// as floats, stay within the same range so that every conversion to pixels is defined.
+constexpr double kMaxPosition = 2147483647.0;
+// A picture box side of at most 2^20 pixels (15 twips each): far more than any zoom needs, and
+// within what a window can be.
+constexpr double kMaxBoxTwips = 15.0 * 1048576.0;
+// A text line longer than the longest path the system takes cannot be anything a project holds.
+constexpr std::size_t kMaxLineBytes = 4096;
+
 std::string pair_line(const std::string& a, const std::string& b) { return print_zone_line(a, b); }
 std::string singles(float a, float b) { return pair_line(number_text_single(a), number_text_single(b)); }
 std::string doubles(double a, double b) { return pair_line(number_text_double(a), number_text_double(b)); }
@@ -48,14 +56,15 @@ struct Project {
     double base_height = 0, base_width = 0;
     float ref_width = 0, ref_height = 0;
     int slots = 1;                        // N: points + 1
-    std::vector<std::int16_t> dig_x, dig_y;  // slots 1..N at their own index
+    std::vector<std::int32_t> dig_x, dig_y;  // slots 1..N at their own index
     int last_control = -1;                // L
     std::vector<float> ctl_x, ctl_y;      // 0..L
 };
 
 // Lines end with CR LF; a bare LF or a bare CR ends a line too, so a file that went through
-// another system's editor still reads.
-std::vector<std::string_view> split_lines(std::string_view text) {
+// another system's editor still reads. `last_unended` tells whether the text stops inside its last
+// line, as a file cut short does.
+std::vector<std::string_view> split_lines(std::string_view text, bool& last_unended) {
     std::vector<std::string_view> lines;
     std::size_t start = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -64,13 +73,14 @@ std::vector<std::string_view> split_lines(std::string_view text) {
         if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
         start = i + 1;
     }
-    if (start < text.size()) lines.push_back(text.substr(start));
+    last_unended = start < text.size();
+    if (last_unended) lines.push_back(text.substr(start));
     return lines;
 }
 
 class ProjectParser {
 public:
-    explicit ProjectParser(std::string_view text) : lines_(split_lines(text)) {}
+    explicit ProjectParser(std::string_view text) : lines_(split_lines(text, last_unended_)) {}
 
     // The fault found, as a phrase that follows "cannot be opened: ".
     const std::string& error() const { return error_; }
@@ -93,7 +103,9 @@ public:
             !double_pair("the values at the origin", p.x_at_origin, p.y_at_origin) ||
             !skip("the heading \"[image size]\"") ||
             !double_pair("the picture size", p.base_height, p.base_width) ||
+            !box_size("the picture size", p.base_height, p.base_width) ||
             !single_pair("the reference size", p.ref_width, p.ref_height) ||
+            !box_size("the reference size", p.ref_width, p.ref_height) ||
             !skip("the heading \"[digitized coordinates]\"") ||
             !count("the number of digitized slots", 1, kMaxSlots,
                    "a project holds 1 to 101 slots, the last of them spare (at most 100 points)", p.slots))
@@ -105,11 +117,11 @@ public:
             const std::string what = "digitized slot " + std::to_string(k);
             double x = 0, y = 0;
             if (!pair(what, x, y)) return std::nullopt;
-            const auto ix = to_int16_half_even(x);
-            const auto iy = to_int16_half_even(y);
+            const auto ix = to_int32_half_even(x);
+            const auto iy = to_int32_half_even(y);
             if (!ix || !iy) {
                 fail("line " + std::to_string(line_) + " puts " + what + " at (" + trim_number(x) + ", " +
-                     trim_number(y) + "), outside -32768..32767 twips");
+                     trim_number(y) + "), outside -2147483648..2147483647 twips");
                 return std::nullopt;
             }
             p.dig_x[static_cast<std::size_t>(k)] = *ix;
@@ -148,7 +160,27 @@ private:
             fail("it ends after line " + std::to_string(lines_.size()) + ", where " + what + " should follow");
             return std::nullopt;
         }
+        if (line_ + 1 == lines_.size() && last_unended_) {
+            // A file cut short inside a line would otherwise give the missing numbers as 0.
+            fail("it ends inside line " + std::to_string(line_ + 1) + ", which should hold " + what);
+            return std::nullopt;
+        }
+        if (lines_[line_].size() > kMaxLineBytes) {
+            fail("line " + std::to_string(line_ + 1) + " is longer than " + std::to_string(kMaxLineBytes) +
+                 " characters, far more than " + what + " can be");
+            return std::nullopt;
+        }
         return lines_[line_++];
+    }
+
+    // Sizes of the picture box: not negative, and within what a window can show.
+    bool box_size(const std::string& what, double a, double b) {
+        if (a < 0 || b < 0 || a > kMaxBoxTwips || b > kMaxBoxTwips) {
+            fail("line " + std::to_string(line_) + " gives " + what + " (" + trim_number(a) + ", " + trim_number(b) +
+                 "), outside 0.." + trim_number(kMaxBoxTwips) + " twips");
+            return false;
+        }
+        return true;
     }
 
     bool skip(const std::string& what) { return next(what).has_value(); }
@@ -198,8 +230,9 @@ private:
     bool single_pair(const std::string& what, float& a, float& b) {
         double x = 0, y = 0;
         if (!pair(what, x, y)) return false;
-        if (std::fabs(x) > FLT_MAX || std::fabs(y) > FLT_MAX) {
-            fail("line " + std::to_string(line_) + " gives " + what + " a value too large for the program");
+        if (std::fabs(x) > kMaxPosition || std::fabs(y) > kMaxPosition) {
+            fail("line " + std::to_string(line_) + " gives " + what + " a value too large for the program (" +
+                 trim_number(std::fabs(x) > kMaxPosition ? x : y) + "; at most " + trim_number(kMaxPosition) + ")");
             return false;
         }
         a = static_cast<float>(x);
@@ -229,6 +262,7 @@ private:
         return std::string(field.substr(0, limit)) + "...";
     }
 
+    bool last_unended_ = false;
     std::vector<std::string_view> lines_;
     std::size_t line_ = 0;  // lines read so far; the line just read is number line_
     std::string error_;
@@ -254,6 +288,19 @@ void apply(App& app, const Project& p) {
     // loadimage says itself which picture failed and why; the project goes on over the picture
     // shown before, and image_file keeps the project's name so that a later save keeps it.
     loadimage(app, s.image_file, true);
+
+    // The stored positions refer to the box at its reference size, which may differ from the fit
+    // that loadimage chose for this window: give the box that size, so that the axes, the points
+    // and the transform sit on the picture where they were saved.
+    if (p.ref_width > 0 && p.ref_height > 0) {
+        f.Picture1.width = p.ref_width;
+        f.Picture1.height = p.ref_height;
+        // The ruler is not stored: it takes its default place on the box.
+        Line& d = f.Line_d;
+        d.X1 = p.ref_width / 4;
+        d.X2 = 3 * p.ref_width / 4;
+        d.Y1 = d.Y2 = p.ref_height / 2;
+    }
 
     f.Line_x.X1 = f.Line_y.X1 = p.origin_x1;
     f.Line_x.Y1 = f.Line_y.Y1 = p.origin_y1;
@@ -360,8 +407,9 @@ std::optional<std::string> unstorable(const App& app, const std::string& path) {
         return "the number of control points is out of range";
     for (int k = 1; k < s.next_digitized_row; ++k) {
         const auto i = static_cast<std::size_t>(k);
-        if (!to_int16_half_even(s.digitized_x[i]) || !to_int16_half_even(s.digitized_y[i]))
-            return "digitized point " + std::to_string(k) + " lies outside the -32768..32767 twips a project holds";
+        if (!to_int32_half_even(s.digitized_x[i]) || !to_int32_half_even(s.digitized_y[i]))
+            return "digitized point " + std::to_string(k) +
+                   " lies outside the -2147483648..2147483647 twips a project holds";
     }
     const Line& lx = app.form1.Line_x;
     const Line& ly = app.form1.Line_y;
@@ -371,10 +419,17 @@ std::optional<std::string> unstorable(const App& app, const std::string& path) {
                               s.y_at_origin, s.base_height, s.base_width, s.ref_width, s.ref_height};
     for (double v : numbers)
         if (!std::isfinite(v)) return "the axes or the picture size hold a value that is not a number";
+    for (double v : {double(lx.X1), double(lx.Y1), double(lx.X2), double(lx.Y2), double(ly.X2), double(ly.Y2),
+                     double(s.origin_x), double(s.origin_y)})
+        if (std::fabs(v) > kMaxPosition) return "an axis end lies too far outside the picture";
+    for (double v : {s.base_height, s.base_width, double(s.ref_width), double(s.ref_height)})
+        if (v < 0 || v > kMaxBoxTwips) return "the picture size is out of range";
     for (int i = 0; i <= s.last_control; ++i) {
         const auto j = static_cast<std::size_t>(i);
         if (!std::isfinite(s.control_x[j]) || !std::isfinite(s.control_y[j]))
             return "control point " + std::to_string(i) + " holds a value that is not a number";
+        if (std::fabs(s.control_x[j]) > kMaxPosition || std::fabs(s.control_y[j]) > kMaxPosition)
+            return "control point " + std::to_string(i) + " lies too far outside the picture";
     }
     return std::nullopt;
 }

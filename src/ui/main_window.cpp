@@ -46,6 +46,7 @@ void keep_image_size(App& app, int mode) {
 #include "curves/curve_driver.h"
 #include "files/number_text.h"
 #include "state/transform.h"
+#include "workspace/rescale.h"
 #include "workspace/view_reset.h"
 
 namespace kurvex {
@@ -105,6 +106,7 @@ void rescale_axes(App& app) {
         l->Y1 = static_cast<float>(l->Y1 * ry);
         l->Y2 = static_cast<float>(l->Y2 * ry);
     }
+    scale_drawing(app, rx, ry);
 }
 
 void form1_MouseUp(App& app) {
@@ -121,6 +123,9 @@ void menu_view_reset(App& app) {
         double length = -1, ux = 0, uy = 0;
         make_axes_orthogonal(app, length, ux, uy);
     }
+    // The points moved with the picture; the transform follows them, so a click reads the same
+    // graph value on a feature as before the reset.
+    compute_transform(app);
 }
 
 void menu_view_clear(App& app) {

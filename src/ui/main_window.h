@@ -26,7 +26,8 @@ bool loadimage(App& app, const std::string& imagefile, bool report_failure = tru
 // "Load image...": the file dialog, then loadimage.
 void Menu_file_loadimage(App& app);
 
-// Scales the ends of both axis lines by the box size over the reference size.
+// Scales the ends of both axis lines, and everything else drawn on the picture, by the box size
+// over the reference size.
 void rescale_axes(App& app);
 
 // A release on the image window beside the picture: ends a corner drag of the picture.

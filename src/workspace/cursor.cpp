@@ -168,12 +168,7 @@ void form1_MouseMove(App& app, int button, int shift, float x, float y) {
     if (!(h > 0)) h = 0;
     box.width = static_cast<float>(w);
     box.height = static_cast<float>(h);
-
-    Line& d = app.form1.Line_d;
-    d.X1 = box.width / 4;
-    d.Y1 = box.height / 2;
-    d.X2 = 3 * box.width / 4;
-    d.Y2 = box.height / 2;
+    // What is drawn on the picture, the ruler included, follows the new size at the release.
 }
 
 }  // namespace kurvex

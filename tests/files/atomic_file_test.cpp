@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -108,6 +109,44 @@ TEST_F(AtomicFileTest, FailedWriteKeepsTheOldFile) {
     EXPECT_EQ(error.rfind("cannot write", 0), 0u) << error;
     EXPECT_EQ(read(target), kBytes);
     EXPECT_EQ(entries(), 1u);
+}
+
+TEST_F(AtomicFileTest, AFileWithoutWritePermissionIsNotReplaced) {
+    const fs::path target = dir / "spline.txt";
+    put(target, "protected");
+    ::chmod(target.c_str(), 0444);
+    std::string error;
+    EXPECT_FALSE(write_file_atomically(target.string(), "new", error));
+    EXPECT_EQ(error, "cannot write: Permission denied");
+    EXPECT_EQ(read(target), "protected");
+    EXPECT_EQ(entries(), 1u);
+}
+
+// In a folder the user may not add files to, a writable file is overwritten in place, keeping its
+// inode (and so its hard links). Root may add files anywhere, so the child drops to nobody.
+TEST_F(AtomicFileTest, AFolderClosedToNewFilesGetsTheFileWrittenInPlace) {
+    const fs::path target = dir / "project.dig";
+    const fs::path link = dir / "other-name.dig";
+    put(target, std::string(300, 'x'));
+    fs::create_hard_link(target, link);
+    ::chmod(target.c_str(), 0666);
+    ::chmod(dir.c_str(), 0755);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
+        if (::geteuid() != 0) ::chmod(dir.c_str(), 0555);
+        std::string error;
+        ::_exit(write_file_atomically(target.string(), "short", error) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ::chmod(dir.c_str(), 0755);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(read(target), "short");
+    EXPECT_EQ(read(link), "short");
+    EXPECT_EQ(entries(), 2u);
 }
 
 }  // namespace

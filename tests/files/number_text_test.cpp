@@ -272,10 +272,10 @@ TEST(ParseNumber, AcceptsWholeNumbersOnly) {
         EXPECT_FALSE(parse_number(field).has_value()) << '"' << field << '"';
 }
 
-TEST(ToInt16HalfEven, RoundsAndChecksTheRange) {
+TEST(ToInt32HalfEven, RoundsAndChecksTheRange) {
     const struct {
         double value;
-        std::optional<std::int16_t> expected;
+        std::optional<std::int32_t> expected;
     } cases[] = {
         {1234.5, 1234},
         {1235.5, 1236},
@@ -285,18 +285,20 @@ TEST(ToInt16HalfEven, RoundsAndChecksTheRange) {
         {-1.5, -2},
         {0.49999999999999994, 0},  // adding 0.5 and flooring would give 1
         {2.4999999999999996, 2},
-        {32767.4, 32767},
-        {32767.5, std::nullopt},
-        {-32768.5, -32768},
-        {-32768.6, std::nullopt},
-        {-32769, std::nullopt},
-        {40000, std::nullopt},
+        {32767.5, 32768},
+        {40000, 40000},
+        {-40000.5, -40000},
+        {2147483647.4, 2147483647},
+        {2147483647.5, std::nullopt},
+        {-2147483648.5, -2147483648},
+        {-2147483648.6, std::nullopt},
+        {-2147483649.0, std::nullopt},
         {1e300, std::nullopt},
         {std::numeric_limits<double>::infinity(), std::nullopt},
         {-std::numeric_limits<double>::infinity(), std::nullopt},
         {std::nan(""), std::nullopt},
     };
-    for (const auto& c : cases) EXPECT_EQ(to_int16_half_even(c.value), c.expected) << c.value;
+    for (const auto& c : cases) EXPECT_EQ(to_int32_half_even(c.value), c.expected) << c.value;
 }
 
 // A file line of two numbers is written, split and parsed back; writing the parsed values again

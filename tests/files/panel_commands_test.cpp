@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <string>
 #include <vector>
 
@@ -215,7 +217,7 @@ TEST_F(PanelCommandsTest, FailedExportKeepsTheOldFileAndSaysWhichFile) {
         EXPECT_EQ(read_file(c.file), "old");
         ASSERT_EQ(platform.messages.size(), 1u);
         EXPECT_EQ(platform.messages[0].title, c.title);
-        EXPECT_NE(platform.messages[0].text.find(std::string("\"") + c.file + "\""), std::string::npos);
+        EXPECT_NE(platform.messages[0].text.find((std::filesystem::current_path() / c.file).string() + "\""), std::string::npos);
         EXPECT_NE(platform.messages[0].text.find("cannot write"), std::string::npos) << platform.messages[0].text;
     }
 }

@@ -349,10 +349,16 @@ TEST_F(ProjectFileTest, ABrokenFileIsRefusedAndChangesNothing) {
         {"n-pair.dig", with_line(23, " 3             0 "), "more than one number"},
         {"l-2.dig", with_line(28, "-2 "), "-1 to 40"},
         {"l41.dig", with_line(28, " 41 "), "-1 to 40"},
-        {"wide.dig", with_line(24, " 32768         0 "), "outside -32768..32767"},
-        {"low.dig", with_line(25, " 0            -32769 "), "outside -32768..32767"},
-        {"rounds-out.dig", with_line(24, " 32767.5       0 "), "outside -32768..32767"},
+        {"wide.dig", with_line(24, " 2147483648    0 "), "outside -2147483648..2147483647"},
+        {"low.dig", with_line(25, " 0            -2.2E+09 "), "outside -2147483648..2147483647"},
+        {"rounds-out.dig", with_line(24, " 2147483647.5  0 "), "outside -2147483648..2147483647"},
         {"huge-single.dig", with_line(6, " 1E+39         0 "), "too large"},
+        {"far-axis.dig", with_line(6, " 1E+30         0 "), "too large"},
+        {"far-control.dig", with_line(30, " 0             3E+38 "), "too large"},
+        {"huge-box.dig", with_line(21, " 1E+08         6000 "), "outside 0..15728640 twips"},
+        {"negative-box.dig", with_line(20, " 6000         -1 "), "outside 0..15728640 twips"},
+        {"cut-short.dig", lines_of(30) + " 12", "ends inside line 31"},
+        {"long-path.dig", with_line(4, std::string(5000, 'a')), "longer than 4096"},
         {"huge-double.dig", with_line(15, " 1E+400        0 "), "not a number"},
         {"binary.dig", good.substr(0, 40) + std::string("\0\x01\xff", 3) + good.substr(40), "binary"},
         {"large.dig", good + std::string(kMaxProjectFileBytes, ' '), "larger than 1 MiB"},
@@ -470,12 +476,13 @@ TEST_F(ProjectFileTest, AFailedSaveKeepsTheOldFileAndSaysWhy) {
     EXPECT_FALSE(fs::exists("plain-file/new.dig"));
 
     app.state.next_digitized_row = 2;
-    app.state.digitized_x[1] = 40000;  // beyond what a project holds: refused before writing
+    app.state.digitized_x[1] = 3e9;  // beyond what a project holds: refused before writing
     EXPECT_FALSE(write_dig_file(app, "old.dig"));
     EXPECT_EQ(read_file("old.dig"), "old project");
 
     ASSERT_EQ(platform.messages.size(), 3u);
-    const char* names[] = {"\"old.dig\"", "\"plain-file/new.dig\"", "\"old.dig\""};
+    const std::string here = fs::current_path().string();
+    const std::string names[] = {"\"" + here + "/old.dig\"", "\"" + here + "/plain-file/new.dig\"", "\"old.dig\""};
     const char* reasons[] = {"cannot write", "cannot create temporary file", "digitized point 1"};
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(platform.messages[i].title, "Save dig");

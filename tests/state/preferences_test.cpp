@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <array>
 #include <string>
 
@@ -197,7 +199,7 @@ TEST_F(PreferencesTest, FailedWritesAreReportedAndKeepTheOldFile) {
         EXPECT_EQ(read_file(c.file), "bad");
         ASSERT_EQ(platform.messages.size(), 1u);
         EXPECT_EQ(platform.messages[0].title, "Preference");
-        EXPECT_NE(platform.messages[0].text.find(std::string("\"") + c.file + "\""), std::string::npos);
+        EXPECT_NE(platform.messages[0].text.find((std::filesystem::current_path() / c.file).string() + "\""), std::string::npos);
     }
 }
 

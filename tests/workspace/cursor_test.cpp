@@ -199,10 +199,11 @@ TEST_F(CursorTest, ResizePointerShowsOnlyWithinReachOfTheCorner) {
     }
 }
 
-TEST_F(CursorTest, CornerDragResizesThePictureAndCentresTheRuler) {
+TEST_F(CursorTest, CornerDragResizesThePictureAndLeavesTheDrawingForTheRelease) {
     app.state.base_width = 8000;
     app.state.base_height = 6000;
     const Line axis_x = app.form1.Line_x;
+    const Line ruler = app.form1.Line_d;
     struct Case {
         int button, shift;
         float x, y;
@@ -220,9 +221,8 @@ TEST_F(CursorTest, CornerDragResizesThePictureAndCentresTheRuler) {
         EXPECT_EQ(app.form1.Picture1.width, c.width) << c.x << ", " << c.y;
         EXPECT_EQ(app.form1.Picture1.height, c.height) << c.x << ", " << c.y;
     }
-    EXPECT_EQ(app.form1.Line_d,
-              (Line{2050, 3090, 6150, 3090, app.form1.Line_d.visible, app.form1.Line_d.color}));
-    EXPECT_EQ(app.form1.Line_x, axis_x);  // the axes wait for the release
+    EXPECT_EQ(app.form1.Line_d, ruler);  // the ruler and the axes wait for the release
+    EXPECT_EQ(app.form1.Line_x, axis_x);
 
     // Dragged past the top left corner the area shrinks to nothing, never below.
     for (int shift : {0, 1}) {
@@ -230,7 +230,6 @@ TEST_F(CursorTest, CornerDragResizesThePictureAndCentresTheRuler) {
         form1_MouseMove(app, 1, shift, 100, 700);
         EXPECT_EQ(app.form1.Picture1.width, 0) << shift;
         EXPECT_EQ(app.form1.Picture1.height, 0) << shift;
-        EXPECT_EQ(app.form1.Line_d.X2, 0) << shift;
     }
 }
 

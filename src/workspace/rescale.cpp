@@ -1,0 +1,73 @@
+#include "workspace/rescale.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "curves/curve_driver.h"
+#include "workspace/markers_tables.h"
+#include "workspace/view_reset.h"
+
+namespace kurvex {
+
+namespace {
+
+float scaled(float v, double r) { return static_cast<float>(v * r); }
+
+}  // namespace
+
+void scale_drawing(App& app, double rx, double ry) {
+    if (!(rx > 0) || !(ry > 0) || !std::isfinite(rx) || !std::isfinite(ry)) return;
+    if (rx == 1 && ry == 1) return;
+    AppState& s = app.state;
+    ImageForm& f = app.form1;
+
+    Line& d = f.Line_d;
+    d.X1 = scaled(d.X1, rx);
+    d.X2 = scaled(d.X2, rx);
+    d.Y1 = scaled(d.Y1, ry);
+    d.Y2 = scaled(d.Y2, ry);
+
+    s.cursor_x = scaled(s.cursor_x, rx);
+    s.cursor_y = scaled(s.cursor_y, ry);
+    f.Shape1.left = s.cursor_x - cursor_size / 2.0f;
+    f.Shape1.top = s.cursor_y - cursor_size / 2.0f;
+
+    const int rows = std::min<int>(s.next_digitized_row,
+                                   static_cast<int>(std::min(s.digitized_x.size(), s.digitized_y.size())));
+    for (int k = 1; k < rows; ++k) {
+        const auto i = static_cast<std::size_t>(k);
+        s.digitized_x[i] = scaled(s.digitized_x[i], rx);
+        s.digitized_y[i] = scaled(s.digitized_y[i], ry);
+        place_digitized_marker(app, k, s.digitized_x[i], s.digitized_y[i]);
+    }
+
+    const int last = std::min(s.last_control, control_capacity);
+    for (int k = 0; k <= last; ++k) {
+        const auto i = static_cast<std::size_t>(k);
+        s.control_x[i] = scaled(s.control_x[i], rx);
+        s.control_y[i] = scaled(s.control_y[i], ry);
+        place_control_marker(app, k, s.control_x[i], s.control_y[i]);
+    }
+
+    // The samples are scaled rather than computed again: a new fit of the scaled control points
+    // would bend a little differently when the box is stretched more one way than the other.
+    for (std::size_t i = 0; i < s.curve_x.size(); ++i) {
+        s.curve_x[i] *= rx;
+        s.curve_y[i] *= ry;
+    }
+    redraw_curve(app);
+}
+
+void fit_picture(App& app) {
+    const PictureBox& box = app.form1.Picture1;
+    const double old_w = box.width, old_h = box.height;
+    const Line ruler = app.form1.Line_d;
+    Picture1_DblClick(app);
+    if (old_w > 0 && old_h > 0) {
+        // The ruler keeps its place on the picture instead of going back to its default.
+        app.form1.Line_d = ruler;
+        scale_drawing(app, box.width / old_w, box.height / old_h);
+    }
+}
+
+}  // namespace kurvex

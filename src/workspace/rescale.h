@@ -1,0 +1,16 @@
+#pragma once
+// Keeping what is drawn on the picture on its feature when the picture box changes size.
+#include "ui/app.h"
+
+namespace kurvex {
+
+// Scales the ruler, the cursor marker, the digitized and control points with their markers and
+// the sampled curve by rx across and ry down, and redraws the curve. The axis lines are left to
+// the caller, since the view reset puts them at their default places instead.
+void scale_drawing(App& app, double rx, double ry);
+
+// The double click of the user on the picture: the view reset, with the points, the ruler and the
+// curve scaled from the box size before the fit to the size after it.
+void fit_picture(App& app);
+
+}  // namespace kurvex
