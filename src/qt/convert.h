@@ -14,7 +14,16 @@ namespace kurvex::qt {
 constexpr double kTwipsPerPixel = 15.0;
 
 inline double to_px(double twips) { return twips / kTwipsPerPixel; }
-inline int to_px_i(double twips) { return static_cast<int>(twips / kTwipsPerPixel + (twips >= 0 ? 0.5 : -0.5)); }
+// Saturates far outside any screen (and gives 0 for NaN), so that positions from a damaged or
+// hostile project never overflow the conversion.
+inline int to_px_i(double twips) {
+    const double px = twips / kTwipsPerPixel + (twips >= 0 ? 0.5 : -0.5);
+    if (!(px == px)) return 0;
+    constexpr double kLimit = 1 << 28;
+    if (px <= -kLimit) return -(1 << 28);
+    if (px >= kLimit) return 1 << 28;
+    return static_cast<int>(px);
+}
 inline float to_twips(double px) { return static_cast<float>(px * kTwipsPerPixel); }
 
 inline QRect twips_rect(double left, double top, double width, double height) {

@@ -1,6 +1,9 @@
 #include "qt/image_window.h"
 
 #include <QMouseEvent>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <algorithm>
 
 #include "qt/convert.h"
 
@@ -38,9 +41,57 @@ ImageWindow::ImageWindow(App& app, QWidget* parent) : QWidget(parent), app_(app)
     caption_->setObjectName("Label1");
     caption_->setTextFormat(Qt::PlainText);  // a path is never markup
     caption_->setGeometry(8, 30, 1200, 16);
-    picture_ = new PictureArea(app, this);
+    scroll_ = new QScrollArea(this);
+    scroll_->setObjectName("form1_scroll");
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(false);
+    scroll_->setFocusPolicy(Qt::NoFocus);
+    canvas_ = new PictureCanvas;
+    canvas_->on_pointer = [this](QMouseEvent* e, bool release) {
+        pointer_beside(e, e->position() + QPointF(0, kScrollTop), release);
+    };
+    scroll_->setWidget(canvas_);
+    picture_ = new PictureArea(app, canvas_);
     picture_->setObjectName("Picture1");
+    scroll_->setGeometry(0, kScrollTop, width(), std::max(0, height() - kScrollTop));
     sync();
+}
+
+PictureCanvas::PictureCanvas(QWidget* parent) : QWidget(parent) { setMouseTracking(true); }
+
+void PictureCanvas::mousePressEvent(QMouseEvent* e) {
+    // Taking the press keeps the moves of a corner drag coming here until the release.
+    e->accept();
+}
+void PictureCanvas::mouseMoveEvent(QMouseEvent* e) {
+    if (on_pointer) on_pointer(e, false);
+}
+void PictureCanvas::mouseReleaseEvent(QMouseEvent* e) {
+    if (on_pointer) on_pointer(e, true);
+}
+
+void ImageWindow::pointer_beside(QMouseEvent* e, QPointF pos, bool release) {
+    if (release) {
+        if (on_release) on_release(mouse_buttons(e->button()), key_shift(e->modifiers()), to_twips(pos.x()), to_twips(pos.y()));
+    } else {
+        if (on_move) on_move(mouse_buttons(e->buttons()), key_shift(e->modifiers()), to_twips(pos.x()), to_twips(pos.y()));
+    }
+}
+
+void ImageWindow::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    scroll_->setGeometry(0, kScrollTop, width(), std::max(0, height() - kScrollTop));
+    fit_canvas();
+}
+
+void ImageWindow::fit_canvas() {
+    // Room for the whole box and a margin past its corner, so the resize corner can be reached;
+    // never smaller than the visible area, so the pointer beside the picture is always seen.
+    const QRect box = picture_->geometry();
+    constexpr int kMargin = 24;
+    const QSize view = scroll_->maximumViewportSize();
+    const QSize want(std::max(view.width(), box.right() + 1 + kMargin), std::max(view.height(), box.bottom() + 1 + kMargin));
+    if (canvas_->size() != want) canvas_->resize(want);
 }
 
 void ImageWindow::sync() {
@@ -57,7 +108,8 @@ void ImageWindow::sync() {
     shown_pointer_.sync(f.pointer, [&](PointerShape p) {
         setCursor(p == PointerShape::DiagonalResize ? Qt::SizeFDiagCursor : Qt::ArrowCursor);
     });
-    picture_->sync();
+    picture_->sync(QPoint(0, -kScrollTop));
+    fit_canvas();
 }
 
 void ImageWindow::mousePressEvent(QMouseEvent* e) {
@@ -65,12 +117,8 @@ void ImageWindow::mousePressEvent(QMouseEvent* e) {
     e->accept();
 }
 
-void ImageWindow::mouseMoveEvent(QMouseEvent* e) {
-    if (on_move) on_move(mouse_buttons(e->buttons()), key_shift(e->modifiers()), to_twips(e->position().x()), to_twips(e->position().y()));
-}
+void ImageWindow::mouseMoveEvent(QMouseEvent* e) { pointer_beside(e, e->position(), false); }
 
-void ImageWindow::mouseReleaseEvent(QMouseEvent* e) {
-    if (on_release) on_release(mouse_buttons(e->button()), key_shift(e->modifiers()), to_twips(e->position().x()), to_twips(e->position().y()));
-}
+void ImageWindow::mouseReleaseEvent(QMouseEvent* e) { pointer_beside(e, e->position(), true); }
 
 }  // namespace kurvex::qt

@@ -2,6 +2,7 @@
 // The image window: readouts above the picture area, the caption label and the picture area.
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QWidget>
 
 #include "qt/picture_area.h"
@@ -11,12 +12,31 @@
 
 namespace kurvex::qt {
 
+// The scrolled surface under the readouts: it holds the picture area at the box's place and takes
+// the pointer beside the picture (the corner drag). Its own coordinates are those of the image
+// window shifted up by the readouts' height, whatever the scroll offset.
+class PictureCanvas : public QWidget {
+    Q_OBJECT
+public:
+    explicit PictureCanvas(QWidget* parent = nullptr);
+    std::function<void(QMouseEvent* event, bool release)> on_pointer;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+};
+
 class ImageWindow : public QWidget {
     Q_OBJECT
 public:
     ImageWindow(App& app, QWidget* parent = nullptr);
     PictureArea* picture() const { return picture_; }
+    QScrollArea* scroll_area() const { return scroll_; }
     void sync();
+
+    // The top of the scrolled area in the window, in pixels: the readouts and caption sit above.
+    static constexpr int kScrollTop = 46;
 
     // Events of the window outside the picture area, positions in twips.
     std::function<void(int button, int shift, float x, float y)> on_move, on_release;
@@ -25,9 +45,15 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void fit_canvas();
+    void pointer_beside(QMouseEvent* event, QPointF window_pos, bool release);
+
     App& app_;
+    QScrollArea* scroll_;
+    PictureCanvas* canvas_;
     PictureArea* picture_;
     ReadoutBox* twips_;
     ReadoutBox* graph_;

@@ -14,7 +14,7 @@
 #include "state/preferences.h"
 #include "workspace/cursor.h"
 #include "workspace/pointer_tools.h"
-#include "workspace/view_reset.h"
+#include "workspace/rescale.h"
 
 namespace kurvex::qt {
 
@@ -70,7 +70,7 @@ void MainWindow::wire_picture() {
     area->on_move = [this](int b, int s, float x, float y) { handle([&] { Picture1_MouseMove(*app_, b, s, x, y); }); };
     area->on_release = [this](int b, int s, float x, float y) { handle([&] { Picture1_MouseUp(*app_, b, s, x, y); }); };
     area->on_key = [this](int code, int s) { handle([&] { Picture1_KeyDown(*app_, code, s); }); };
-    area->on_double_click = [this] { handle([&] { Picture1_DblClick(*app_); }); };
+    area->on_double_click = [this] { handle([&] { fit_picture(*app_); }); };
     // Beside the picture: the corner drag and the release that ends it.
     image_->on_move = [this](int b, int s, float x, float y) { handle([&] { form1_MouseMove(*app_, b, s, x, y); }); };
     image_->on_release = [this](int, int, float, float) { handle([&] { form1_MouseUp(*app_); }); };

@@ -1,5 +1,7 @@
 #include "qt/picture_area.h"
 
+#include <cmath>
+
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -85,7 +87,14 @@ void PictureArea::clear_picture() {
 
 void PictureArea::decode_again_if_grown() {
     if (picture_.isNull() || path_.isEmpty()) return;
-    const QSize want = size().boundedTo(own_size_);
+    QSize want = size().boundedTo(own_size_);
+    // A box far larger than any screen (a project from a huge display, a deep zoom) is shown from
+    // a decode of bounded size, stretched, so memory depends on the budget and not on the box.
+    const double pixels = double(want.width()) * want.height();
+    if (pixels > kMaxPicturePixels) {
+        const double f = std::sqrt(kMaxPicturePixels / pixels);
+        want = QSize(std::max(1, int(want.width() * f)), std::max(1, int(want.height() * f)));
+    }
     if (picture_.width() >= want.width() && picture_.height() >= want.height()) return;
     DecodedPicture larger = decode_picture(path_, [want](QSize) { return want; });
     if (larger.image.isNull()) return;  // keep showing the smaller decode
@@ -124,9 +133,9 @@ QRect PictureArea::dirty_rect(const Overlay& a, const Overlay& b) const {
     return r.intersected(rect());
 }
 
-void PictureArea::sync() {
+void PictureArea::sync(QPoint offset) {
     const PictureBox& box = app_.form1.Picture1;
-    const QRect geo = twips_rect(box.left, box.top, box.width, box.height);
+    const QRect geo = twips_rect(box.left, box.top, box.width, box.height).translated(offset);
     if (geometry() != geo) {
         setGeometry(geo);
         if (!picture_.isNull()) settle_.start();
@@ -140,6 +149,8 @@ void PictureArea::sync() {
     }
 }
 
+bool PictureArea::scaled_copy_fits() const { return double(width()) * height() <= kMaxPicturePixels; }
+
 const QImage& PictureArea::scaled_picture() {
     // A decode that matches the box is drawn as it is, with no second copy of the pixels.
     if (picture_.size() == size()) return picture_;
@@ -152,12 +163,21 @@ const QImage& PictureArea::scaled_picture() {
 void PictureArea::paint_contents(QPainter& p, const QRect& bounds) {
     // Only what meets the part being painted is drawn: a drag repaints a narrow band, and the
     // colour readout paints a single pixel.
-    if (picture_.isNull())
+    if (picture_.isNull()) {
         p.fillRect(bounds, Qt::white);
-    else if (picture_.size() != size() && scaled_.size() != size() && settle_.isActive())
-        p.drawImage(rect(), picture_);  // stretched on the fly while the box is resized
-    else
+    } else if (picture_.size() != size() && scaled_.size() != size() && (settle_.isActive() || !scaled_copy_fits())) {
+        // Stretched on the fly while the box is resized, and always for a box too large to keep a
+        // scaled copy of: only the part being painted is scaled.
+        const double sx = double(picture_.width()) / std::max(1, width());
+        const double sy = double(picture_.height()) / std::max(1, height());
+        const QRectF source(bounds.x() * sx, bounds.y() * sy, bounds.width() * sx, bounds.height() * sy);
+        p.save();
+        p.setRenderHint(QPainter::SmoothPixmapTransform, !settle_.isActive());
+        p.drawImage(QRectF(bounds), picture_, source);
+        p.restore();
+    } else {
         p.drawImage(bounds.topLeft(), scaled_picture(), bounds);
+    }
 
     p.setRenderHint(QPainter::Antialiasing, false);
     for (const Segment& s : shown_.drawing) {

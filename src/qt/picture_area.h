@@ -24,8 +24,9 @@ public:
     bool has_picture() const { return !picture_.isNull(); }
     QSize picture_decoded_size() const { return picture_.size(); }
 
-    // Repaints what changed in the models since the last call.
-    void sync();
+    // Repaints what changed in the models since the last call. `offset` moves the box's place in
+    // the image window into the parent's coordinates.
+    void sync(QPoint offset = {});
 
     // The colour of the area as drawn at a pixel position, or nothing outside it.
     std::optional<QColor> color_at_px(int x, int y);
@@ -56,6 +57,9 @@ private:
     Overlay snapshot() const;
     QRect dirty_rect(const Overlay& a, const Overlay& b) const;
     const QImage& scaled_picture();
+    bool scaled_copy_fits() const;
+    // The most pixels a decode or a scaled copy of the picture may hold (64 MB in 32 bits).
+    static constexpr double kMaxPicturePixels = 4096.0 * 4096.0;
     void paint_contents(QPainter& p, const QRect& bounds);
     void decode_again_if_grown();
 

@@ -1,5 +1,7 @@
 #include "qt/qt_platform.h"
 
+#include <cmath>
+
 #include <QApplication>
 #include <QColorDialog>
 #include <QFileDialog>
@@ -93,7 +95,12 @@ void QtPlatform::clear_picture() {
 
 std::optional<Color> QtPlatform::color_at(float x, float y) {
     if (!picture_) return std::nullopt;
-    const auto c = picture_->color_at_px(static_cast<int>(x / kTwipsPerPixel), static_cast<int>(y / kTwipsPerPixel));
+    // The pixel that holds the position; anything outside the int range is off the picture anyway.
+    const auto pixel = [](float t) {
+        const double px = std::floor(t / kTwipsPerPixel);
+        return px > -1e9 && px < 1e9 ? static_cast<int>(px) : -1;
+    };
+    const auto c = picture_->color_at_px(pixel(x), pixel(y));
     if (!c) return std::nullopt;
     return from_qcolor(*c);
 }

@@ -21,13 +21,15 @@ TEST_F(SampleProjectTest, OpensWithItsCalibratedPoints) {
     EXPECT_EQ(app.state.image_file, "examples/sample-chart.jpg");
     EXPECT_EQ(app.state.next_digitized_row, 6);
     EXPECT_EQ(app.state.last_control, 4);
-    // The first point sits on the y axis at 5.6 and the last on the right edge at 10.
-    const GraphPoint first = image_to_graph(app, app.state.digitized_x[1], app.state.digitized_y[1]);
-    const GraphPoint last = image_to_graph(app, app.state.digitized_x[5], app.state.digitized_y[5]);
-    EXPECT_NEAR(first.X, 0, 0.01);
-    EXPECT_NEAR(first.Y, 100 * 20 / 360.0, 0.05);
-    EXPECT_NEAR(last.X, 10, 0.01);
-    EXPECT_NEAR(last.Y, 100 * 310 / 360.0, 0.05);
+    // The chart draws y = 5 + 24.6 t - 4.8 t^2 + 0.32 t^3; the points sit on it at t = 0, 2.5, .., 10.
+    const auto curve = [](double t) { return 5 + 24.6 * t - 4.8 * t * t + 0.32 * t * t * t; };
+    for (int k = 1; k <= 5; ++k) {
+        const GraphPoint d = image_to_graph(app, app.state.digitized_x[k], app.state.digitized_y[k]);
+        const GraphPoint c = image_to_graph(app, app.state.control_x[k - 1], app.state.control_y[k - 1]);
+        EXPECT_NEAR(d.X, 2.5 * (k - 1), 0.01) << k;
+        EXPECT_NEAR(d.Y, curve(d.X), 0.05) << k;
+        EXPECT_NEAR(c.Y, curve(c.X), 0.05) << k;
+    }
     EXPECT_EQ(app.Form2.Grid2.rows(), 6);
 }
 

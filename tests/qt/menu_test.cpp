@@ -51,12 +51,12 @@ TEST_F(WindowTest, LoadImageThroughTheMenuShowsThePicture) {
     PictureArea* area = window->image_window()->picture();
     ASSERT_TRUE(area->has_picture());
     QApplication::processEvents();
-    // The blue curve of the chart shows where the fitted picture puts it.
+    // The orange curve of the chart shows where the fitted picture puts it.
     const double sx = area->width() / 640.0, sy = area->height() / 480.0;
-    const auto c = area->color_at_px(int(340 * sx), int(226 * sy));
+    const auto c = area->color_at_px(int(340 * sx), int(227 * sy));
     ASSERT_TRUE(c.has_value());
-    EXPECT_GT(c->blue(), 150);
-    EXPECT_LT(c->red(), 100);
+    EXPECT_GT(c->red(), 150);
+    EXPECT_LT(c->blue(), 100);
     EXPECT_NEAR(area->height() / double(area->width()), 480 / 640.0, 0.01) << "the fit keeps the proportions";
 
     // A picture that cannot be loaded leaves the one shown and says why.

@@ -133,9 +133,11 @@ TEST_F(WindowTest, DraggingThePictureCornerResizesItAndTheReleaseRescalesTheAxes
     PictureArea* area = image->picture();
     const QRect box = area->geometry();
     const Line axis = app.form1.Line_x;
+    // The pointer beside the picture reaches the scrolled surface that holds it.
+    QWidget* canvas = area->parentWidget();
     auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
-        QMouseEvent e(type, QPointF(at), image->mapToGlobal(QPointF(at)), Qt::LeftButton, buttons, Qt::NoModifier);
-        QApplication::sendEvent(image, &e);
+        QMouseEvent e(type, QPointF(at), canvas->mapToGlobal(QPointF(at)), Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(canvas, &e);
     };
     const QPoint corner = box.bottomRight() + QPoint(1, 1);
     const QPoint start = corner + QPoint(-2, 6);  // beside the picture, within reach of its corner
