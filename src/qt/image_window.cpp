@@ -90,7 +90,10 @@ void ImageWindow::fit_canvas() {
     const QRect box = picture_->geometry();
     constexpr int kMargin = 24;
     const QSize view = scroll_->maximumViewportSize();
-    const QSize want(std::max(view.width(), box.right() + 1 + kMargin), std::max(view.height(), box.bottom() + 1 + kMargin));
+    const auto side = [](int view_side, int box_end) {
+        return box_end <= view_side ? view_side : box_end + kMargin;  // scroll only when the box does not fit
+    };
+    const QSize want(side(view.width(), box.right() + 1), side(view.height(), box.bottom() + 1));
     if (canvas_->size() != want) canvas_->resize(want);
 }
 
