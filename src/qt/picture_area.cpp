@@ -47,10 +47,43 @@ void draw_shape(QPainter& p, const Shape& s) {
         p.drawRect(shape_px(s));
 }
 
-void draw_line(QPainter& p, const Line& l) {
+// The part of a line within `area`, or nothing. Ends far outside the picture (a damaged project, a
+// deep zoom) would otherwise reach the paint engine's fixed-point arithmetic beyond its range.
+std::optional<QLineF> clipped(double x1, double y1, double x2, double y2, const QRectF& area) {
+    double t0 = 0, t1 = 1;
+    const double dx = x2 - x1, dy = y2 - y1;
+    const double p[] = {-dx, dx, -dy, dy};
+    const double q[] = {x1 - area.left(), area.right() - x1, y1 - area.top(), area.bottom() - y1};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0) return std::nullopt;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0)
+            t0 = std::max(t0, t);
+        else
+            t1 = std::min(t1, t);
+        if (t0 > t1) return std::nullopt;
+    }
+    return QLineF(x1 + t0 * dx, y1 + t0 * dy, x1 + t1 * dx, y1 + t1 * dy);
+}
+
+void draw_segment(QPainter& p, double x1, double y1, double x2, double y2, const QRect& area) {
+    // Lines within a wide band around the picture are drawn as they are, so that every repaint
+    // draws the same pixels; only ends far beyond it are clipped.
+    const QRectF band = QRectF(area).adjusted(-65536, -65536, 65536, 65536);
+    const QLineF line(to_px(x1), to_px(y1), to_px(x2), to_px(y2));
+    if (band.contains(line.p1()) && band.contains(line.p2()))
+        p.drawLine(line);
+    else if (const auto part = clipped(line.x1(), line.y1(), line.x2(), line.y2(), band))
+        p.drawLine(*part);
+}
+
+void draw_line(QPainter& p, const Line& l, const QRect& area) {
     if (!l.visible) return;
     p.setPen(QPen(to_qcolor(l.color), 1));
-    p.drawLine(QPointF(to_px(l.X1), to_px(l.Y1)), QPointF(to_px(l.X2), to_px(l.Y2)));
+    draw_segment(p, l.X1, l.Y1, l.X2, l.Y2, area);
 }
 
 }  // namespace
@@ -183,7 +216,7 @@ void PictureArea::paint_contents(QPainter& p, const QRect& bounds) {
     for (const Segment& s : shown_.drawing) {
         if (!segment_rect(s).intersects(bounds)) continue;
         p.setPen(QPen(to_qcolor(s.color), 1));
-        p.drawLine(QPointF(to_px(s.x1), to_px(s.y1)), QPointF(to_px(s.x2), to_px(s.y2)));
+        draw_segment(p, s.x1, s.y1, s.x2, s.y2, rect());
     }
     auto shape = [&](const Shape& m) {
         if (m.visible && shape_rect(m).intersects(bounds)) draw_shape(p, m);
@@ -194,7 +227,7 @@ void PictureArea::paint_contents(QPainter& p, const QRect& bounds) {
     for (const Shape& m : shown_.controls) shape(m);
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
     for (const Line* l : {&shown_.line_x, &shown_.line_y, &shown_.line_d})
-        if (l->visible && line_rect(*l).intersects(bounds)) draw_line(p, *l);
+        if (l->visible && line_rect(*l).intersects(bounds)) draw_line(p, *l, rect());
     shape(shown_.cursor);
 }
 

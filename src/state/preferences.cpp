@@ -30,8 +30,9 @@ std::optional<long long> whole_number(std::string_view field, double lowest, dou
     return static_cast<long long>(*v);
 }
 
-// Reads the colours and switches in order and stops at the first fault. Switches are stored as
-// they are read, so those before a fault stay. True when all twelve numbers were good.
+// Reads the colours and switches in order. A switch at fault, or the end of the file, stops the
+// read; switches are stored as they are read, so those before it stay. A damaged colour does not
+// stop it: the switches the file gives still count. True when all twelve numbers were good.
 bool read_preferences(App& app) {
     const BoundedRead file = read_file_bounded(kStartupPreferencesFile, kPrefsReadLimit);
     if (!file.ok) return false;
@@ -43,15 +44,19 @@ bool read_preferences(App& app) {
     }
     const std::vector<std::string_view> fields = split_number_fields(text);
     std::array<Color, 6> colors{};
+    bool colors_good = true;
     for (std::size_t i = 0; i <= last_pref; ++i) {
         if (fields.size() < 2 * i + 2) return false;
-        const auto color = whole_number(fields[2 * i], 0, kLargestColor);
-        if (!color) return false;
         const auto value = whole_number(fields[2 * i + 1], 0, 2);
         if (!value) return false;
-        colors[i] = static_cast<Color>(*color);
         app.Form3.Check1[i].value = static_cast<int>(*value);
+        const auto color = whole_number(fields[2 * i], 0, kLargestColor);
+        if (color)
+            colors[i] = static_cast<Color>(*color);
+        else
+            colors_good = false;
     }
+    if (!colors_good) return false;
     app.state.draw_colors = colors;
     return true;
 }

@@ -93,6 +93,7 @@ void delete_control_point(App& app, float x, float y) {
         s.control_y[i] = s.control_y[i + 1];
         place_control_marker(app, i, s.control_x[i], s.control_y[i]);
         set_control_marker_ordinary(app, i);
+        app.form1.Shape2[i].visible = true;  // a marker placed by an edit shows, also after Clear
     }
     app.form1.Shape2[last].visible = false;
     set_control_marker_ordinary(app, last);
@@ -110,6 +111,7 @@ void move_control_point(App& app, float x, float y) {
     s.control_x[k] = x;
     s.control_y[k] = y;
     place_control_marker(app, k, x, y);  // keeps the highlight look; the row waits for the release
+    app.form1.Shape2[k].visible = true;
     regenerate(app);
 }
 

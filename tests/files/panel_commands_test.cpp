@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "support/work_dir.h"
+#include "workspace/cursor.h"
+#include "workspace/pointer_tools.h"
+#include "workspace/tool_choice.h"
 
 namespace kurvex {
 namespace {
@@ -155,6 +158,13 @@ TEST_F(PanelCommandsTest, DigitizeClearEmptiesTheTableAndHidesAllMarkers) {
     EXPECT_EQ(app.state.last_control, 1);
     EXPECT_EQ(app.Form2.Grid2, controls_table);
     EXPECT_EQ(app.form1.Picture1.drawing.size(), 1u);
+
+    // A control marker shows again as soon as an edit places it.
+    Option1_Click(app, MoveControl);
+    Picture1_MouseDown(app, 1, 0, 100, 100);
+    Picture1_MouseMove(app, 1, 0, 150, 150);
+    ASSERT_GE(app.state.selected_control, 0);
+    EXPECT_TRUE(app.form1.Shape2[static_cast<std::size_t>(app.state.selected_control)].visible);
 }
 
 TEST_F(PanelCommandsTest, SplineClearDropsPointsCurveAndMarkersButKeepsTheRowLabel) {

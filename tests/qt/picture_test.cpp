@@ -1,6 +1,8 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTableView>
 #include <QTest>
@@ -154,6 +156,47 @@ TEST_F(WindowTest, DraggingThePictureCornerResizesItAndTheReleaseRescalesTheAxes
     QApplication::processEvents();
     EXPECT_NEAR(area->width(), box.width() / 2, 10);
     EXPECT_NEAR(app.form1.Line_x.X2 / axis.X2, area->width() / double(box.width()), 0.02);
+}
+
+}  // namespace
+}  // namespace kurvex::qt
+
+namespace kurvex::qt {
+namespace {
+
+// A box larger than the image window (a project saved on a larger screen) scrolls: every part of
+// the picture and its resize corner can be reached, and positions stay positions on the box.
+TEST_F(WindowTest, APictureBoxLargerThanTheWindowScrolls) {
+    App& app = window->app();
+    ImageWindow* image = window->image_window();
+    QScrollArea* scroll = image->scroll_area();
+    EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible()) << "a fitted box needs no scrolling";
+
+    app.form1.Picture1.width = 3000 * 15;
+    app.form1.Picture1.height = 2000 * 15;
+    window->sync();
+    QApplication::processEvents();
+    const QScrollBar* h = scroll->horizontalScrollBar();
+    const QScrollBar* v = scroll->verticalScrollBar();
+    EXPECT_TRUE(h->isVisible());
+    EXPECT_TRUE(v->isVisible());
+    PictureArea* area = image->picture();
+    EXPECT_GE(h->maximum() + scroll->viewport()->width(), area->geometry().right() + 1 + 16);
+    EXPECT_GE(v->maximum() + scroll->viewport()->height(), area->geometry().bottom() + 1 + 16);
+
+    // Scrolled to the far corner, a press there still reads a position near the box's corner.
+    scroll->horizontalScrollBar()->setValue(h->maximum());
+    scroll->verticalScrollBar()->setValue(v->maximum());
+    QApplication::processEvents();
+    float pressed_x = -1, pressed_y = -1;
+    area->on_press = [&](int, int, float x, float y) { pressed_x = x, pressed_y = y; };
+    const QPoint at(2990, 1990);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), area->mapToGlobal(QPointF(at)), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(area, &press);
+    EXPECT_FLOAT_EQ(pressed_x, 2990 * 15);
+    EXPECT_FLOAT_EQ(pressed_y, 1990 * 15);
+    EXPECT_TRUE(area->visibleRegion().contains(at));
 }
 
 }  // namespace

@@ -72,9 +72,10 @@ TEST_F(PreferencesTest, ReadsOrRepairsTheStartupFile) {
          {0, 1, 1, 1, 1, 1}, true},
         {"switch not 0, 1 or 2", "1 0 2 0 3 3 4 0 5 0 6 0", kDefaults, {0, 0, 1, 1, 1, 1}, true},
         {"switch not a number", "1 0 2 x 3 0 4 0 5 0 6 0", kDefaults, {0, 1, 1, 1, 1, 1}, true},
-        {"colour above 16777215", "1 0 16777216 0 3 0 4 0 5 0 6 0", kDefaults, {0, 1, 1, 1, 1, 1}, true},
-        {"negative colour", "1 0 2 0 3 0 4 0 5 0 -1 0", kDefaults, {0, 0, 0, 0, 0, 1}, true},
-        {"colour not a number", "1 0 red 0", kDefaults, {0, 1, 1, 1, 1, 1}, true},
+        // A damaged colour gives the default colours, but the switches the file gives still count.
+        {"colour above 16777215", "1 0 16777216 0 3 0 4 2 5 0 6 0", kDefaults, {0, 0, 0, 2, 0, 0}, true},
+        {"negative colour", "1 0 2 0 3 0 4 0 5 0 -1 0", kDefaults, {0, 0, 0, 0, 0, 0}, true},
+        {"colour not a number", "1 0 red 0", kDefaults, {0, 0, 1, 1, 1, 1}, true},
         {"empty file", "", kDefaults, {1, 1, 1, 1, 1, 1}, true},
     };
     for (const Case& c : cases) {
