@@ -14,6 +14,7 @@ namespace {
 class NoPlatform : public Platform {
 public:
     void message_box(const std::string&, const std::string&) override {}
+    SaveAnswer ask_save_changes(const std::string&, const std::string&) override { return SaveAnswer::Cancel; }
     std::optional<std::string> open_file_dialog(const FileDialogRequest&) override { return {}; }
     std::optional<std::string> save_file_dialog(const FileDialogRequest&) override { return {}; }
     std::optional<Color> choose_color(Color) override { return {}; }

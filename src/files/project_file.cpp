@@ -480,7 +480,9 @@ bool write_dig_file(App& app, const std::string& path) {
                                  kSaveTitle);
         return false;
     }
-    return save_file_or_report(app, path, dig_file_text(app, path), kSaveTitle);
+    if (!save_file_or_report(app, path, dig_file_text(app, path), kSaveTitle)) return false;
+    app.history.modified = false;
+    return true;
 }
 
 bool read_dig_file(App& app, const std::string& path) {
@@ -504,7 +506,18 @@ bool read_dig_file(App& app, const std::string& path) {
         return false;
     }
     apply(app, *project);
+    app.history.clear();  // a new document, and nothing in it unsaved
     return true;
+}
+
+bool confirm_discard_changes(App& app) {
+    if (!app.history.modified) return true;
+    switch (app.platform.ask_save_changes("Save changes to the project?", "Kurvex")) {
+        case SaveAnswer::Save: return menu_file_savedig(app);
+        case SaveAnswer::Discard: return true;
+        case SaveAnswer::Cancel: return false;
+    }
+    return false;
 }
 
 std::string propose_dig_name(const std::string& image_file) {
@@ -513,7 +526,7 @@ std::string propose_dig_name(const std::string& image_file) {
     return image_file.substr(0, dot + 1) + "dig";
 }
 
-void menu_file_savedig(App& app) {
+bool menu_file_savedig(App& app) {
     const std::string image = trim_spaces(app.state.image_file);
 
     FileDialogRequest request;
@@ -523,14 +536,16 @@ void menu_file_savedig(App& app) {
     request.default_ext = ".dig";
     request.file_name = propose_dig_name(image);
     const auto chosen = app.platform.save_file_dialog(request);
-    if (!chosen) return;  // cancelled: nothing changes, nothing is written
+    if (!chosen) return false;  // cancelled: nothing changes, nothing is written
 
     app.state.image_file = image;
-    write_dig_file(app, *chosen);
+    const bool saved = write_dig_file(app, *chosen);
     redraw_curve(app);
+    return saved;
 }
 
 void menu_open_digitize(App& app) {
+    if (!confirm_discard_changes(app)) return;
     FileDialogRequest request;
     request.title = kOpenTitle;
     request.filter = kDigFilter;

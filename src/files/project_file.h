@@ -23,9 +23,15 @@ bool write_dig_file(App& app, const std::string& path);
 bool read_dig_file(App& app, const std::string& path);
 
 // File menu "Save dig..." and "Open dig...": the dialog, then the write or the read. A cancelled
-// dialog does nothing.
-void menu_file_savedig(App& app);
+// dialog does nothing. Save dig... tells whether it saved; Open dig... first offers to save
+// unsaved changes.
+bool menu_file_savedig(App& app);
 void menu_open_digitize(App& app);
+
+// When the document changed since it was opened or saved, asks "Save changes to the project?"
+// (Save, Discard, Cancel). True when the caller may go on: nothing was unsaved, the user chose
+// Discard, or Save saved the project.
+bool confirm_discard_changes(App& app);
 
 // The bytes that write_dig_file writes, line 2 naming `path`.
 std::string dig_file_text(const App& app, const std::string& path);

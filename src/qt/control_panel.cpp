@@ -208,7 +208,9 @@ QTableView* ControlPanel::make_grid(QWidget* page, GridModel* model, const char*
 }
 
 void ControlPanel::handle(const std::function<void()>& handler) {
+    app_.history.before_event(app_);
     handler();
+    app_.history.after_event(app_, Gesture::Single);
     if (after_event_) after_event_();
 }
 

@@ -59,17 +59,35 @@ MainWindow::MainWindow() : app_(std::make_unique<App>(platform_)) {
 
 MainWindow::~MainWindow() = default;
 
-void MainWindow::handle(const std::function<void()>& handler) {
+void MainWindow::handle(const std::function<void()>& handler, Gesture gesture) {
+    app_->history.before_event(*app_);
     handler();
+    app_->history.after_event(*app_, gesture);
     sync();
+}
+
+void MainWindow::update_edit_menu() {
+    if (!undo_) return;
+    const EditHistory& h = app_->history;
+    undo_->setText(qs(h.undo_text()));
+    undo_->setEnabled(h.can_undo());
+    redo_->setText(qs(h.redo_text()));
+    redo_->setEnabled(h.can_redo());
 }
 
 void MainWindow::wire_picture() {
     PictureArea* area = image_->picture();
-    area->on_press = [this](int b, int s, float x, float y) { handle([&] { Picture1_MouseDown(*app_, b, s, x, y); }); };
-    area->on_move = [this](int b, int s, float x, float y) { handle([&] { Picture1_MouseMove(*app_, b, s, x, y); }); };
-    area->on_release = [this](int b, int s, float x, float y) { handle([&] { Picture1_MouseUp(*app_, b, s, x, y); }); };
-    area->on_key = [this](int code, int s) { handle([&] { Picture1_KeyDown(*app_, code, s); }); };
+    // A drag is one undo step from its press to its release; a run of nudges is one step.
+    area->on_press = [this](int b, int s, float x, float y) {
+        handle([&] { Picture1_MouseDown(*app_, b, s, x, y); }, Gesture::Press);
+    };
+    area->on_move = [this](int b, int s, float x, float y) {
+        handle([&] { Picture1_MouseMove(*app_, b, s, x, y); }, b != 0 ? Gesture::DragMove : Gesture::Single);
+    };
+    area->on_release = [this](int b, int s, float x, float y) {
+        handle([&] { Picture1_MouseUp(*app_, b, s, x, y); }, Gesture::Release);
+    };
+    area->on_key = [this](int code, int s) { handle([&] { Picture1_KeyDown(*app_, code, s); }, Gesture::Key); };
     area->on_double_click = [this] { handle([&] { fit_picture(*app_); }); };
     // Beside the picture: the corner drag and the release that ends it.
     image_->on_move = [this](int b, int s, float x, float y) { handle([&] { form1_MouseMove(*app_, b, s, x, y); }); };
@@ -96,6 +114,22 @@ void MainWindow::build_menus() {
     QAction* exit = file->addAction(QStringLiteral("E&xit"));
     exit->setObjectName("Menu_file_exit");
     connect(exit, &QAction::triggered, this, [this] { handle([&] { Menu_file_exit(*app_); }); });
+
+    QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
+    undo_ = edit->addAction(QStringLiteral("Undo"));
+    undo_->setObjectName("menu_edit_undo");
+    undo_->setShortcut(QKeySequence::Undo);
+    connect(undo_, &QAction::triggered, this, [this] {
+        app_->history.undo(*app_);
+        sync();
+    });
+    redo_ = edit->addAction(QStringLiteral("Redo"));
+    redo_->setObjectName("menu_edit_redo");
+    redo_->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+    connect(redo_, &QAction::triggered, this, [this] {
+        app_->history.redo(*app_);
+        sync();
+    });
 
     QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
     QAction* reset = view->addAction(QStringLiteral("Reset image size"));
@@ -182,6 +216,7 @@ void MainWindow::sync() {
     image_->sync();
     panel_->sync();
     prefs_->sync();
+    update_edit_menu();
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event) {
@@ -195,7 +230,13 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    // Closing the frame ends the program at once; nothing is saved or asked.
+    // Closing the frame ends the program at once, once unsaved changes are saved or given up.
+    bool go_on = true;
+    handle([&] { go_on = confirm_discard_changes(*app_); });
+    if (!go_on) {
+        event->ignore();
+        return;
+    }
     event->accept();
     QApplication::quit();
 }

@@ -45,7 +45,8 @@ protected:
 
 private:
     void build_menus();
-    void handle(const std::function<void()>& handler);
+    void handle(const std::function<void()>& handler, Gesture gesture = Gesture::Single);
+    void update_edit_menu();
     void wire_picture();
     void sync_window(QMdiSubWindow* sub, const Window& w, Shown<Window>& shown);
 
@@ -59,6 +60,8 @@ private:
     QMdiSubWindow* panel_sub_;
     QMdiSubWindow* prefs_sub_;
     QMenu* window_menu_ = nullptr;
+    QAction* undo_ = nullptr;
+    QAction* redo_ = nullptr;
     Shown<Window> shown_frame_, shown_image_, shown_panel_, shown_prefs_;
     bool started_ = false;
     bool placing_ = false;  // while the view itself moves a child window

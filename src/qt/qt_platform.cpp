@@ -24,6 +24,19 @@ void QtPlatform::message_box(const std::string& text, const std::string& title) 
     box.exec();
 }
 
+SaveAnswer QtPlatform::ask_save_changes(const std::string& text, const std::string& title) {
+    if (intercept_save_question) return intercept_save_question(text);
+    QMessageBox box(QMessageBox::Question, qs(title), qs(text),
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, parent_);
+    box.setDefaultButton(QMessageBox::Save);
+    box.setEscapeButton(QMessageBox::Cancel);
+    switch (box.exec()) {
+        case QMessageBox::Save: return SaveAnswer::Save;
+        case QMessageBox::Discard: return SaveAnswer::Discard;
+        default: return SaveAnswer::Cancel;
+    }
+}
+
 namespace {
 
 // "JPEG (*.jpg)|*.jpg|All file (*.*)|*.*|" -> "JPEG (*.jpg);;All file (*.*)", keeping the

@@ -20,6 +20,8 @@ public:
 
     // When set, message boxes go here instead of a modal window (the offscreen tests answer them).
     std::function<void(const std::string& text, const std::string& title)> intercept_message;
+    // When set, the save question is answered here.
+    std::function<SaveAnswer(const std::string& text)> intercept_save_question;
     // When set, file and colour dialogs ask these instead of showing a window.
     std::function<std::optional<std::string>(const FileDialogRequest&, bool save)> intercept_file_dialog;
     std::function<std::optional<Color>(Color)> intercept_color_dialog;
@@ -29,6 +31,7 @@ public:
     std::function<QSize(QSize own)> fitted_size;
 
     void message_box(const std::string& text, const std::string& title) override;
+    SaveAnswer ask_save_changes(const std::string& text, const std::string& title) override;
     std::optional<std::string> open_file_dialog(const FileDialogRequest& request) override;
     std::optional<std::string> save_file_dialog(const FileDialogRequest& request) override;
     std::optional<Color> choose_color(Color start) override;

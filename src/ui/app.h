@@ -2,6 +2,7 @@
 // The running program: the state record, the four windows as plain data, and the platform.
 #include "state/app_state.h"
 #include "ui/forms.h"
+#include "ui/history.h"
 #include "ui/platform.h"
 
 namespace kurvex {
@@ -16,6 +17,7 @@ struct App {
     ImageForm form1;
     PanelForm Form2;
     PrefsForm Form3;
+    EditHistory history;  // undo, redo and the modified flag
     Platform& platform;
 };
 

@@ -44,6 +44,7 @@ void keep_image_size(App& app, int mode) {
 #include <cmath>
 
 #include "curves/curve_driver.h"
+#include "files/project_file.h"
 #include "files/number_text.h"
 #include "state/transform.h"
 #include "workspace/rescale.h"
@@ -77,6 +78,7 @@ bool loadimage(App& app, const std::string& imagefile, bool report_failure) {
     Picture1_DblClick(app);
     keep_image_size(app, 0);
     redraw_curve(app);
+    app.history.clear();  // a new picture starts a new history
     return true;
 }
 
@@ -129,6 +131,7 @@ void menu_view_reset(App& app) {
 }
 
 void menu_view_clear(App& app) {
+    if (!confirm_discard_changes(app)) return;
     app.platform.clear_picture();
     app.form1.Picture1.has_picture = false;
     ++app.form1.Picture1.picture_revision;
@@ -136,6 +139,7 @@ void menu_view_clear(App& app) {
 }
 
 void Menu_file_exit(App& app) {
+    if (!confirm_discard_changes(app)) return;
     app.platform.message_box(kExitText, "Exit");
     app.MDIForm1.ended = true;
     app.platform.end_program();

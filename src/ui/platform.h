@@ -15,6 +15,8 @@ struct FileDialogRequest {
     std::string file_name;    // proposed name
 };
 
+enum class SaveAnswer { Save, Discard, Cancel };
+
 struct PictureInfo {
     bool ok = false;
     float width = 0, height = 0;  // twips, the picture's own size
@@ -25,6 +27,8 @@ class Platform {
 public:
     virtual ~Platform() = default;
     virtual void message_box(const std::string& text, const std::string& title) = 0;
+    // A question with the buttons Save, Discard and Cancel; closing the box is Cancel.
+    virtual SaveAnswer ask_save_changes(const std::string& text, const std::string& title) = 0;
     // The chosen file name, or nothing when the user cancelled.
     virtual std::optional<std::string> open_file_dialog(const FileDialogRequest& request) = 0;
     virtual std::optional<std::string> save_file_dialog(const FileDialogRequest& request) = 0;

@@ -17,8 +17,10 @@ QStringList texts(const QList<QAction*>& actions) {
 
 TEST_F(WindowTest, MenusHoldTheirItemsInOrderWithAccessKeys) {
     QMenuBar* bar = window->menuBar();
-    EXPECT_EQ(texts(bar->actions()), (QStringList{"&File", "&View", "&Window", "&Help"}));
-    const QList<QAction*> top = bar->actions();
+    EXPECT_EQ(texts(bar->actions()), (QStringList{"&File", "&Edit", "&View", "&Window", "&Help"}));
+    QList<QAction*> top = bar->actions();
+    EXPECT_EQ(texts(top[1]->menu()->actions()), (QStringList{"Undo", "Redo"}));
+    top.removeAt(1);  // the items the frame has always had follow
     EXPECT_EQ(texts(top[0]->menu()->actions()),
               (QStringList{"Open dig...", "Load &image...", "-", "Save dig...", "Save [digitize.txt]",
                            "Save [spline.txt]", "-", "E&xit"}));
@@ -92,7 +94,10 @@ TEST_F(WindowTest, PanelControlsSitWhereTheLayoutPlacesThem) {
 TEST_F(WindowTest, TileLaysOutAWindowMovedByHand) {
     window->image_sub()->move(200, 150);
     EXPECT_EQ(window->app().form1.window.left, to_twips(200));
-    QMenu* menu = window->menuBar()->actions()[2]->menu();
+    QMenu* menu = nullptr;
+    for (QAction* top : window->menuBar()->actions())
+        if (top->text() == "&Window") menu = top->menu();
+    ASSERT_NE(menu, nullptr);
     emit menu->aboutToShow();
     QAction* tile = menu->actions().at(0);
     ASSERT_EQ(tile->objectName(), "menu_window_tile");

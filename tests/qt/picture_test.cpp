@@ -45,6 +45,20 @@ TEST_F(WindowTest, APressOnThePictureAddsAMarkerAndARow) {
     EXPECT_TRUE(app.form1.Shape3[1].visible);
     // The marker's outline is painted, in the digitized-point colour, around the press.
     EXPECT_TRUE(outline_shows(area, app.form1.Shape3[1], app.state.draw_colors[kPrefDigitized]));
+
+    // Ctrl+Z takes the point back: its row and its marker go.
+    const Shape marker = app.form1.Shape3[1];
+    QAction* undo = menu_item(window->menuBar(), "menu_edit_undo");
+    ASSERT_NE(undo, nullptr);
+    EXPECT_EQ(undo->text(), "Undo Add point");
+    QTest::keyClick(area, Qt::Key_Z, Qt::ControlModifier);
+    QApplication::processEvents();
+    EXPECT_EQ(app.state.next_digitized_row, 1);
+    EXPECT_FALSE(app.form1.Shape3[1].visible);
+    EXPECT_EQ(grid->model()->index(0, 1).data().toString().trimmed(), "");
+    EXPECT_FALSE(outline_shows(area, marker, app.state.draw_colors[kPrefDigitized]));
+    EXPECT_EQ(undo->text(), "Undo");
+    EXPECT_FALSE(undo->isEnabled());
 }
 
 TEST_F(WindowTest, ArrowKeysMoveTheCursorMarker) {

@@ -2,6 +2,14 @@
 
 namespace kurvex::testing {
 
+SaveAnswer FakePlatform::ask_save_changes(const std::string& text, const std::string& title) {
+    save_questions.push_back({text, title});
+    if (save_question_answers.empty()) return SaveAnswer::Cancel;
+    const SaveAnswer a = save_question_answers.front();
+    save_question_answers.pop_front();
+    return a;
+}
+
 void FakePlatform::message_box(const std::string& text, const std::string& title) {
     messages.push_back({text, title});
 }

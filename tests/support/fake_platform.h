@@ -18,6 +18,8 @@ public:
     };
 
     std::vector<MessageBox> messages;
+    std::vector<MessageBox> save_questions;
+    std::deque<SaveAnswer> save_question_answers;  // Cancel when none is queued
     std::vector<FileDialogRequest> open_requests, save_requests;
     std::deque<std::optional<std::string>> open_answers, save_answers;
     std::vector<Color> color_requests;
@@ -29,6 +31,7 @@ public:
     int end_calls = 0;
 
     void message_box(const std::string& text, const std::string& title) override;
+    SaveAnswer ask_save_changes(const std::string& text, const std::string& title) override;
     std::optional<std::string> open_file_dialog(const FileDialogRequest& request) override;
     std::optional<std::string> save_file_dialog(const FileDialogRequest& request) override;
     std::optional<Color> choose_color(Color start) override;
