@@ -1,8 +1,11 @@
 #include "qt/prefs_window.h"
 
+#include <QEvent>
 #include <QGroupBox>
+#include <QMdiSubWindow>
 
 #include "qt/convert.h"
+#include "qt/fixed_border.h"
 #include "state/preferences.h"
 
 namespace kurvex::qt {
@@ -41,6 +44,12 @@ PrefsWindow::PrefsWindow(App& app, std::function<void()> after_event, QWidget* p
         connect(command1_[i], &QPushButton::clicked, this, [this, i] { handle([&] { Form3_Command1_Click(app_, i); }); });
     }
     sync();
+}
+
+bool PrefsWindow::event(QEvent* event) {
+    // A fixed dialog border: the window is moved, never sized, by hand.
+    if (event->type() == QEvent::ParentChange) keep_border_fixed(qobject_cast<QMdiSubWindow*>(parentWidget()));
+    return QWidget::event(event);
 }
 
 void PrefsWindow::handle(const std::function<void()>& handler) {
