@@ -1,5 +1,6 @@
 #include "qt/number_box.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionFrame>
@@ -19,8 +20,10 @@ QRect NumberBox::textArea() const {
 
 bool NumberBox::textFits() const { return fontMetrics().horizontalAdvance(text()) <= textArea().width(); }
 
+bool NumberBox::showsWhole() const { return (hasFocus() && editing_) || textFits(); }
+
 QString NumberBox::shownText() const {
-    return textFits() ? text() : fontMetrics().elidedText(text(), Qt::ElideRight, textArea().width());
+    return showsWhole() ? text() : fontMetrics().elidedText(text(), Qt::ElideRight, textArea().width());
 }
 
 void NumberBox::update_tooltip() {
@@ -33,8 +36,28 @@ void NumberBox::resizeEvent(QResizeEvent* event) {
     update_tooltip();
 }
 
+void NumberBox::focusInEvent(QFocusEvent* event) {
+    editing_ = true;
+    QLineEdit::focusInEvent(event);
+}
+
+void NumberBox::mousePressEvent(QMouseEvent* event) {
+    editing_ = true;
+    QLineEdit::mousePressEvent(event);
+}
+
+void NumberBox::keyPressEvent(QKeyEvent* event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    editing_ = true;
+    QLineEdit::keyPressEvent(event);
+    if (enter) {
+        editing_ = false;  // the value is given: show it as a whole again
+        update();
+    }
+}
+
 void NumberBox::paintEvent(QPaintEvent* event) {
-    if (hasFocus() || textFits()) {
+    if (showsWhole()) {
         QLineEdit::paintEvent(event);
         return;
     }

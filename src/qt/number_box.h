@@ -1,7 +1,8 @@
 #pragma once
 // A text box for a number that never shows a cut number: while the box is not being edited, a text
 // wider than the box is drawn with its start and an ellipsis, and the whole text is its tooltip.
-// While it has the focus it edits as any line edit.
+// Editing starts with the focus, a key or a click and ends with Enter or the focus leaving; while
+// it lasts the box scrolls its text as any line edit.
 #include <QLineEdit>
 
 namespace kurvex::qt {
@@ -13,15 +14,22 @@ public:
 
     // Whether the whole text fits the box's text area.
     bool textFits() const;
-    // The text as drawn while the box has no focus.
+    // The text as drawn: while editing the whole text, which the box scrolls; otherwise the text
+    // fitted to the box.
     QString shownText() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
 
 private:
+    bool editing_ = false;
+
     QRect textArea() const;
+    bool showsWhole() const;
     void update_tooltip();
 };
 

@@ -93,6 +93,18 @@ TEST_F(WindowTest, NumberBoxesAndReadoutsNeverShowACutNumber) {
         }
         if (c.fits) EXPECT_TRUE(x_end->textFits()) << c.text;
     }
+    // Typed and given with Enter, a long value shows its start and the ellipsis again, while the
+    // focus stays in the box; the next key edits the whole text.
+    x_end->setFocus();
+    x_end->selectAll();
+    QTest::keyClicks(x_end, "-2500000.125");
+    EXPECT_EQ(x_end->shownText(), "-2500000.125");
+    QTest::keyClick(x_end, Qt::Key_Return);
+    EXPECT_EQ(app.Form2.Text4[1].text, "-2500000.125");
+    ASSERT_FALSE(x_end->textFits());
+    EXPECT_TRUE(x_end->shownText().endsWith(QChar(0x2026)));
+    QTest::keyClick(x_end, Qt::Key_Backspace);
+    EXPECT_EQ(x_end->shownText(), "-2500000.12");
 
     for (const char* text : {"1.5, 2.25", "-123456789.12345, -987654321.54321 and far more digits than fit"}) {
         app.form1.Text1.text = text;
