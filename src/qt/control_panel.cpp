@@ -45,7 +45,8 @@ constexpr int kGap = 2;
 int room_to_the_right(const QWidget* w) {
     const QRect g = w->geometry();
     int right = w->parentWidget()->width() - kGap;
-    for (const QWidget* other : w->parentWidget()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+    for (const QWidget* other :
+         w->parentWidget()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
         const QRect o = other->geometry();
         if (other == w || o.left() <= g.left() || o.top() > g.bottom() || o.bottom() < g.top()) continue;
         right = std::min(right, o.left() - kGap);
@@ -151,7 +152,8 @@ ControlPanel::ControlPanel(App& app, std::function<void()> after_event, QWidget*
     check2_->resize(std::max(check2_->width(), check2_->sizeHint().width()), check2_->height());
     for (int i = 0; i < 8; ++i) option1_width_[i] = option1_[i]->width();
 
-    static const char* const value_names[4] = {"x start value", "x end value", "y start value", "y end value"};
+    static const char* const value_names[4] = {"x start value", "x end value", "y start value",
+                                               "y end value"};
     for (int i = 0; i < 4; ++i) text4_[i]->setAccessibleName(QString::fromUtf8(value_names[i]));
     text1_->setAccessibleName(QStringLiteral("distance"));
     text2_->setAccessibleName(QStringLiteral("tension"));

@@ -58,7 +58,8 @@ private:
 }  // namespace
 
 void keep_border_fixed(QMdiSubWindow* window) {
-    if (!window || window->findChild<QObject*>(QStringLiteral("fixed_border"), Qt::FindDirectChildrenOnly)) return;
+    if (!window || window->findChild<QObject*>(QStringLiteral("fixed_border"), Qt::FindDirectChildrenOnly))
+        return;
     window->installEventFilter(new FixedBorder(window));
 }
 

@@ -15,12 +15,19 @@ QRect NumberBox::textArea() const {
     QStyleOptionFrame opt;
     initStyleOption(&opt);
     // The line edit keeps two pixels on each side inside its contents.
-    return style()->subElementRect(QStyle::SE_LineEditContents, &opt, this).marginsRemoved(textMargins()).adjusted(2, 0, -2, 0);
+    return style()
+        ->subElementRect(QStyle::SE_LineEditContents, &opt, this)
+        .marginsRemoved(textMargins())
+        .adjusted(2, 0, -2, 0);
 }
 
-bool NumberBox::textFits() const { return fontMetrics().horizontalAdvance(text()) <= textArea().width(); }
+bool NumberBox::textFits() const {
+    return fontMetrics().horizontalAdvance(text()) <= textArea().width();
+}
 
-bool NumberBox::showsWhole() const { return (hasFocus() && editing_) || textFits(); }
+bool NumberBox::showsWhole() const {
+    return (hasFocus() && editing_) || textFits();
+}
 
 QString NumberBox::shownText() const {
     return showsWhole() ? text() : fontMetrics().elidedText(text(), Qt::ElideRight, textArea().width());

@@ -61,7 +61,8 @@ QString ReadoutBox::readoutName() const {
     // The caption label of a readout stands to its left on the same row.
     const QLabel* nearest = nullptr;
     if (parentWidget()) {
-        for (const QLabel* label : parentWidget()->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) {
+        for (const QLabel* label :
+             parentWidget()->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) {
             const QRect g = label->geometry();
             if (label->text().trimmed().isEmpty() || g.left() >= x()) continue;
             if (g.bottom() < y() || g.top() > geometry().bottom()) continue;
@@ -89,7 +90,9 @@ void ReadoutBox::paintEvent(QPaintEvent*) {
     p.drawText(textRect(), Qt::AlignLeft | Qt::AlignVCenter, shown_);
 }
 
-void ReadoutBox::resizeEvent(QResizeEvent*) { fit(); }
+void ReadoutBox::resizeEvent(QResizeEvent*) {
+    fit();
+}
 
 void ReadoutBox::changeEvent(QEvent* event) {
     if (event->type() == QEvent::FontChange) fit();

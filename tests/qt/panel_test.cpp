@@ -9,11 +9,11 @@
 #include <QTableView>
 #include <QTest>
 
+#include "curves/curve_settings.h"
 #include "qt/convert.h"
 #include "qt/number_box.h"
 #include "qt/readout_box.h"
 #include "qt/window_fixture.h"
-#include "curves/curve_settings.h"
 #include "workspace/markers_tables.h"
 #include "workspace/tool_choice.h"
 
@@ -91,7 +91,9 @@ TEST_F(WindowTest, NumberBoxesAndReadoutsNeverShowACutNumber) {
             EXPECT_TRUE(text.startsWith(x_end->shownText().chopped(1))) << c.text;
             EXPECT_EQ(x_end->toolTip(), text);
         }
-        if (c.fits) EXPECT_TRUE(x_end->textFits()) << c.text;
+        if (c.fits) {
+            EXPECT_TRUE(x_end->textFits()) << c.text;
+        }
     }
     // Typed and given with Enter, a long value shows its start and the ellipsis again, while the
     // focus stays in the box; the next key edits the whole text.
@@ -106,7 +108,8 @@ TEST_F(WindowTest, NumberBoxesAndReadoutsNeverShowACutNumber) {
     QTest::keyClick(x_end, Qt::Key_Backspace);
     EXPECT_EQ(x_end->shownText(), "-2500000.12");
 
-    for (const char* text : {"1.5, 2.25", "-123456789.12345, -987654321.54321 and far more digits than fit"}) {
+    for (const char* text :
+         {"1.5, 2.25", "-123456789.12345, -987654321.54321 and far more digits than fit"}) {
         app.form1.Text1.text = text;
         window->sync();
         const QString shown = graph->shownText();
@@ -143,11 +146,12 @@ TEST_F(WindowTest, ReadoutsAndControlsSpeakToAssistiveTechnology) {
         const char* object;
         const char* name;
     } boxes[] = {{"Text4_0", "x start value"}, {"Text4_1", "x end value"}, {"Text4_2", "y start value"},
-                 {"Text4_3", "y end value"},   {"Text1", "distance"},        {"Text2", "tension"}};
+                 {"Text4_3", "y end value"},   {"Text1", "distance"},      {"Text2", "tension"}};
     for (const auto& b : boxes) {
         QWidget* w = panel->findChild<QWidget*>(b.object);
         ASSERT_NE(w, nullptr) << b.object;
-        EXPECT_EQ(QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name), QString::fromLatin1(b.name));
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name),
+                  QString::fromLatin1(b.name));
     }
 
     // The tools are radio buttons, and a click on the chosen one keeps it chosen.
@@ -185,7 +189,8 @@ TEST_F(WindowTest, PanelControlsNeitherOverlapNorClip) {
     for (int i = 0; i < 8; ++i) {
         auto* tool = panel->findChild<QRadioButton*>(QStringLiteral("Option1_%1").arg(i));
         EXPECT_LE(tool->sizeHint().width(), tool->width()) << tool->text().toStdString();
-        for (QWidget* other : tool->parentWidget()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        for (QWidget* other :
+             tool->parentWidget()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
             if (other == tool || other->x() <= tool->x()) continue;
             EXPECT_FALSE(tool->geometry().intersects(other->geometry()))
                 << tool->text().toStdString() << " runs into " << other->objectName().toStdString();

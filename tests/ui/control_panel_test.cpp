@@ -1,8 +1,9 @@
+#include "ui/control_panel.h"
+
 #include <gtest/gtest.h>
 
 #include "state/startup.h"
 #include "support/work_dir.h"
-#include "ui/control_panel.h"
 #include "workspace/tool_choice.h"
 
 namespace kurvex {
