@@ -16,7 +16,8 @@ void regenerate(App& app) {
     redraw_curve(app);
 }
 
-// The scroll bar's thumb moved (dragged, or by a key while the bar has the focus).
+// The scroll bar's position changed: by its thumb, its arrows, its track or a key. The view
+// reports each change after it has happened, so the position read is the new one.
 void tension_from_scroll_bar(App& app) {
     PanelForm& panel = app.Form2;
     app.state.tension = panel.HScroll1.value / 10.0;
@@ -81,12 +82,6 @@ void Text2_Change(App& app) {
 void Text2_MouseMove(App& app) { show_panel_hint(app, "Text2"); }
 
 void HScroll1_Scroll(App& app) {
-    tension_from_scroll_bar(app);
-}
-
-// The view calls this before the key moves the thumb, so the position read is the one the key
-// starts from.
-void HScroll1_KeyDown(App& app) {
     tension_from_scroll_bar(app);
 }
 

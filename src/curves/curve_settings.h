@@ -18,10 +18,10 @@ void List1_MouseMove(App& app);
 void Text2_Change(App& app);
 void Text2_MouseMove(App& app);
 
-// The scroll bar's thumb was dragged, or a key went down on it: the tension becomes position / 10
-// and is written into the tension box, which runs Text2_Change as an edit of the box would.
+// The scroll bar's position changed (thumb, arrows, track or keys; reported after the move): the
+// tension becomes position / 10 and is written into the tension box, which runs Text2_Change as
+// an edit of the box would.
 void HScroll1_Scroll(App& app);
-void HScroll1_KeyDown(App& app);
 
 // Refills the order list with last_control, last_control - 1, ..., 0 and clears its selection.
 void fill_order_list(App& app);

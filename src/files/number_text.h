@@ -13,8 +13,9 @@ namespace kurvex {
 // significant) and '.' (the decimal point). All integer digits are written, a negative value gets a
 // leading minus sign, and the value is rounded at the pattern's last decimal place.
 // Examples: ("######0.0###", 2) -> "2.0"; ("#######.0###", 0.5) -> ".5"; ("###", 0) -> "".
-// Exact halves go to the even neighbour; a value that rounds to zero takes no minus sign; NaN and
-// infinities are written "NaN", "Inf" and "-Inf".
+// Exact halves go to the even neighbour. A negative value keeps its minus sign also when it
+// rounds to zero (-0.00001 under "######0.0###" is "-0.0"); negative zero itself and a pattern that
+// writes no digit give no sign. NaN and infinities are written "NaN", "Inf" and "-Inf".
 std::string format_number(double value, std::string_view pattern);
 
 // Number text of the project and preferences files: a sign place (blank or '-'), the digits

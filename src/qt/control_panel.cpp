@@ -3,10 +3,14 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMdiSubWindow>
+#include <QStyle>
 
 #include "curves/curve_settings.h"
 #include "files/panel_commands.h"
 #include "qt/convert.h"
+#include "qt/fixed_border.h"
+#include "qt/number_box.h"
 #include "state/transform.h"
 #include "ui/control_panel.h"
 #include "workspace/tool_choice.h"
@@ -31,6 +35,43 @@ QLabel* caption(QWidget* page, const char* text, double left, double top, QColor
     l->move(to_px_i(left), to_px_i(top));
     l->adjustSize();
     return l;
+}
+
+// Space kept between a control and the next one on its right.
+constexpr int kGap = 2;
+
+// The width a control may take from its left edge: up to the nearest control that stands on its
+// right on the same row, or to the page's right edge.
+int room_to_the_right(const QWidget* w) {
+    const QRect g = w->geometry();
+    int right = w->parentWidget()->width() - kGap;
+    for (const QWidget* other :
+         w->parentWidget()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        const QRect o = other->geometry();
+        if (other == w || o.left() <= g.left() || o.top() > g.bottom() || o.bottom() < g.top()) continue;
+        right = std::min(right, o.left() - kGap);
+    }
+    return right - g.left();
+}
+
+// The tools form one group across both pages, kept by the core; each page's buttons are
+// auto-exclusive only so that a click on the chosen tool leaves it on and readers call them
+// radio buttons. The model may turn a page's chosen button off, which auto-exclusion refuses.
+void show_checked(QRadioButton* b, bool on) {
+    if (b->isChecked() == on) return;
+    b->setAutoExclusive(false);
+    b->setChecked(on);
+    b->setAutoExclusive(true);
+}
+
+// Each column as wide as its widest text, and never narrower than the core's width; a table
+// wider than its view scrolls sideways.
+void fit_columns(QTableView* view, const std::array<int, 3>& designed) {
+    for (int c = 0; c < 3; ++c) {
+        const int cells = static_cast<const QAbstractItemView*>(view)->sizeHintForColumn(c);
+        const int content = std::max(cells, view->horizontalHeader()->sectionSizeHint(c));
+        view->setColumnWidth(c, std::max(to_px_i(designed[c]), content));
+    }
 }
 
 }  // namespace
@@ -62,15 +103,15 @@ ControlPanel::ControlPanel(App& app, std::function<void()> after_event, QWidget*
     option1_[0] = place(new QRadioButton(d), 96, 276, 624, 192 + 60, "Option1_0");
     check2_ = place(new QCheckBox(QStringLiteral("Orthogonal"), d), 864, 240, 1116, 216 + 60, "Check2");
     caption(d, "X", 204, 552, Qt::blue);
-    text4_[0] = place(new QLineEdit(d), 432, 528, 630, 300, "Text4_0");
+    text4_[0] = place(new NumberBox(d), 432, 528, 630, 300, "Text4_0");
     caption(d, "-", 1200, 564, Qt::blue);
-    text4_[1] = place(new QLineEdit(d), 1416, 528, 630, 300, "Text4_1");
+    text4_[1] = place(new NumberBox(d), 1416, 528, 630, 300, "Text4_1");
     caption(d, "Y", 204, 876, Qt::red);
-    text4_[2] = place(new QLineEdit(d), 432, 852, 630, 300, "Text4_2");
+    text4_[2] = place(new NumberBox(d), 432, 852, 630, 300, "Text4_2");
     caption(d, "-", 1200, 876, Qt::red);
-    text4_[3] = place(new QLineEdit(d), 1416, 852, 645, 300, "Text4_3");
+    text4_[3] = place(new NumberBox(d), 1416, 852, 645, 300, "Text4_3");
     option1_[7] = place(new QRadioButton(d), 96, 1344, 924, 192 + 60, "Option1_7");
-    text1_ = place(new QLineEdit(d), 1056, 1296, 1092, 288, "Text1");
+    text1_ = place(new NumberBox(d), 1056, 1296, 1092, 288, "Text1");
     text1_->setReadOnly(true);
     option1_[1] = place(new QRadioButton(d), 96, 1776, 1260, 192 + 60, "Option1_1");
     option1_[3] = place(new QRadioButton(d), 96, 2064, 1284, 192 + 60, "Option1_3");
@@ -91,11 +132,11 @@ ControlPanel::ControlPanel(App& app, std::function<void()> after_event, QWidget*
     command1_[1] = place(new QPushButton(QStringLiteral("Redrw"), sp), 912, 624, 660, 270, "Command1_1");
     command1_[2] = place(new QPushButton(QStringLiteral("Recalc"), sp), 912, 912, 660, 270, "Command1_2");
     command1_[3] = place(new QPushButton(QStringLiteral("Save"), sp), 1584, 336, 660, 270, "Command1_3");
-    label1_0_ = caption(sp, "Tension", 1704, 1332 - 60, Qt::blue);
+    label1_0_ = caption(sp, "Tension", 1704, 1332, Qt::blue);
     label1_0_->setObjectName("Label1_0");
     combo1_ = place(new QComboBox(sp), 168, 1488, 1452, 288, "Combo1");
-    text2_ = place(new QLineEdit(sp), 1728, 1512, 492, 288, "Text2");
-    list1_ = place(new QListWidget(sp), 1704, 1524, 576, 240 + 200, "List1");
+    text2_ = place(new NumberBox(sp), 1728, 1512, 492, 288, "Text2");
+    list1_ = place(new QListWidget(sp), 1704, 1524, 576, 240, "List1");
     hscroll1_ = place(new QScrollBar(Qt::Horizontal, sp), 144, 1824, 2172, 180, "HScroll1");
     model2_ = new GridModel(this);
     grid2_ = make_grid(sp, model2_, "Grid2");
@@ -109,6 +150,13 @@ ControlPanel::ControlPanel(App& app, std::function<void()> after_event, QWidget*
 
     // Captions must read whole: a button narrower than its text grows to the right.
     check2_->resize(std::max(check2_->width(), check2_->sizeHint().width()), check2_->height());
+    for (int i = 0; i < 8; ++i) option1_width_[i] = option1_[i]->width();
+
+    static const char* const value_names[4] = {"x start value", "x end value", "y start value",
+                                               "y end value"};
+    for (int i = 0; i < 4; ++i) text4_[i]->setAccessibleName(QString::fromUtf8(value_names[i]));
+    text1_->setAccessibleName(QStringLiteral("distance"));
+    text2_->setAccessibleName(QStringLiteral("tension"));
 
     QFont bold = small;
     bold.setBold(true);
@@ -117,12 +165,10 @@ ControlPanel::ControlPanel(App& app, std::function<void()> after_event, QWidget*
 
     // Wiring: every widget event goes to a core handler.
     for (int i = 0; i < 8; ++i) {
-        option1_[i]->setAutoExclusive(false);  // one group across both pages, kept by the core
         connect(option1_[i], &QRadioButton::clicked, this, [this, i] {
             if (syncing_) return;
             handle([&] { Option1_Click(app_, i); });
-            // A click on the chosen tool would uncheck it by itself; the model says it stays on.
-            for (int j = 0; j < 8; ++j) option1_[j]->setChecked(app_.Form2.Option1[j].value);
+            for (int j = 0; j < 8; ++j) show_checked(option1_[j], app_.Form2.Option1[j].value);
         });
         option1_[i]->installEventFilter(this);
     }
@@ -214,6 +260,66 @@ void ControlPanel::handle(const std::function<void()>& handler) {
     if (after_event_) after_event_();
 }
 
+bool ControlPanel::event(QEvent* event) {
+    if (event->type() == QEvent::ParentChange) {
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
+            keep_border_fixed(sub);
+            // The designed width is that of the page area; the window's frame comes on top, so
+            // that the tab strip and the hint box show whole.
+            const int frame = sub->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, sub);
+            app_.Form2.window.width = PanelForm{}.window.width + to_twips(2 * frame);
+        }
+    }
+    return QWidget::event(event);
+}
+
+void ControlPanel::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    place_hint_box();
+}
+
+// The eight tools share one font: the panel's, or the first narrower, then smaller one with which
+// every caption fits the room up to the control on its right.
+void ControlPanel::fit_tools() {
+    std::array<int, 8> room{};
+    for (int i = 0; i < 8; ++i) room[i] = room_to_the_right(option1_[i]);
+    QFont f = font();
+    const double size = f.pointSizeF();
+    bool fits = false;
+    for (double pt = size; pt >= 6.0 && !fits; pt -= 0.5) {
+        for (int stretch : {QFont::Unstretched, QFont::SemiCondensed, QFont::Condensed}) {
+            f.setPointSizeF(pt);
+            f.setStretch(stretch);
+            for (auto* b : option1_) b->setFont(f);
+            fits = true;
+            for (int i = 0; i < 8; ++i) fits = fits && option1_[i]->sizeHint().width() <= room[i];
+            if (fits) break;
+        }
+    }
+    for (int i = 0; i < 8; ++i) {
+        QRadioButton* b = option1_[i];
+        b->resize(std::min(room[i], std::max(option1_width_[i], b->sizeHint().width())), b->height());
+    }
+}
+
+// Whole rows only: as many as fit between the list's top and the table below, at least one.
+void ControlPanel::fit_order_list() {
+    const int frame = 2 * list1_->frameWidth();
+    const int row = list1_->count() > 0 ? list1_->sizeHintForRow(0) : list1_->fontMetrics().height() + 2;
+    const int room = grid2_->y() - kGap - list1_->y() - frame;
+    const int rows = std::max(1, room / std::max(row, 1));
+    list1_->resize(list1_->width(), rows * row + frame);
+}
+
+// The hint box keeps its place and width and grows downwards to show a longer hint whole, as far
+// as the window reaches.
+void ControlPanel::place_hint_box() {
+    const QRect designed = twips_rect(96, 7056, 2700, 432);
+    int h = std::max(designed.height(), text3_->heightForWidth(designed.width()));
+    h = std::min(h, std::max(designed.height(), height() - designed.top() - 4));
+    text3_->setGeometry(designed.x(), designed.y(), designed.width(), h);
+}
+
 bool ControlPanel::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseMove || event->type() == QEvent::Enter) {
         const QString name = watched == list1_->viewport() ? QStringLiteral("List1") : watched->objectName();
@@ -239,13 +345,17 @@ void ControlPanel::sync() {
         frame2_->setVisible(f.visible);
         frame2_->setEnabled(f.enabled);
     });
+    bool captions = false;
     for (int i = 0; i < 8; ++i)
         shown_option1_[i].sync(p.Option1[i], [&](const OptionButton& o) {
-            option1_[i]->setText(qs(o.caption));
-            option1_[i]->resize(std::max(option1_[i]->width(), option1_[i]->sizeHint().width()), option1_[i]->height());
-            option1_[i]->setChecked(o.value);
+            if (option1_[i]->text() != qs(o.caption)) {
+                option1_[i]->setText(qs(o.caption));
+                captions = true;
+            }
+            show_checked(option1_[i], o.value);
             option1_[i]->setEnabled(o.enabled);
         });
+    if (captions) fit_tools();
     shown_check2_.sync(p.Check2, [&](const CheckBox& c) {
         check2_->setCheckState(c.value == 0 ? Qt::Unchecked : c.value == 1 ? Qt::Checked : Qt::PartiallyChecked);
     });
@@ -259,7 +369,10 @@ void ControlPanel::sync() {
         text2_->setVisible(t.visible);
         text2_->setEnabled(t.enabled);
     });
-    shown_text3_.sync(p.Text3, [&](const TextBox& t) { text3_->setText(qs(t.text)); });
+    shown_text3_.sync(p.Text3, [&](const TextBox& t) {
+        text3_->setText(qs(t.text));
+        place_hint_box();
+    });
     shown_label1_0_.sync(p.Label1_0, [&](const Label& l) {
         label1_0_->setText(qs(l.caption));
         label1_0_->adjustSize();
@@ -279,6 +392,7 @@ void ControlPanel::sync() {
         list1_->setCurrentRow(l.list_index);
         list1_->setVisible(l.visible);
         list1_->setEnabled(l.enabled);
+        fit_order_list();
     });
     shown_hscroll1_.sync(p.HScroll1, [&](const ScrollBar& s) {
         hscroll1_->setRange(s.min, s.max);
@@ -287,14 +401,11 @@ void ControlPanel::sync() {
         hscroll1_->setValue(s.value);
         hscroll1_->setVisible(s.visible);
     });
-    model1_->show(p.Grid1);
-    model2_->show(p.Grid2);
-    shown_widths1_.sync(p.Grid1.col_width, [&](const std::array<int, 3>& w) {
-        for (int c = 0; c < 3; ++c) grid1_->setColumnWidth(c, to_px_i(w[c]));
-    });
-    shown_widths2_.sync(p.Grid2.col_width, [&](const std::array<int, 3>& w) {
-        for (int c = 0; c < 3; ++c) grid2_->setColumnWidth(c, to_px_i(w[c]));
-    });
+    bool widths1 = false, widths2 = false;
+    shown_widths1_.sync(p.Grid1.col_width, [&](const std::array<int, 3>&) { widths1 = true; });
+    shown_widths2_.sync(p.Grid2.col_width, [&](const std::array<int, 3>&) { widths2 = true; });
+    if (model1_->show(p.Grid1) || widths1) fit_columns(grid1_, p.Grid1.col_width);
+    if (model2_->show(p.Grid2) || widths2) fit_columns(grid2_, p.Grid2.col_width);
     syncing_ = false;
 }
 

@@ -32,11 +32,16 @@ public:
     QTableView* grid2() const { return grid2_; }
 
 protected:
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void handle(const std::function<void()>& handler);
     QTableView* make_grid(QWidget* page, GridModel* model, const char* name);
+    void fit_tools();
+    void fit_order_list();
+    void place_hint_box();
 
     App& app_;
     std::function<void()> after_event_;
@@ -46,6 +51,7 @@ private:
     QWidget* frame1_;  // "Spline"
     QWidget* frame2_;  // "Digitize"
     std::array<QRadioButton*, 8> option1_{};
+    std::array<int, 8> option1_width_{};  // designed widths, pixels
     QCheckBox* check2_;
     std::array<QLineEdit*, 4> text4_{};
     QLineEdit* text1_;

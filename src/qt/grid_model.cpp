@@ -4,8 +4,8 @@
 
 namespace kurvex::qt {
 
-void GridModel::show(const Grid& grid) {
-    if (grid == shown_) return;
+bool GridModel::show(const Grid& grid) {
+    if (grid == shown_) return false;
     const int old_rows = shown_.rows(), new_rows = grid.rows();
     const bool heading_changed = old_rows == 0 || new_rows == 0 || shown_.cells[0] != grid.cells[0];
     if (new_rows > old_rows) {
@@ -28,6 +28,7 @@ void GridModel::show(const Grid& grid) {
     shown_ = grid;
     if (first > 0) emit dataChanged(index(first - 1, 0), index(last - 1, 2));
     if (heading_changed) emit headerDataChanged(Qt::Horizontal, 0, 2);
+    return true;
 }
 
 int GridModel::rowCount(const QModelIndex& parent) const {

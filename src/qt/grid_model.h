@@ -12,8 +12,8 @@ class GridModel : public QAbstractTableModel {
 public:
     using QAbstractTableModel::QAbstractTableModel;
 
-    // Shows the table as it is now, telling the view only about what changed.
-    void show(const Grid& grid);
+    // Shows the table as it is now, telling the view only about what changed. True when anything did.
+    bool show(const Grid& grid);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;

@@ -1,8 +1,11 @@
 #include "qt/prefs_window.h"
 
+#include <QEvent>
 #include <QGroupBox>
+#include <QMdiSubWindow>
 
 #include "qt/convert.h"
+#include "qt/fixed_border.h"
 #include "state/preferences.h"
 
 namespace kurvex::qt {
@@ -10,7 +13,7 @@ namespace kurvex::qt {
 PrefsWindow::PrefsWindow(App& app, std::function<void()> after_event, QWidget* parent)
     : QWidget(parent), app_(app), after_event_(std::move(after_event)) {
     auto* frame = new QGroupBox(QStringLiteral("Draw"), this);
-    frame->setGeometry(8, 2, 370, 172);
+    frame->setGeometry(8, 2, 363, 172);
     // Rows from top to bottom: axes, digitized points, ruler, control points, polylines, curve.
     const int order[6] = {kPrefAxes, kPrefDigitized, kPrefRuler, kPrefControl, kPrefPolyline, kPrefCurve};
     for (int row = 0; row < 6; ++row) {
@@ -37,10 +40,16 @@ PrefsWindow::PrefsWindow(App& app, std::function<void()> after_event, QWidget* p
     for (int i = 0; i < 3; ++i) {
         command1_[i] = new QPushButton(QString::fromUtf8(captions[i]), this);
         command1_[i]->setObjectName(QStringLiteral("Command1_%1").arg(i));
-        command1_[i]->setGeometry(60 + i * 95, 180, 85, 24);
+        command1_[i]->setGeometry(52 + i * 95, 180, 85, 24);
         connect(command1_[i], &QPushButton::clicked, this, [this, i] { handle([&] { Form3_Command1_Click(app_, i); }); });
     }
     sync();
+}
+
+bool PrefsWindow::event(QEvent* event) {
+    // A fixed dialog border: the window is moved, never sized, by hand.
+    if (event->type() == QEvent::ParentChange) keep_border_fixed(qobject_cast<QMdiSubWindow*>(parentWidget()));
+    return QWidget::event(event);
 }
 
 void PrefsWindow::handle(const std::function<void()>& handler) {

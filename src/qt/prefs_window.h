@@ -21,6 +21,9 @@ public:
     QPushButton* command2(int i) const { return command2_[i]; }
     QCheckBox* check1(int i) const { return check1_[i]; }
 
+protected:
+    bool event(QEvent* event) override;
+
 private:
     void handle(const std::function<void()>& handler);
 

@@ -78,6 +78,7 @@ void init_controls(App& app) {
     keep_image_size(app, 0);
 
     PanelForm& p = app.Form2;
+    p.Text3.text = kStartHint;  // no tool is chosen yet: say what to do first
     p.List1.visible = false;
     p.Text2.visible = false;
     p.HScroll1.visible = false;

@@ -59,14 +59,12 @@ TEST_F(CurveSettings, ScrollBarSetsTheTensionAndWritesTheBox) {
     };
     for (const Case c : {Case{1, ".1", 0.1}, Case{100, "10.", 10}, Case{105, "10.5", 10.5},
                          Case{1000, "100.", 100}, Case{31, "3.1", 3.1}}) {
-        for (auto handler : {HScroll1_Scroll, HScroll1_KeyDown}) {
-            panel().HScroll1.value = c.position;
-            panel().Text2.text = "junk";
-            handler(app);
-            EXPECT_EQ(panel().Text2.text, c.text) << c.position;
-            EXPECT_DOUBLE_EQ(app.state.tension, c.tension) << c.position;
-            EXPECT_EQ(panel().HScroll1.value, c.position);  // read back through the box unchanged
-        }
+        panel().HScroll1.value = c.position;
+        panel().Text2.text = "junk";
+        HScroll1_Scroll(app);
+        EXPECT_EQ(panel().Text2.text, c.text) << c.position;
+        EXPECT_DOUBLE_EQ(app.state.tension, c.tension) << c.position;
+        EXPECT_EQ(panel().HScroll1.value, c.position);  // read back through the box unchanged
     }
 }
 

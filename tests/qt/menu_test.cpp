@@ -79,7 +79,7 @@ TEST_F(WindowTest, PanelControlsSitWhereTheLayoutPlacesThem) {
         const char* name;
         int left, top, width, height;  // twips, relative to the page or the window
     } places[] = {
-        {"TabStrip1", 60, 84, 2748, 400}, {"Frame2", 144, 480, 2556, 6324}, {"Text3", 96, 7056, 2700, 432},
+        {"TabStrip1", 60, 84, 2748, 400}, {"Frame2", 144, 480, 2556, 6324},
         {"Text4_0", 432, 528, 630, 300},  {"Text4_3", 1416, 852, 645, 300}, {"Text1", 1056, 1296, 1092, 288},
         {"Command2_1", 1092, 2004, 684, 252}, {"Grid1", 108, 2496, 2352, 3660},
         {"Combo1", 168, 1488, 1452, 288}, {"Grid2", 156, 2064, 2292, 4152}, {"HScroll1", 144, 1824, 2172, 180},
@@ -89,6 +89,12 @@ TEST_F(WindowTest, PanelControlsSitWhereTheLayoutPlacesThem) {
         ASSERT_NE(w, nullptr) << p.name;
         EXPECT_EQ(w->geometry(), QRect(to_px_i(p.left), to_px_i(p.top), to_px_i(p.width), to_px_i(p.height))) << p.name;
     }
+    // The hint box keeps its place and width and grows downwards for a longer hint.
+    QWidget* hint = panel->findChild<QWidget*>("Text3");
+    ASSERT_NE(hint, nullptr);
+    EXPECT_EQ(hint->geometry().topLeft(), QPoint(to_px_i(96), to_px_i(7056)));
+    EXPECT_EQ(hint->width(), to_px_i(2700));
+    EXPECT_GE(hint->height(), to_px_i(432));
 }
 
 TEST_F(WindowTest, TileLaysOutAWindowMovedByHand) {
