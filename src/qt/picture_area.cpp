@@ -1,5 +1,6 @@
 #include "qt/picture_area.h"
 
+#include <QFile>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -67,11 +68,14 @@ PictureArea::PictureArea(App& app, QWidget* parent) : QWidget(parent), app_(app)
     });
 }
 
-void PictureArea::set_picture(const QImage& image, const QString& path, QSize own_size) {
+void PictureArea::set_picture(const QImage& image, const QString& path, QSize own_size,
+                              const decode::FileIdentity& identity) {
     picture_ = image;
     scaled_ = QImage();
     path_ = path;
     own_size_ = own_size.isValid() ? own_size : image.size();
+    identity_ = identity;
+    told_file_changed_ = false;
     update();
 }
 
@@ -87,8 +91,21 @@ void PictureArea::decode_again_if_grown() {
     if (picture_.isNull() || path_.isEmpty()) return;
     const QSize want = size().boundedTo(own_size_);
     if (picture_.width() >= want.width() && picture_.height() >= want.height()) return;
+    // Another program may have replaced the file since it was loaded: its new content must not
+    // appear under the calibration made on the old one. The loaded picture stays, stretched.
+    const std::string file = QFile::encodeName(path_).toStdString();
+    if (decode::identity_of(file) != identity_) {
+        if (!told_file_changed_) {
+            told_file_changed_ = true;
+            app_.platform.message_box("The picture \"" + path_.toStdString() +
+                                          "\" has changed on disk since it was loaded. The picture loaded then stays "
+                                          "shown, stretched to the box; load the picture again to see the new one.",
+                                      "Load image");
+        }
+        return;
+    }
     DecodedPicture larger = decode_picture(path_, [want](QSize) { return want; });
-    if (larger.image.isNull()) return;  // keep showing the smaller decode
+    if (larger.image.isNull() || larger.identity != identity_) return;  // keep showing the smaller decode
     picture_ = std::move(larger.image);
     scaled_ = QImage();
 }
