@@ -127,7 +127,13 @@ std::string decode_tiff(const std::string& path, RowSink& sink, bool header_only
     t_tiff_error.clear();
     TIFFSetErrorHandler(on_tiff_error);
     TIFFSetWarningHandler(on_tiff_warning);
+    // Strips are read without mapping the file, so that its pages do not count as the program's
+    // memory; libtiff 4.5 reads tiles correctly only from a mapped file.
     TiffCloser tiff{TIFFOpen(path.c_str(), "rm")};
+    if (tiff.tif && TIFFIsTiled(tiff.tif)) {
+        TIFFClose(tiff.tif);
+        tiff.tif = TIFFOpen(path.c_str(), "r");
+    }
     TIFF* tif = tiff.tif;
     if (!tif) return tiff_failure("the file is not a TIFF picture");
     std::uint32_t width = 0, height = 0;

@@ -41,24 +41,39 @@ std::string decode_webp(std::FILE* file, RowSink& sink, bool header_only) {
         config.options.crop_width = int(r.width);
         config.options.crop_height = int(r.height);
     }
-    if (t.width != r.width || t.height != r.height) {
+    // A part no larger than a few times the target (an enlargement, a small reduction) is
+    // decoded at its own size and goes through the row sink like every other format; a larger
+    // reduction is left to libwebp's own area-averaging scaler, which writes only the target.
+    const bool own_size = r.width * r.height <= 4 * std::int64_t(t.width) * t.height;
+    if (!own_size) {
         config.options.use_scaling = 1;
         config.options.scaled_width = t.width;
         config.options.scaled_height = t.height;
     }
-    // libwebp writes the target straight into the caller's pixels.
+    std::vector<std::uint32_t> part(own_size ? std::size_t(r.width * r.height) : 0);
     std::ptrdiff_t stride = 0;
     std::uint32_t* out = sink.direct_output(stride);
+    int out_w = t.width, out_h = t.height;
+    if (own_size) {
+        out = part.data();
+        stride = r.width;
+        out_w = int(r.width), out_h = int(r.height);
+    }
     config.output.colorspace = MODE_bgrA;  // premultiplied BGRA bytes: 0xAARRGGBB words
     config.output.is_external_memory = 1;
     config.output.u.RGBA.rgba = reinterpret_cast<std::uint8_t*>(out);
     config.output.u.RGBA.stride = int(stride * 4);
-    config.output.u.RGBA.size = std::size_t(stride) * 4 * std::size_t(t.height - 1) + std::size_t(t.width) * 4;
+    config.output.u.RGBA.size = std::size_t(stride) * 4 * std::size_t(out_h - 1) + std::size_t(out_w) * 4;
     const VP8StatusCode result = WebPDecode(data.data(), data.size(), &config);
     WebPFreeDecBuffer(&config.output);
     if (result != VP8_STATUS_OK)
         return result == VP8_STATUS_NOT_ENOUGH_DATA ? "the WebP file ends before the picture does"
                                                     : "the WebP picture's data is damaged";
+    if (own_size) {
+        sink.begin(out_w, out_h, false, true);
+        for (int y = 0; y < out_h; ++y) sink.row(y, &part[std::size_t(y) * std::size_t(out_w)]);
+        return sink.finish() ? std::string() : "the picture's rows end early";
+    }
     return {};
 }
 
