@@ -100,9 +100,13 @@ std::string decode_jpeg(std::FILE* file, RowSink& sink, bool header_only) {
         return refusal;
     }
     const bool is_cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
-    const unsigned denom = unsigned(sink.reduction_allowed());
+    // The DCT reduces by 2, 4 or 8 (libjpeg-turbo has fast code for these, not for the other
+    // eighths): the largest that still leaves the region at least as large as the target does
+    // most of the reduction, the row sink the rest.
     cinfo.scale_num = 1;
-    cinfo.scale_denom = denom;
+    cinfo.scale_denom = unsigned(sink.reduction_allowed());
+    // Reduced, the smooth chroma upsampling is averaged away anyway; the plain one is faster.
+    cinfo.do_fancy_upsampling = cinfo.scale_denom == 1 ? TRUE : FALSE;
     cinfo.out_color_space = is_cmyk ? JCS_CMYK : JCS_EXT_BGRA;  // BGRA bytes: 0xAARRGGBB words
     jpeg_start_decompress(&cinfo);
     const int width = int(cinfo.output_width), height = int(cinfo.output_height);

@@ -32,14 +32,21 @@ int RowSink::reduction_allowed() const {
 }
 
 namespace {
-// Output cell o of n takes source [lo, hi) of a span of m: a plain partition when shrinking,
-// the nearest source pixel when enlarging.
-void ranges(int m, int n, std::vector<int>& lo, std::vector<int>& hi) {
+__extension__ typedef __int128 Wide;
+
+// Output cell o of n covers [start + o * span / n, start + (o + 1) * span / n) of the picture's
+// own pixels, and grid cells [lo, hi) of a grid of `grid` cells over `own` pixels: the cell's
+// edges in the grid rounded down, at least one grid cell (when enlarging, the nearest one).
+void ranges(std::int64_t start, std::int64_t span, std::int64_t own, int grid, int n, std::vector<int>& lo,
+            std::vector<int>& hi) {
     lo.resize(std::size_t(n));
     hi.resize(std::size_t(n));
+    auto edge = [&](std::int64_t o) {
+        return int((Wide(start) * n + Wide(o) * span) * grid / (Wide(own) * n));
+    };
     for (int o = 0; o < n; ++o) {
-        lo[o] = int(std::int64_t(o) * m / n);
-        hi[o] = std::max(int(std::int64_t(o + 1) * m / n), lo[o] + 1);
+        lo[o] = std::min(edge(o), grid - 1);
+        hi[o] = std::min(std::max(edge(o + 1), lo[o] + 1), grid);
     }
 }
 }  // namespace
@@ -49,18 +56,14 @@ void RowSink::begin(int width, int height, bool scattered, bool cropped) {
     grid_h_ = height;
     scattered_ = scattered;
     if (cropped) {
-        x0_ = 0, y0_ = 0, x1_ = width, y1_ = height;
+        ranges(0, width, width, width, target_.width, col_lo_, col_hi_);
+        ranges(0, height, height, height, target_.height, row_lo_, row_hi_);
     } else {
-        // The region scaled to the grid, rounded outwards so that no edge pixel is lost.
-        x0_ = int(region_.x * width / own_w_);
-        y0_ = int(region_.y * height / own_h_);
-        x1_ = int(std::min<std::int64_t>(width, ((region_.x + region_.width) * width + own_w_ - 1) / own_w_));
-        y1_ = int(std::min<std::int64_t>(height, ((region_.y + region_.height) * height + own_h_ - 1) / own_h_));
-        x1_ = std::max(x1_, x0_ + 1);
-        y1_ = std::max(y1_, y0_ + 1);
+        ranges(region_.x, region_.width, own_w_, width, target_.width, col_lo_, col_hi_);
+        ranges(region_.y, region_.height, own_h_, height, target_.height, row_lo_, row_hi_);
     }
-    ranges(x1_ - x0_, target_.width, col_lo_, col_hi_);
-    ranges(y1_ - y0_, target_.height, row_lo_, row_hi_);
+    x0_ = col_lo_.front(), x1_ = col_hi_.back();
+    y0_ = row_lo_.front(), y1_ = row_hi_.back();
     next_out_ = 0;
     if (!scattered) {
         sums_.assign(std::size_t(target_.width) * 4, 0);
@@ -68,23 +71,40 @@ void RowSink::begin(int width, int height, bool scattered, bool cropped) {
     }
     all_sums_.assign(std::size_t(target_.width) * std::size_t(target_.height) * 4, 0);
     counts_.assign(std::size_t(target_.width) * std::size_t(target_.height), 0);
-    // For each region column, the output columns it feeds (several when enlarging).
+    // For each grid column of the region, the output columns it feeds (several when enlarging).
     out_col_first_.assign(std::size_t(x1_ - x0_), target_.width);
     out_col_last_.assign(std::size_t(x1_ - x0_), -1);
     for (int ox = 0; ox < target_.width; ++ox)
         for (int c = col_lo_[ox]; c < col_hi_[ox]; ++c) {
-            out_col_first_[c] = std::min(out_col_first_[c], ox);
-            out_col_last_[c] = std::max(out_col_last_[c], ox);
+            out_col_first_[std::size_t(c - x0_)] = std::min(out_col_first_[std::size_t(c - x0_)], ox);
+            out_col_last_[std::size_t(c - x0_)] = std::max(out_col_last_[std::size_t(c - x0_)], ox);
         }
 }
 
 void RowSink::row(int y, const std::uint32_t* pixels) {
-    if (done() || y < y0_ + row_lo_[next_out_] || y >= y1_) return;
-    const std::uint32_t* p = pixels + x0_;
+    if (done() || y < row_lo_[next_out_] || y >= y1_) return;
+    const std::uint32_t* p = pixels;
     std::uint64_t* s = sums_.data();
     for (int ox = 0; ox < target_.width; ++ox, s += 4) {
-        std::uint32_t b = 0, g = 0, r = 0, a = 0;
-        for (int c = col_lo_[ox], end = col_hi_[ox]; c < end; ++c) {
+        const int lo = col_lo_[ox], hi = col_hi_[ox];
+        if (hi - lo <= 256) {
+            // Two channels a word: blue and red in one, green and alpha in the other, each in a
+            // 16-bit lane that 256 pixels of 8 bits cannot overflow.
+            std::uint32_t br = 0, ga = 0;
+            for (int c = lo; c < hi; ++c) {
+                const std::uint32_t v = p[c];
+                br += v & 0x00ff00ffu;
+                ga += (v >> 8) & 0x00ff00ffu;
+            }
+            // 256 pixels of 255 still fit: 65280 < 65536.
+            s[0] += br & 0xffff;
+            s[1] += ga & 0xffff;
+            s[2] += br >> 16;
+            s[3] += ga >> 16;
+            continue;
+        }
+        std::uint64_t b = 0, g = 0, r = 0, a = 0;
+        for (int c = lo; c < hi; ++c) {
             const std::uint32_t v = p[c];
             b += v & 0xff;
             g += (v >> 8) & 0xff;
@@ -96,7 +116,7 @@ void RowSink::row(int y, const std::uint32_t* pixels) {
         s[2] += r;
         s[3] += a;
     }
-    if (y == y0_ + row_hi_[next_out_] - 1) emit_rows();
+    if (y == row_hi_[next_out_] - 1) emit_rows();
 }
 
 void RowSink::emit_rows() {
@@ -105,8 +125,15 @@ void RowSink::emit_rows() {
     for (int ox = 0; ox < target_.width; ++ox) {
         const std::uint64_t n = std::uint64_t(rows) * std::uint64_t(col_hi_[ox] - col_lo_[ox]);
         const std::uint64_t* s = &sums_[std::size_t(ox) * 4];
-        auto avg = [n](std::uint64_t v) { return std::uint32_t((v + n / 2) / n); };
-        line[ox] = (avg(s[3]) << 24) | (avg(s[2]) << 16) | (avg(s[1]) << 8) | avg(s[0]);
+        if (n < 4096) {
+            // Division by a multiplication: exact for sums of at most 4096 pixels of 8 bits.
+            const std::uint64_t m = (std::uint64_t(1) << 32) / n + 1;
+            auto avg = [n, m](std::uint64_t v) { return std::uint32_t(((v + n / 2) * m) >> 32); };
+            line[ox] = (avg(s[3]) << 24) | (avg(s[2]) << 16) | (avg(s[1]) << 8) | avg(s[0]);
+        } else {
+            auto avg = [n](std::uint64_t v) { return std::uint32_t((v + n / 2) / n); };
+            line[ox] = (avg(s[3]) << 24) | (avg(s[2]) << 16) | (avg(s[1]) << 8) | avg(s[0]);
+        }
     }
     std::fill(sums_.begin(), sums_.end(), 0);
     // Enlarging: the next output rows that take the same source row are copies.
@@ -120,18 +147,16 @@ void RowSink::emit_rows() {
 
 void RowSink::scatter(int y, int x, int step, int n, const std::uint32_t* pixels) {
     if (y < y0_ || y >= y1_) return;
-    const int ry = y - y0_;
-    // The output rows this source row feeds.
-    const int oy_first = int(std::int64_t(ry) * target_.height / (y1_ - y0_));
-    for (int oy = std::max(0, oy_first - 1); oy < target_.height && row_lo_[oy] <= ry; ++oy) {
-        if (ry >= row_hi_[oy]) continue;
+    // The output rows this grid row feeds: ranges are ordered, so a binary search finds the first.
+    const int first = int(std::upper_bound(row_hi_.begin(), row_hi_.end(), y) - row_hi_.begin());
+    for (int oy = first; oy < target_.height && row_lo_[oy] <= y; ++oy) {
         std::uint64_t* sums = &all_sums_[std::size_t(oy) * std::size_t(target_.width) * 4];
         std::uint32_t* counts = &counts_[std::size_t(oy) * std::size_t(target_.width)];
         for (int i = 0; i < n; ++i) {
-            const int c = x + i * step - x0_;
-            if (c < 0 || c >= x1_ - x0_) continue;
+            const int c = x + i * step;
+            if (c < x0_ || c >= x1_) continue;
             const std::uint32_t v = pixels[i];
-            for (int ox = out_col_first_[c]; ox <= out_col_last_[c]; ++ox) {
+            for (int ox = out_col_first_[std::size_t(c - x0_)]; ox <= out_col_last_[std::size_t(c - x0_)]; ++ox) {
                 std::uint64_t* s = sums + std::size_t(ox) * 4;
                 s[0] += v & 0xff;
                 s[1] += (v >> 8) & 0xff;
