@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # The picture bars in one run: load time per format against the command-line full decode, and peak
 # memory idle and with each picture shown at 6000 x 4500, 12000 x 9000 and (PNG, TIFF) 40000 x 25000.
-#   bench/pictures.sh [build folder]     (uses DISPLAY when set, e.g. Xvfb; offscreen otherwise)
+#   bench/pictures.sh [build folder] [--memory-only]   (uses DISPLAY when set, e.g. Xvfb; offscreen otherwise)
 set -euo pipefail
 build=${1:-build}
 cmake --build "$build" --target make_pictures bench_pictures memory_probe >/dev/null
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 [ -n "${DISPLAY:-}" ] || export QT_QPA_PLATFORM=offscreen
-"$build/bench/bench_pictures"
+[ "${2:-}" = "--memory-only" ] || "$build/bench/bench_pictures"
 "$build/bench/make_pictures" "$dir" 6000 4500
 "$build/bench/make_pictures" "$dir" 12000 9000
 "$build/bench/make_pictures" "$dir" 40000 25000 png,tif
