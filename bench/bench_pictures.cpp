@@ -12,6 +12,8 @@
 #include <memory>
 
 #include "chart_writers.h"
+#include "decode/writers.h"
+#include "qt/picture_decoder.h"
 #include "qt/convert.h"
 #include "qt/main_window.h"
 #include "ui/main_window.h"
@@ -76,6 +78,29 @@ void tool(benchmark::State& state, const char* ext, const char* command) {
     for (auto _ : state) benchmark::DoNotOptimize(std::system(cmd.c_str()));
 }
 
+// Hostile pictures are refused quickly: a JPEG header declaring 65500 x 65500, and a valid
+// 2000 x 1500 JPEG of 1135 scans (stopped at the 1000th).
+void refuse(benchmark::State& state, const char* which) {
+    const std::string path = temp_dir().path().toStdString() + "/hostile-" + which + ".jpg";
+    const kurvex::testing::Picture p = kurvex::testing::pattern(2000, 1500);
+    if (std::string(which) == "scans") {
+        kurvex::testing::write_many_scan_jpeg(path, p);
+    } else {
+        kurvex::testing::write_jpeg(path, kurvex::testing::pattern(64, 48), false, true);
+        std::vector<unsigned char> b = kurvex::testing::read_bytes(path);
+        for (std::size_t i = 2; i + 8 < b.size(); ++i)
+            if (b[i] == 0xff && b[i + 1] == 0xc2) {
+                b[i + 5] = b[i + 7] = 0xff, b[i + 6] = b[i + 8] = 0xdc;  // 65500 x 65500
+                break;
+            }
+        kurvex::testing::write_bytes(path, b);
+    }
+    for (auto _ : state) {
+        const auto d = kurvex::qt::decode_picture(QString::fromStdString(path), [](QSize) { return QSize(1600, 1000); });
+        if (d.error.isEmpty()) state.SkipWithError("the hostile picture was not refused");
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -94,6 +119,10 @@ int main(int argc, char** argv) {
             ->Unit(benchmark::kMillisecond)
             ->Iterations(3);
     }
+    for (const char* which : {"header", "scans"})
+        benchmark::RegisterBenchmark((std::string("BM_Refuse/") + which).c_str(), refuse, which)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(3);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -253,11 +253,11 @@ TEST_F(DecodeTest, DeclaredSizesPastTheLimitsAreRefusedBeforeAnyAllocation) {
 
 TEST_F(DecodeTest, AJpegOfTooManyScansIsStoppedAtTheLimit) {
     const std::string path = file("scans.jpg");
-    write_jpeg(path, pattern(64, 48), false, true);  // libjpeg's simple progression: 10 scans
-    decode::Limits limits;
-    EXPECT_EQ(run(path, {}, {32, 24}, limits).error, "");
-    limits.max_jpeg_scans = 5;
-    EXPECT_NE(run(path, {}, {32, 24}, limits).error.find("more than 5 scans"), std::string::npos);
+    write_many_scan_jpeg(path, pattern(64, 48));  // 1135 scans
+    EXPECT_NE(run(path, {}, {32, 24}).error.find("more than 1000 scans"), std::string::npos);
+    decode::Limits generous;
+    generous.max_jpeg_scans = 2000;
+    EXPECT_EQ(run(path, {}, {32, 24}, generous).error, "");
 }
 
 TEST_F(DecodeTest, FilesThatAreNoPictureFilesSayWhy) {

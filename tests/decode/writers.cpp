@@ -445,6 +445,43 @@ Picture write_jpeg(const std::string& path, const Picture& src, bool grey_pictur
     return out;
 }
 
+void write_many_scan_jpeg(const std::string& path, const Picture& p) {
+    std::vector<jpeg_scan_info> scans;
+    scans.push_back({3, {0, 1, 2, 0}, 0, 0, 0, 0});  // DC of all three components
+    for (int c = 0; c < 3; ++c)
+        for (int k = 1; k <= 63; ++k) {
+            scans.push_back({1, {c, 0, 0, 0}, k, k, 0, 5});
+            for (int al = 4; al >= 0; --al) scans.push_back({1, {c, 0, 0, 0}, k, k, al + 1, al});
+        }
+    jpeg_compress_struct c;
+    jpeg_error_mgr err;
+    c.err = jpeg_std_error(&err);
+    jpeg_create_compress(&c);
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    jpeg_stdio_dest(&c, f);
+    c.image_width = JDIMENSION(p.width);
+    c.image_height = JDIMENSION(p.height);
+    c.input_components = 3;
+    c.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&c);
+    c.scan_info = scans.data();
+    c.num_scans = int(scans.size());
+    jpeg_start_compress(&c, TRUE);
+    std::vector<JSAMPLE> row(std::size_t(p.width) * 3);
+    while (c.next_scanline < c.image_height) {
+        for (int x = 0; x < p.width; ++x) {
+            const std::uint32_t v = p.at(x, int(c.next_scanline));
+            row[std::size_t(x) * 3] = JSAMPLE(R(v)), row[std::size_t(x) * 3 + 1] = JSAMPLE(G(v)),
+                                 row[std::size_t(x) * 3 + 2] = JSAMPLE(B(v));
+        }
+        JSAMPROW r = row.data();
+        jpeg_write_scanlines(&c, &r, 1);
+    }
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    std::fclose(f);
+}
+
 std::vector<unsigned char> read_bytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};

@@ -35,6 +35,10 @@ Picture write_webp(const std::string& path, const Picture& p);  // lossless
 // JPEG is lossy: the stored pixels are what libjpeg decodes at full size.
 Picture write_jpeg(const std::string& path, const Picture& p, bool grey, bool progressive, bool cmyk = false);
 
+// A valid progressive JPEG of 1135 scans: each of the 63 AC bands of each of three components sent
+// one bit-plane group at a time.
+void write_many_scan_jpeg(const std::string& path, const Picture& p);
+
 std::vector<unsigned char> read_bytes(const std::string& path);
 void write_bytes(const std::string& path, const std::vector<unsigned char>& bytes);
 
