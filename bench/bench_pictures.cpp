@@ -13,9 +13,9 @@
 
 #include "chart_writers.h"
 #include "decode/writers.h"
-#include "qt/picture_decoder.h"
 #include "qt/convert.h"
 #include "qt/main_window.h"
+#include "qt/picture_decoder.h"
 #include "ui/main_window.h"
 
 namespace {
@@ -69,8 +69,8 @@ void load(benchmark::State& state, const char* ext) {
 void tool(benchmark::State& state, const char* ext, const char* command) {
     const std::string path = picture(ext);
     const std::string cmd = std::string(command) + " '" + path + "' > /dev/null 2>&1";
-    const std::string exists = "command -v " + std::string(command).substr(0, std::string(command).find(' ')) +
-                               " > /dev/null 2>&1";
+    const std::string exists =
+        "command -v " + std::string(command).substr(0, std::string(command).find(' ')) + " > /dev/null 2>&1";
     if (std::system(exists.c_str()) != 0) {
         state.SkipWithError("the command-line tool is not installed");
         return;
@@ -96,7 +96,8 @@ void refuse(benchmark::State& state, const char* which) {
         kurvex::testing::write_bytes(path, b);
     }
     for (auto _ : state) {
-        const auto d = kurvex::qt::decode_picture(QString::fromStdString(path), [](QSize) { return QSize(1600, 1000); });
+        const auto d =
+            kurvex::qt::decode_picture(QString::fromStdString(path), [](QSize) { return QSize(1600, 1000); });
         if (d.error.isEmpty()) state.SkipWithError("the hostile picture was not refused");
     }
 }
@@ -109,8 +110,12 @@ int main(int argc, char** argv) {
     const struct {
         const char* ext;
         const char* tool;
-    } formats[] = {{"jpg", "djpeg -outfile /dev/null"}, {"png", "pngtopnm"}, {"tif", "tifftopnm"},
-                   {"bmp", "bmptopnm"},                 {"gif", "giftopnm"}, {"webp", "dwebp -ppm -o /dev/null"}};
+    } formats[] = {{"jpg", "djpeg -outfile /dev/null"},
+                   {"png", "pngtopnm"},
+                   {"tif", "tifftopnm"},
+                   {"bmp", "bmptopnm"},
+                   {"gif", "giftopnm"},
+                   {"webp", "dwebp -ppm -o /dev/null"}};
     for (const auto& f : formats) {
         benchmark::RegisterBenchmark((std::string("BM_Load/") + f.ext).c_str(), load, f.ext)
             ->Unit(benchmark::kMillisecond)

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+// jpeglib.h needs FILE and size_t declared first.
 #include <jpeglib.h>
 
 namespace kurvex::bench {
@@ -36,7 +37,8 @@ inline void jpeg(const std::string& path, int w, int h) {
     jpeg_create_compress(&c);
     std::FILE* f = std::fopen(path.c_str(), "wb");
     jpeg_stdio_dest(&c, f);
-    c.image_width = JDIMENSION(w), c.image_height = JDIMENSION(h), c.input_components = 3, c.in_color_space = JCS_RGB;
+    c.image_width = JDIMENSION(w), c.image_height = JDIMENSION(h), c.input_components = 3,
+    c.in_color_space = JCS_RGB;
     jpeg_set_defaults(&c);
     jpeg_set_quality(&c, 90, TRUE);
     jpeg_start_compress(&c, TRUE);
@@ -106,9 +108,10 @@ inline void bmp(const std::string& path, int w, int h) {
     std::vector<unsigned char> rgb(std::size_t(w) * 3), row(stride, 0);
     for (int i = 0; i < h; ++i) {  // bottom-up
         chart_row(w, h - 1 - i, rgb.data());
-        for (int x = 0; x < w; ++x) row[std::size_t(x) * 3] = rgb[std::size_t(x) * 3 + 2],
-                                    row[std::size_t(x) * 3 + 1] = rgb[std::size_t(x) * 3 + 1],
-                                    row[std::size_t(x) * 3 + 2] = rgb[std::size_t(x) * 3];
+        for (int x = 0; x < w; ++x)
+            row[std::size_t(x) * 3] = rgb[std::size_t(x) * 3 + 2],
+                                 row[std::size_t(x) * 3 + 1] = rgb[std::size_t(x) * 3 + 1],
+                                 row[std::size_t(x) * 3 + 2] = rgb[std::size_t(x) * 3];
         std::fwrite(row.data(), 1, stride, f);
     }
     std::fclose(f);
@@ -128,7 +131,8 @@ inline void gif(const std::string& path, int w, int h) {
     for (int y = 0; y < h; ++y) {
         chart_row(w, y, rgb.data());
         for (int x = 0; x < w; ++x)
-            line[std::size_t(x)] = GifPixelType((rgb[x * 3] + 25) / 51 * 36 + (rgb[x * 3 + 1] + 25) / 51 * 6 + (rgb[x * 3 + 2] + 25) / 51);
+            line[std::size_t(x)] = GifPixelType((rgb[x * 3] + 25) / 51 * 36 + (rgb[x * 3 + 1] + 25) / 51 * 6 +
+                                                (rgb[x * 3 + 2] + 25) / 51);
         EGifPutLine(g, line.data(), w);
     }
     EGifCloseFile(g, &error);
@@ -145,7 +149,6 @@ inline void webp(const std::string& path, int w, int h) {
     std::fclose(f);
     WebPFree(out);
 }
-
 
 // Writes the chosen formats ("jpg,png,tif,bmp,gif,webp") as <folder>/chart-WxH.<ext>.
 inline void make_pictures(const std::string& dir, int w, int h, const std::string& wanted) {

@@ -13,8 +13,12 @@ namespace kurvex::decode {
 
 namespace {
 
-std::uint32_t le32(const unsigned char* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (std::uint32_t(p[3]) << 24); }
-std::uint16_t le16(const unsigned char* p) { return std::uint16_t(p[0] | (p[1] << 8)); }
+std::uint32_t le32(const unsigned char* p) {
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (std::uint32_t(p[3]) << 24);
+}
+std::uint16_t le16(const unsigned char* p) {
+    return std::uint16_t(p[0] | (p[1] << 8));
+}
 
 struct Mask {
     std::uint32_t mask = 0;
@@ -41,11 +45,13 @@ constexpr std::uint32_t kRgb = 0, kRle8 = 1, kRle4 = 2, kBitfields = 3, kAlphaBi
 
 std::string decode_bmp(std::FILE* file, RowSink& sink, bool header_only) {
     unsigned char h[14 + 124] = {0};
-    if (std::fread(h, 1, 18, file) != 18 || h[0] != 'B' || h[1] != 'M') return "the bitmap's header is cut short";
+    if (std::fread(h, 1, 18, file) != 18 || h[0] != 'B' || h[1] != 'M')
+        return "the bitmap's header is cut short";
     const std::uint32_t data_offset = le32(h + 10);
     const std::uint32_t info_size = le32(h + 14);
     if (info_size != 12 && (info_size < 40 || info_size > 124)) return "the bitmap's header is damaged";
-    if (std::fread(h + 18, 1, info_size - 4, file) != info_size - 4) return "the bitmap's header is cut short";
+    if (std::fread(h + 18, 1, info_size - 4, file) != info_size - 4)
+        return "the bitmap's header is cut short";
     std::int64_t width, height;
     std::uint16_t planes, bits;
     std::uint32_t compression = kRgb, colours_used = 0;
@@ -68,11 +74,12 @@ std::string decode_bmp(std::FILE* file, RowSink& sink, bool header_only) {
     if (std::string refusal = sink.check_header(width, height); !refusal.empty()) return refusal;
     if (planes != 1) return "the bitmap's header is damaged";
     const bool rle = compression == kRle8 || compression == kRle4;
-    if (!((compression == kRgb && (bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32)) ||
+    if (!((compression == kRgb &&
+           (bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32)) ||
           (compression == kRle8 && bits == 8) || (compression == kRle4 && bits == 4) ||
           ((compression == kBitfields || compression == kAlphaBitfields) && (bits == 16 || bits == 32))))
-        return "the bitmap uses a kind of compression this program does not read (" + std::to_string(compression) +
-               ", " + std::to_string(bits) + " bits)";
+        return "the bitmap uses a kind of compression this program does not read (" +
+               std::to_string(compression) + ", " + std::to_string(bits) + " bits)";
     if (rle && top_down) return "the bitmap's header is damaged (run-length data stored top-down)";
 
     Mask red, green, blue, alpha;
@@ -146,7 +153,8 @@ std::string decode_bmp(std::FILE* file, RowSink& sink, bool header_only) {
                 }
                 case 24:
                     for (std::int64_t x = 0; x < width; ++x, p += 3)
-                        row[x] = 0xff000000u | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[1]) << 8) | p[0];
+                        row[x] =
+                            0xff000000u | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[1]) << 8) | p[0];
                     break;
                 default:
                     for (std::int64_t x = 0; x < width; ++x) {
@@ -172,7 +180,8 @@ std::string decode_bmp(std::FILE* file, RowSink& sink, bool header_only) {
     // Every stored row takes at least one two-byte code, except rows a move skips (four bytes
     // skip at most 255 rows): a stream too short for the declared height is damaged, and the
     // table is allocated only once the height has passed that check.
-    if (height > (stream_size / 4 + 1) * 255) return "the bitmap's run-length data ends before the picture does";
+    if (height > (stream_size / 4 + 1) * 255)
+        return "the bitmap's run-length data ends before the picture does";
     std::vector<RowStart> starts(static_cast<std::size_t>(height));
     {
         if (std::fseek(file, long(data_offset), SEEK_SET) != 0) return damaged;
@@ -188,7 +197,8 @@ std::string decode_bmp(std::FILE* file, RowSink& sink, bool header_only) {
         bool ended = false;
         while (!ended) {
             int count, code;
-            if (!next(count) || !next(code)) return "the bitmap's run-length data ends before the picture does";
+            if (!next(count) || !next(code))
+                return "the bitmap's run-length data ends before the picture does";
             if (count > 0) {
                 if (y >= height || x + count > width) return damaged;
                 x += count;
@@ -200,7 +210,8 @@ std::string decode_bmp(std::FILE* file, RowSink& sink, bool header_only) {
                 ended = true;
             } else if (code == 2) {  // move right and down
                 int dx, dy;
-                if (!next(dx) || !next(dy)) return "the bitmap's run-length data ends before the picture does";
+                if (!next(dx) || !next(dy))
+                    return "the bitmap's run-length data ends before the picture does";
                 x += dx;
                 // Skipped rows are left in the background colour; the row landed on starts mid-way.
                 for (int i = 0; i < dy; ++i) {
@@ -244,10 +255,13 @@ std::string decode_bmp(std::FILE* file, RowSink& sink, bool header_only) {
                 } else {
                     const int bytes = compression == kRle8 ? code : (code + 1) / 2;
                     unsigned char lit[256];
-                    if (std::fread(lit, 1, std::size_t(bytes + (bytes & 1)), file) != std::size_t(bytes + (bytes & 1)))
+                    if (std::fread(lit, 1, std::size_t(bytes + (bytes & 1)), file) !=
+                        std::size_t(bytes + (bytes & 1)))
                         return damaged;
                     for (int i = 0; i < code; ++i, ++x)
-                        row[x] = palette[compression == kRle8 ? lit[i] : (i % 2 == 0 ? lit[i / 2] >> 4 : lit[i / 2] & 15)];
+                        row[x] =
+                            palette[compression == kRle8 ? lit[i]
+                                                         : (i % 2 == 0 ? lit[i / 2] >> 4 : lit[i / 2] & 15)];
                 }
             }
         }

@@ -65,7 +65,8 @@ std::string decode_gif(std::FILE* file, RowSink& sink, bool header_only) {
     // The screen holds the frame; a frame past the screen's edge widens it, as viewers do.
     const std::int64_t width = std::max<std::int64_t>(gif->SWidth, std::int64_t(d.Left) + d.Width);
     const std::int64_t height = std::max<std::int64_t>(gif->SHeight, std::int64_t(d.Top) + d.Height);
-    if (std::string refusal = sink.check_header(width, height); !refusal.empty() || header_only) return refusal;
+    if (std::string refusal = sink.check_header(width, height); !refusal.empty() || header_only)
+        return refusal;
     const ColorMapObject* map = d.ColorMap ? d.ColorMap : gif->SColorMap;
     if (!map) return "the picture has no colour table (the file is damaged)";
     std::array<std::uint32_t, 256> colours;
@@ -89,7 +90,8 @@ std::string decode_gif(std::FILE* file, RowSink& sink, bool header_only) {
         sink.begin(int(width), int(height));
         for (std::int64_t y = 0; y < height && !sink.done(); ++y) {
             std::fill(row.begin(), row.end(), 0);
-            if (y >= d.Top && y < d.Top + d.Height && !frame_row(int(y - d.Top))) return gif_failure(gif->Error);
+            if (y >= d.Top && y < d.Top + d.Height && !frame_row(int(y - d.Top)))
+                return gif_failure(gif->Error);
             sink.row(int(y), row.data());
         }
     } else {

@@ -3,8 +3,8 @@
 // the header before decoding, libjpeg's own allocations are capped, scans are counted, and the
 // first sign of damaged data stops the decode.
 #include <csetjmp>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "decode/decoders.h"
@@ -45,8 +45,8 @@ void on_progress(j_common_ptr cinfo) {
     auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
     auto* m = reinterpret_cast<ErrorManager*>(cinfo->err);
     if (d->input_scan_number > m->max_scans) {
-        std::snprintf(m->message, sizeof m->message, "the file holds more than %d scans, which no real picture needs",
-                      m->max_scans);
+        std::snprintf(m->message, sizeof m->message,
+                      "the file holds more than %d scans, which no real picture needs", m->max_scans);
         std::longjmp(m->jump, 1);
     }
 }
@@ -91,9 +91,11 @@ std::string decode_jpeg(std::FILE* file, RowSink& sink, bool header_only) {
             need += bw * bh * 64 * 2;
         }
         if (need > sink.limits().max_decoder_bytes)
-            refusal = "the file declares a progressive picture of " + size_text(cinfo.image_width, cinfo.image_height) +
-                      " pixels, whose decoding would need " + std::to_string(need >> 20) + " MB, more than the " +
-                      std::to_string(sink.limits().max_decoder_bytes >> 20) + " MB this program allows";
+            refusal = "the file declares a progressive picture of " +
+                      size_text(cinfo.image_width, cinfo.image_height) +
+                      " pixels, whose decoding would need " + std::to_string(need >> 20) +
+                      " MB, more than the " + std::to_string(sink.limits().max_decoder_bytes >> 20) +
+                      " MB this program allows";
     }
     if (!refusal.empty() || header_only) {
         jpeg_destroy_decompress(&cinfo);

@@ -23,7 +23,8 @@ Format sniff(const unsigned char* b, std::size_t n) {
     if (starts("\x89PNG\r\n\x1a\n", 8)) return Format::Png;
     if (starts("GIF87a", 6) || starts("GIF89a", 6)) return Format::Gif;
     if (starts("BM", 2)) return Format::Bmp;
-    if (starts("II*\0", 4) || starts("MM\0*", 4) || starts("II+\0", 4) || starts("MM\0+", 4)) return Format::Tiff;
+    if (starts("II*\0", 4) || starts("MM\0*", 4) || starts("II+\0", 4) || starts("MM\0+", 4))
+        return Format::Tiff;
     if (starts("RIFF", 4) && starts("WEBP", 4, 8)) return Format::Webp;
     return Format::Unknown;
 }
@@ -41,20 +42,28 @@ std::FILE* open_picture(const std::string& path, std::string& error) {
     error = file_problem(path);
     if (!error.empty()) return nullptr;
     std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) error = file_problem(path).empty() ? std::string("the file cannot be opened: ") + std::strerror(errno)
-                                               : file_problem(path);
+    if (!f)
+        error = file_problem(path).empty() ? std::string("the file cannot be opened: ") + std::strerror(errno)
+                                           : file_problem(path);
     return f;
 }
 
 std::string run(Format format, const std::string& path, std::FILE* f, RowSink& sink, bool header_only) {
     switch (format) {
-        case Format::Jpeg: return decode_jpeg(f, sink, header_only);
-        case Format::Png: return decode_png(f, sink, header_only);
-        case Format::Tiff: return decode_tiff(path, sink, header_only);
-        case Format::Bmp: return decode_bmp(f, sink, header_only);
-        case Format::Gif: return decode_gif(f, sink, header_only);
-        case Format::Webp: return decode_webp(f, sink, header_only);
-        case Format::Unknown: break;
+        case Format::Jpeg:
+            return decode_jpeg(f, sink, header_only);
+        case Format::Png:
+            return decode_png(f, sink, header_only);
+        case Format::Tiff:
+            return decode_tiff(path, sink, header_only);
+        case Format::Bmp:
+            return decode_bmp(f, sink, header_only);
+        case Format::Gif:
+            return decode_gif(f, sink, header_only);
+        case Format::Webp:
+            return decode_webp(f, sink, header_only);
+        case Format::Unknown:
+            break;
     }
     return "the file is not a picture this program can read";
 }
@@ -73,12 +82,18 @@ std::string file_problem(const std::string& path) {
     if (path.empty()) return "no file is named";
     if (::stat(path.c_str(), &st) != 0) {
         switch (errno) {
-            case ENOENT: return "the file does not exist";
-            case ENOTDIR: return "a part of the path is not a folder";
-            case EACCES: return "you do not have permission to open a folder on the path";
-            case ENAMETOOLONG: return "the path is too long";
-            case ELOOP: return "the path has a loop of links";
-            default: return std::string("the file cannot be reached: ") + std::strerror(errno);
+            case ENOENT:
+                return "the file does not exist";
+            case ENOTDIR:
+                return "a part of the path is not a folder";
+            case EACCES:
+                return "you do not have permission to open a folder on the path";
+            case ENAMETOOLONG:
+                return "the path is too long";
+            case ELOOP:
+                return "the path has a loop of links";
+            default:
+                return std::string("the file cannot be reached: ") + std::strerror(errno);
         }
     }
     if (S_ISDIR(st.st_mode)) return "it is a folder, not a picture file";
@@ -107,8 +122,8 @@ Header read_header(const std::string& path, const Limits& limits) {
     return h;
 }
 
-std::string decode(const std::string& path, Rect region, Size target, std::uint32_t* out, std::ptrdiff_t stride,
-                   const Limits& limits) {
+std::string decode(const std::string& path, Rect region, Size target, std::uint32_t* out,
+                   std::ptrdiff_t stride, const Limits& limits) {
     std::string error;
     FileCloser file{open_picture(path, error)};
     if (!file.f) return error;
@@ -134,7 +149,8 @@ RegionReader::RegionReader(std::string path, Limits limits, std::size_t cache_en
 RegionPixels RegionReader::read(Rect region, Size target) {
     for (std::size_t i = 0; i < recent_.size(); ++i)
         if (recent_[i].region == region && recent_[i].target == target) {
-            std::rotate(recent_.begin(), recent_.begin() + std::ptrdiff_t(i), recent_.begin() + std::ptrdiff_t(i) + 1);
+            std::rotate(recent_.begin(), recent_.begin() + std::ptrdiff_t(i),
+                        recent_.begin() + std::ptrdiff_t(i) + 1);
             return *recent_.front().pixels;
         }
     RegionPixels r;

@@ -51,8 +51,8 @@ Header read_header(const std::string& path, const Limits& limits = {});
 // whole picture) reduced (or enlarged) to `target`, into out (target.height rows of `stride`
 // pixels). Returns the reason on failure, an empty string on success. A picture whose data
 // does not match its header, or is damaged anywhere, is refused whole.
-std::string decode(const std::string& path, Rect region, Size target, std::uint32_t* out, std::ptrdiff_t stride,
-                   const Limits& limits = {});
+std::string decode(const std::string& path, Rect region, Size target, std::uint32_t* out,
+                   std::ptrdiff_t stride, const Limits& limits = {});
 
 // A file's identity at a moment: a picture replaced by another program between two reads of the
 // same path shows as a different identity.

@@ -94,7 +94,8 @@ std::string decode_png(std::FILE* file, RowSink& sink, bool header_only) {
                 png_read_row(png, bytes, nullptr);
                 premultiply_row(row.data(), int(pw));
                 sink.scatter(int(PNG_PASS_START_ROW(pass) + i * (1u << PNG_PASS_ROW_SHIFT(pass))),
-                             int(PNG_PASS_START_COL(pass)), 1 << PNG_PASS_COL_SHIFT(pass), int(pw), row.data());
+                             int(PNG_PASS_START_COL(pass)), 1 << PNG_PASS_COL_SHIFT(pass), int(pw),
+                             row.data());
             }
         }
         png_read_end(png, nullptr);

@@ -9,17 +9,19 @@ std::string size_text(std::int64_t width, std::int64_t height) {
 }
 
 std::string RowSink::check_header(std::int64_t width, std::int64_t height) {
-    if (width <= 0 || height <= 0) return "the file declares a picture of " + size_text(width, height) + " pixels";
+    if (width <= 0 || height <= 0)
+        return "the file declares a picture of " + size_text(width, height) + " pixels";
     // Both sides are at most 2^31 here or the product check below refuses them.
     if (width > limits_.max_side || height > limits_.max_side ||
         std::uint64_t(width) * std::uint64_t(height) > limits_.max_pixels)
         return "the file declares a picture of " + size_text(width, height) + " pixels, more than the " +
-               std::to_string(limits_.max_pixels / 1'000'000) + " megapixels (and " + std::to_string(limits_.max_side) +
-               " pixels a side) this program reads";
+               std::to_string(limits_.max_pixels / 1'000'000) + " megapixels (and " +
+               std::to_string(limits_.max_side) + " pixels a side) this program reads";
     own_w_ = width;
     own_h_ = height;
     if (region_.width <= 0 || region_.height <= 0) region_ = Rect{0, 0, width, height};
-    if (region_.x < 0 || region_.y < 0 || region_.x + region_.width > width || region_.y + region_.height > height)
+    if (region_.x < 0 || region_.y < 0 || region_.x + region_.width > width ||
+        region_.y + region_.height > height)
         return "the part asked for lies outside the picture of " + size_text(width, height) + " pixels";
     if (target_.width <= 0 || target_.height <= 0) return "no size to show the picture at";
     return {};
@@ -27,7 +29,8 @@ std::string RowSink::check_header(std::int64_t width, std::int64_t height) {
 
 int RowSink::reduction_allowed() const {
     int k = 1;
-    while (k < 8 && region_.width / (k * 2) >= target_.width && region_.height / (k * 2) >= target_.height) k *= 2;
+    while (k < 8 && region_.width / (k * 2) >= target_.width && region_.height / (k * 2) >= target_.height)
+        k *= 2;
     return k;
 }
 
@@ -156,7 +159,8 @@ void RowSink::scatter(int y, int x, int step, int n, const std::uint32_t* pixels
             const int c = x + i * step;
             if (c < x0_ || c >= x1_) continue;
             const std::uint32_t v = pixels[i];
-            for (int ox = out_col_first_[std::size_t(c - x0_)]; ox <= out_col_last_[std::size_t(c - x0_)]; ++ox) {
+            for (int ox = out_col_first_[std::size_t(c - x0_)]; ox <= out_col_last_[std::size_t(c - x0_)];
+                 ++ox) {
                 std::uint64_t* s = sums + std::size_t(ox) * 4;
                 s[0] += v & 0xff;
                 s[1] += (v >> 8) & 0xff;

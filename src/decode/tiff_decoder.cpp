@@ -45,12 +45,16 @@ bool scanline_layout(TIFF* tif, const Layout& l) {
     switch (l.photometric) {
         case PHOTOMETRIC_MINISBLACK:
         case PHOTOMETRIC_MINISWHITE:
-            return (l.bits == 1 || l.bits == 2 || l.bits == 4 || l.bits == 8 || l.bits == 16) && l.samples >= 1;
-        case PHOTOMETRIC_PALETTE: return (l.bits == 1 || l.bits == 2 || l.bits == 4 || l.bits == 8) && l.red;
-        case PHOTOMETRIC_RGB: return (l.bits == 8 || l.bits == 16) && l.samples >= 3;
+            return (l.bits == 1 || l.bits == 2 || l.bits == 4 || l.bits == 8 || l.bits == 16) &&
+                   l.samples >= 1;
+        case PHOTOMETRIC_PALETTE:
+            return (l.bits == 1 || l.bits == 2 || l.bits == 4 || l.bits == 8) && l.red;
+        case PHOTOMETRIC_RGB:
+            return (l.bits == 8 || l.bits == 16) && l.samples >= 3;
         case PHOTOMETRIC_SEPARATED:
             return (l.bits == 8 || l.bits == 16) && l.samples >= 4 && l.inkset == INKSET_CMYK;
-        default: return false;
+        default:
+            return false;
     }
 }
 
@@ -82,7 +86,8 @@ struct Converter {
                 case PHOTOMETRIC_PALETTE: {
                     const std::uint32_t i = sample(line, base);
                     auto c = [this](const std::uint16_t* map, std::uint32_t i) {
-                        return wide_palette ? (std::uint32_t(map[i]) * 255 + 32767) / 65535 : std::uint32_t(map[i]);
+                        return wide_palette ? (std::uint32_t(map[i]) * 255 + 32767) / 65535
+                                            : std::uint32_t(map[i]);
                     };
                     r = c(l.red, i), g = c(l.green, i), b = c(l.blue, i);
                     break;
@@ -139,7 +144,8 @@ std::string decode_tiff(const std::string& path, RowSink& sink, bool header_only
     std::uint32_t width = 0, height = 0;
     if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height))
         return tiff_failure("the file does not say the picture's size");
-    if (std::string refusal = sink.check_header(width, height); !refusal.empty() || header_only) return refusal;
+    if (std::string refusal = sink.check_header(width, height); !refusal.empty() || header_only)
+        return refusal;
 
     Layout l;
     TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &l.bits);
@@ -158,7 +164,9 @@ std::string decode_tiff(const std::string& path, RowSink& sink, bool header_only
         Converter conv;
         conv.l = l;
         conv.width = int(width);
-        conv.colour_samples = l.photometric == PHOTOMETRIC_RGB ? 3 : l.photometric == PHOTOMETRIC_SEPARATED ? 4 : 1;
+        conv.colour_samples = l.photometric == PHOTOMETRIC_RGB         ? 3
+                              : l.photometric == PHOTOMETRIC_SEPARATED ? 4
+                                                                       : 1;
         if (l.extra_count > 0 && l.samples > conv.colour_samples &&
             (l.extra[0] == EXTRASAMPLE_ASSOCALPHA || l.extra[0] == EXTRASAMPLE_UNASSALPHA)) {
             conv.alpha_sample = conv.colour_samples;
@@ -166,12 +174,14 @@ std::string decode_tiff(const std::string& path, RowSink& sink, bool header_only
         }
         if (l.photometric == PHOTOMETRIC_PALETTE) {
             bool wide = false;
-            for (int i = 0; i < (1 << l.bits); ++i) wide |= l.red[i] > 255 || l.green[i] > 255 || l.blue[i] > 255;
+            for (int i = 0; i < (1 << l.bits); ++i)
+                wide |= l.red[i] > 255 || l.green[i] > 255 || l.blue[i] > 255;
             conv.wide_palette = wide;
         }
         const tmsize_t line_size = TIFFScanlineSize(tif);
         const std::uint64_t expected = (std::uint64_t(width) * l.samples * l.bits + 7) / 8;
-        if (line_size <= 0 || std::uint64_t(line_size) < expected) return tiff_failure("the rows have no size");
+        if (line_size <= 0 || std::uint64_t(line_size) < expected)
+            return tiff_failure("the rows have no size");
         std::vector<unsigned char> line(static_cast<std::size_t>(line_size));
         sink.begin(int(width), int(height));
         for (std::uint32_t y = 0; y < height && !sink.done(); ++y) {
@@ -181,7 +191,8 @@ std::string decode_tiff(const std::string& path, RowSink& sink, bool header_only
         }
     } else {
         char why[1024] = {0};
-        if (!TIFFRGBAImageOK(tif, why)) return std::string("this kind of TIFF picture cannot be shown: ") + why;
+        if (!TIFFRGBAImageOK(tif, why))
+            return std::string("this kind of TIFF picture cannot be shown: ") + why;
         std::uint32_t band = 0;
         if (TIFFIsTiled(tif))
             TIFFGetField(tif, TIFFTAG_TILELENGTH, &band);
@@ -190,7 +201,8 @@ std::string decode_tiff(const std::string& path, RowSink& sink, bool header_only
         band = std::max<std::uint32_t>(1, std::min(band, height));
         // A band of rows in 32 bits; the declared band size is checked before it is allocated.
         if (std::uint64_t(band) * width * 4 > sink.limits().max_decoder_bytes)
-            return "the file's strips or tiles of " + size_text(width, band) + " pixels need more memory than the " +
+            return "the file's strips or tiles of " + size_text(width, band) +
+                   " pixels need more memory than the " +
                    std::to_string(sink.limits().max_decoder_bytes >> 20) + " MB this program allows";
         std::vector<std::uint32_t> raster(std::size_t(band) * width);
         TIFFRGBAImage img;

@@ -22,7 +22,8 @@ std::string decode_webp(std::FILE* file, RowSink& sink, bool header_only) {
     WebPBitstreamFeatures features;
     const VP8StatusCode status = WebPGetFeatures(data.data(), data.size(), &features);
     if (status != VP8_STATUS_OK) return "the WebP file's header is damaged";
-    if (std::string refusal = sink.check_header(features.width, features.height); !refusal.empty()) return refusal;
+    if (std::string refusal = sink.check_header(features.width, features.height); !refusal.empty())
+        return refusal;
     if (features.has_animation) return "animated WebP pictures are not read";
     if (features.format == 2 &&
         std::uint64_t(features.width) * std::uint64_t(features.height) * 4 > sink.limits().max_decoder_bytes)

@@ -31,8 +31,10 @@ struct DecodeWarningCatcher {
 
 QString reader_error(const QImageReader& reader) {
     // Qt says "Unknown error" when no plugin recognised the file.
-    if (reader.error() == QImageReader::UnsupportedFormatError || reader.error() == QImageReader::UnknownError)
-        return QStringLiteral("the file is not a picture this program can read (JPEG, PNG, TIFF, BMP, GIF, WebP)");
+    if (reader.error() == QImageReader::UnsupportedFormatError ||
+        reader.error() == QImageReader::UnknownError)
+        return QStringLiteral(
+            "the file is not a picture this program can read (JPEG, PNG, TIFF, BMP, GIF, WebP)");
     if (reader.error() == QImageReader::InvalidDataError)
         return QStringLiteral("the picture's data is damaged");
     return reader.errorString();
@@ -98,8 +100,9 @@ DecodedPicture decode_picture(const QString& path, const std::function<QSize(QSi
                         .arg(target.height());
         return out;
     }
-    const std::string error = decode::decode(file, {}, {target.width(), target.height()},
-                                             reinterpret_cast<std::uint32_t*>(image.bits()), image.bytesPerLine() / 4);
+    const std::string error =
+        decode::decode(file, {}, {target.width(), target.height()},
+                       reinterpret_cast<std::uint32_t*>(image.bits()), image.bytesPerLine() / 4);
     if (!error.empty()) {
         out.error = QString::fromStdString(error);
         return out;

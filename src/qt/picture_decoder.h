@@ -12,9 +12,9 @@
 namespace kurvex::qt {
 
 struct DecodedPicture {
-    QImage image;    // null on failure
-    QSize own_size;  // the picture's own size in pixels
-    QString error;   // why it failed
+    QImage image;                   // null on failure
+    QSize own_size;                 // the picture's own size in pixels
+    QString error;                  // why it failed
     decode::FileIdentity identity;  // the file as it was read
 };
 

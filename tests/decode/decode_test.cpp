@@ -30,9 +30,11 @@ std::vector<std::uint32_t> box(const Picture& p, Rect r, Size t) {
     std::vector<std::uint32_t> out;
     auto lo = [](std::int64_t o, std::int64_t m, std::int64_t n) { return o * m / n; };
     for (int oy = 0; oy < t.height; ++oy) {
-        const std::int64_t y0 = lo(oy, r.height, t.height), y1 = std::max(lo(oy + 1, r.height, t.height), y0 + 1);
+        const std::int64_t y0 = lo(oy, r.height, t.height),
+                           y1 = std::max(lo(oy + 1, r.height, t.height), y0 + 1);
         for (int ox = 0; ox < t.width; ++ox) {
-            const std::int64_t x0 = lo(ox, r.width, t.width), x1 = std::max(lo(ox + 1, r.width, t.width), x0 + 1);
+            const std::int64_t x0 = lo(ox, r.width, t.width),
+                               x1 = std::max(lo(ox + 1, r.width, t.width), x0 + 1);
             double sum[4] = {0, 0, 0, 0};
             for (std::int64_t y = y0; y < y1; ++y)
                 for (std::int64_t x = x0; x < x1; ++x) {
@@ -40,7 +42,8 @@ std::vector<std::uint32_t> box(const Picture& p, Rect r, Size t) {
                     for (int c = 0; c < 4; ++c) sum[c] += (v >> (8 * c)) & 0xff;
                 }
             std::uint32_t v = 0;
-            for (int c = 0; c < 4; ++c) v |= std::uint32_t(sum[c] / double((y1 - y0) * (x1 - x0)) + 0.5) << (8 * c);
+            for (int c = 0; c < 4; ++c)
+                v |= std::uint32_t(sum[c] / double((y1 - y0) * (x1 - x0)) + 0.5) << (8 * c);
             out.push_back(v);
         }
     }
@@ -48,7 +51,8 @@ std::vector<std::uint32_t> box(const Picture& p, Rect r, Size t) {
 }
 
 // The largest difference of any channel of any pixel, or with mean set, the mean difference.
-double difference(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b, bool mean = false) {
+double difference(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b,
+                  bool mean = false) {
     if (a.size() != b.size()) return 1000;
     int worst = 0;
     double sum = 0;
@@ -95,28 +99,43 @@ struct Case {
 
 std::vector<Case> every_kind() {
     std::vector<Case> cases;
-    const std::pair<const char*, PngKind> pngs[] = {
-        {"grey8.png", PngKind::Grey8}, {"grey16.png", PngKind::Grey16}, {"rgb8.png", PngKind::Rgb8},
-        {"rgb16.png", PngKind::Rgb16}, {"palette4.png", PngKind::Palette4}, {"rgba8.png", PngKind::Rgba8},
-        {"greyalpha.png", PngKind::GreyAlpha8}, {"interlaced.png", PngKind::Rgb8Interlaced}};
-    for (auto [name, kind] : pngs) cases.push_back({name, [kind](auto& f, auto& p) { return write_png(f, p, kind); }});
+    const std::pair<const char*, PngKind> pngs[] = {{"grey8.png", PngKind::Grey8},
+                                                    {"grey16.png", PngKind::Grey16},
+                                                    {"rgb8.png", PngKind::Rgb8},
+                                                    {"rgb16.png", PngKind::Rgb16},
+                                                    {"palette4.png", PngKind::Palette4},
+                                                    {"rgba8.png", PngKind::Rgba8},
+                                                    {"greyalpha.png", PngKind::GreyAlpha8},
+                                                    {"interlaced.png", PngKind::Rgb8Interlaced}};
+    for (auto [name, kind] : pngs)
+        cases.push_back({name, [kind](auto& f, auto& p) { return write_png(f, p, kind); }});
     const std::pair<const char*, TiffKind> tiffs[] = {
-        {"grey8.tif", TiffKind::Grey8},   {"rgb16.tif", TiffKind::Rgb16},         {"palette8.tif", TiffKind::Palette8},
-        {"cmyk8.tif", TiffKind::Cmyk8},   {"rgba8.tif", TiffKind::Rgba8},         {"tiled.tif", TiffKind::TiledRgb8},
-        {"bilevel.tif", TiffKind::Bilevel}, {"lzw.tif", TiffKind::LzwOneStrip}, {"tiled16.tif", TiffKind::TiledRgb16}};
-    for (auto [name, kind] : tiffs) cases.push_back({name, [kind](auto& f, auto& p) { return write_tiff(f, p, kind); }});
-    const std::pair<const char*, BmpKind> bmps[] = {
-        {"rgb24.bmp", BmpKind::Rgb24},       {"topdown.bmp", BmpKind::Rgb24TopDown}, {"fields32.bmp", BmpKind::Bitfields32},
-        {"palette8.bmp", BmpKind::Palette8}, {"palette4.bmp", BmpKind::Palette4},     {"bilevel.bmp", BmpKind::Bilevel},
-        {"rle8.bmp", BmpKind::Rle8},         {"rgb16.bmp", BmpKind::Rgb16}};
-    for (auto [name, kind] : bmps) cases.push_back({name, [kind](auto& f, auto& p) { return write_bmp(f, p, kind); }});
+        {"grey8.tif", TiffKind::Grey8},       {"rgb16.tif", TiffKind::Rgb16},
+        {"palette8.tif", TiffKind::Palette8}, {"cmyk8.tif", TiffKind::Cmyk8},
+        {"rgba8.tif", TiffKind::Rgba8},       {"tiled.tif", TiffKind::TiledRgb8},
+        {"bilevel.tif", TiffKind::Bilevel},   {"lzw.tif", TiffKind::LzwOneStrip},
+        {"tiled16.tif", TiffKind::TiledRgb16}};
+    for (auto [name, kind] : tiffs)
+        cases.push_back({name, [kind](auto& f, auto& p) { return write_tiff(f, p, kind); }});
+    const std::pair<const char*, BmpKind> bmps[] = {{"rgb24.bmp", BmpKind::Rgb24},
+                                                    {"topdown.bmp", BmpKind::Rgb24TopDown},
+                                                    {"fields32.bmp", BmpKind::Bitfields32},
+                                                    {"palette8.bmp", BmpKind::Palette8},
+                                                    {"palette4.bmp", BmpKind::Palette4},
+                                                    {"bilevel.bmp", BmpKind::Bilevel},
+                                                    {"rle8.bmp", BmpKind::Rle8},
+                                                    {"rgb16.bmp", BmpKind::Rgb16}};
+    for (auto [name, kind] : bmps)
+        cases.push_back({name, [kind](auto& f, auto& p) { return write_bmp(f, p, kind); }});
     cases.push_back({"plain.gif", [](auto& f, auto& p) { return write_gif(f, p, false, false); }});
     cases.push_back({"interlaced.gif", [](auto& f, auto& p) { return write_gif(f, p, true, true); }});
     cases.push_back({"lossless.webp", [](auto& f, auto& p) { return write_webp(f, p); }, true});
     cases.push_back({"rgb.jpg", [](auto& f, auto& p) { return write_jpeg(f, p, false, false); }, true});
     cases.push_back({"grey.jpg", [](auto& f, auto& p) { return write_jpeg(f, p, true, false); }, true});
-    cases.push_back({"progressive.jpg", [](auto& f, auto& p) { return write_jpeg(f, p, false, true); }, true});
-    cases.push_back({"cmyk.jpg", [](auto& f, auto& p) { return write_jpeg(f, p, false, false, true); }, true});
+    cases.push_back(
+        {"progressive.jpg", [](auto& f, auto& p) { return write_jpeg(f, p, false, true); }, true});
+    cases.push_back(
+        {"cmyk.jpg", [](auto& f, auto& p) { return write_jpeg(f, p, false, false, true); }, true});
     return cases;
 }
 
@@ -126,11 +145,11 @@ TEST_F(DecodeTest, EveryKindMatchesItsFullSizePixelsReducedEnlargedAndInPart) {
         Rect region;
         Size target;
     } asks[] = {
-        {{}, {173, 131}},             // own size
-        {{}, {61, 47}},               // fitted, a little over 1/2 (no DCT scaling)
-        {{}, {40, 30}},               // past 1/4: a JPEG decodes at 1/4 first
-        {{37, 21, 90, 70}, {30, 23}}, // a part reduced
-        {{50, 60, 9, 7}, {27, 21}},   // a part enlarged, as a magnifier asks
+        {{}, {173, 131}},              // own size
+        {{}, {61, 47}},                // fitted, a little over 1/2 (no DCT scaling)
+        {{}, {40, 30}},                // past 1/4: a JPEG decodes at 1/4 first
+        {{37, 21, 90, 70}, {30, 23}},  // a part reduced
+        {{50, 60, 9, 7}, {27, 21}},    // a part enlarged, as a magnifier asks
     };
     for (const Case& c : every_kind()) {
         const std::string path = file(c.name);
@@ -162,7 +181,7 @@ TEST_F(DecodeTest, CutAndDamagedFilesOfEveryKindAreRefused) {
         const std::vector<unsigned char> whole = read_bytes(path);
         const std::vector<std::vector<unsigned char>> damaged = {
             {whole.begin(), whole.begin() + std::ptrdiff_t(whole.size() / 2)},  // cut in the data
-            {whole.begin(), whole.begin() + 20},                                 // cut in the header
+            {whole.begin(), whole.begin() + 20},                                // cut in the header
         };
         for (const auto& bytes : damaged) {
             const std::string cut = file("cut-" + c.name);
@@ -228,7 +247,8 @@ TEST_F(DecodeTest, DeclaredSizesPastTheLimitsAreRefusedBeforeAnyAllocation) {
         const char* name;
         int width, height;
         const char* says;
-    } bombs[] = {{"huge.jpg", 65500, 65500, "65500 x 65500"}, {"progressive.jpg", 30000, 30000, "30000 x 30000"}};
+    } bombs[] = {{"huge.jpg", 65500, 65500, "65500 x 65500"},
+                 {"progressive.jpg", 30000, 30000, "30000 x 30000"}};
     for (const auto& b : bombs) {
         const std::string path = file(b.name);
         write_bytes(path, jpeg_declaring(jpeg, b.width, b.height));

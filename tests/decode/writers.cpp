@@ -20,11 +20,21 @@ namespace {
 std::uint32_t argb(std::uint32_t a, std::uint32_t r, std::uint32_t g, std::uint32_t b) {
     return (a << 24) | (r << 16) | (g << 8) | b;
 }
-std::uint32_t A(std::uint32_t v) { return v >> 24; }
-std::uint32_t R(std::uint32_t v) { return (v >> 16) & 0xff; }
-std::uint32_t G(std::uint32_t v) { return (v >> 8) & 0xff; }
-std::uint32_t B(std::uint32_t v) { return v & 0xff; }
-std::uint32_t luma(std::uint32_t v) { return (R(v) * 77 + G(v) * 150 + B(v) * 29 + 128) >> 8; }
+std::uint32_t A(std::uint32_t v) {
+    return v >> 24;
+}
+std::uint32_t R(std::uint32_t v) {
+    return (v >> 16) & 0xff;
+}
+std::uint32_t G(std::uint32_t v) {
+    return (v >> 8) & 0xff;
+}
+std::uint32_t B(std::uint32_t v) {
+    return v & 0xff;
+}
+std::uint32_t luma(std::uint32_t v) {
+    return (R(v) * 77 + G(v) * 150 + B(v) * 29 + 128) >> 8;
+}
 }  // namespace
 
 Picture pattern(int width, int height, bool alpha) {
@@ -51,7 +61,9 @@ Picture grey(const Picture& p) {
 
 Picture posterized(const Picture& p, int levels) {
     Picture q = p;
-    auto level = [levels](std::uint32_t c) { return (c * std::uint32_t(levels - 1) + 127) / 255 * 255 / std::uint32_t(levels - 1); };
+    auto level = [levels](std::uint32_t c) {
+        return (c * std::uint32_t(levels - 1) + 127) / 255 * 255 / std::uint32_t(levels - 1);
+    };
     for (auto& v : q.argb) v = argb(255, level(R(v)), level(G(v)), level(B(v)));
     return q;
 }
@@ -77,14 +89,29 @@ Picture write_png(const std::string& path, const Picture& src, PngKind kind) {
     int colour = PNG_COLOR_TYPE_RGB, depth = 8, interlace = PNG_INTERLACE_NONE;
     const int levels = 2;
     switch (kind) {
-        case PngKind::Grey8: colour = PNG_COLOR_TYPE_GRAY, p = grey(src); break;
-        case PngKind::Grey16: colour = PNG_COLOR_TYPE_GRAY, depth = 16, p = grey(src); break;
-        case PngKind::Rgb8: break;
-        case PngKind::Rgb16: depth = 16; break;
-        case PngKind::Palette4: colour = PNG_COLOR_TYPE_PALETTE, depth = 4, p = posterized(src, levels); break;
-        case PngKind::Rgba8: colour = PNG_COLOR_TYPE_RGB_ALPHA; break;
-        case PngKind::GreyAlpha8: colour = PNG_COLOR_TYPE_GRAY_ALPHA, p = grey(src); break;
-        case PngKind::Rgb8Interlaced: interlace = PNG_INTERLACE_ADAM7; break;
+        case PngKind::Grey8:
+            colour = PNG_COLOR_TYPE_GRAY, p = grey(src);
+            break;
+        case PngKind::Grey16:
+            colour = PNG_COLOR_TYPE_GRAY, depth = 16, p = grey(src);
+            break;
+        case PngKind::Rgb8:
+            break;
+        case PngKind::Rgb16:
+            depth = 16;
+            break;
+        case PngKind::Palette4:
+            colour = PNG_COLOR_TYPE_PALETTE, depth = 4, p = posterized(src, levels);
+            break;
+        case PngKind::Rgba8:
+            colour = PNG_COLOR_TYPE_RGB_ALPHA;
+            break;
+        case PngKind::GreyAlpha8:
+            colour = PNG_COLOR_TYPE_GRAY_ALPHA, p = grey(src);
+            break;
+        case PngKind::Rgb8Interlaced:
+            interlace = PNG_INTERLACE_ADAM7;
+            break;
     }
     png_set_IHDR(png, info, p.width, p.height, depth, colour, interlace, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
@@ -116,11 +143,20 @@ Picture write_png(const std::string& path, const Picture& src, PngKind kind) {
             for (int x = 0; x < p.width; ++x) {
                 const std::uint32_t v = p.at(x, y);
                 switch (colour) {
-                    case PNG_COLOR_TYPE_GRAY: put(R(v)); break;
-                    case PNG_COLOR_TYPE_GRAY_ALPHA: put(R(v)), put(A(v)); break;
-                    case PNG_COLOR_TYPE_RGB: put(R(v)), put(G(v)), put(B(v)); break;
-                    case PNG_COLOR_TYPE_RGB_ALPHA: put(R(v)), put(G(v)), put(B(v)), put(A(v)); break;
-                    default: row[std::size_t(x / 2)] |= png_byte(palette_index(v, levels) << (x % 2 ? 0 : 4));
+                    case PNG_COLOR_TYPE_GRAY:
+                        put(R(v));
+                        break;
+                    case PNG_COLOR_TYPE_GRAY_ALPHA:
+                        put(R(v)), put(A(v));
+                        break;
+                    case PNG_COLOR_TYPE_RGB:
+                        put(R(v)), put(G(v)), put(B(v));
+                        break;
+                    case PNG_COLOR_TYPE_RGB_ALPHA:
+                        put(R(v)), put(G(v)), put(B(v)), put(A(v));
+                        break;
+                    default:
+                        row[std::size_t(x / 2)] |= png_byte(palette_index(v, levels) << (x % 2 ? 0 : 4));
                 }
             }
             png_write_row(png, row.data());
@@ -137,14 +173,25 @@ Picture write_tiff(const std::string& path, const Picture& src, TiffKind kind) {
     std::uint16_t photometric = PHOTOMETRIC_RGB, samples = 3, bits = 8;
     const bool tiled = kind == TiffKind::TiledRgb8 || kind == TiffKind::TiledRgb16;
     switch (kind) {
-        case TiffKind::Grey8: photometric = PHOTOMETRIC_MINISBLACK, samples = 1, p = grey(src); break;
+        case TiffKind::Grey8:
+            photometric = PHOTOMETRIC_MINISBLACK, samples = 1, p = grey(src);
+            break;
         case TiffKind::Rgb16:
-        case TiffKind::TiledRgb16: bits = 16; break;
-        case TiffKind::Palette8: photometric = PHOTOMETRIC_PALETTE, samples = 1, p = posterized(src, 6); break;
-        case TiffKind::Cmyk8: photometric = PHOTOMETRIC_SEPARATED, samples = 4; break;
-        case TiffKind::Rgba8: samples = 4; break;
+        case TiffKind::TiledRgb16:
+            bits = 16;
+            break;
+        case TiffKind::Palette8:
+            photometric = PHOTOMETRIC_PALETTE, samples = 1, p = posterized(src, 6);
+            break;
+        case TiffKind::Cmyk8:
+            photometric = PHOTOMETRIC_SEPARATED, samples = 4;
+            break;
+        case TiffKind::Rgba8:
+            samples = 4;
+            break;
         case TiffKind::TiledRgb8:
-        case TiffKind::LzwOneStrip: break;
+        case TiffKind::LzwOneStrip:
+            break;
         case TiffKind::Bilevel:
             photometric = PHOTOMETRIC_MINISWHITE, samples = 1, bits = 1;
             p = grey(src);
@@ -168,11 +215,13 @@ Picture write_tiff(const std::string& path, const Picture& src, TiffKind kind) {
     if (kind == TiffKind::Palette8) {
         for (int i = 0; i < 216; ++i) {
             const std::uint32_t c = palette_colour(i, 6);
-            map[i] = std::uint16_t(R(c) * 257), map[256 + i] = std::uint16_t(G(c) * 257), map[512 + i] = std::uint16_t(B(c) * 257);
+            map[i] = std::uint16_t(R(c) * 257), map[256 + i] = std::uint16_t(G(c) * 257),
+            map[512 + i] = std::uint16_t(B(c) * 257);
         }
         TIFFSetField(tif, TIFFTAG_COLORMAP, map.data(), map.data() + 256, map.data() + 512);
     }
-    TIFFSetField(tif, TIFFTAG_COMPRESSION, kind == TiffKind::LzwOneStrip ? COMPRESSION_LZW : COMPRESSION_NONE);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION,
+                 kind == TiffKind::LzwOneStrip ? COMPRESSION_LZW : COMPRESSION_NONE);
     const int tile = 16;
     if (tiled) {
         TIFFSetField(tif, TIFFTAG_TILEWIDTH, tile);
@@ -184,16 +233,24 @@ Picture write_tiff(const std::string& path, const Picture& src, TiffKind kind) {
     auto samples_of = [&](std::uint32_t v, std::vector<std::uint16_t>& out) {
         switch (kind) {
             case TiffKind::Grey8:
-            case TiffKind::Bilevel: out = {std::uint16_t(R(v))}; break;
-            case TiffKind::Palette8: out = {std::uint16_t(palette_index(v, 6))}; break;
+            case TiffKind::Bilevel:
+                out = {std::uint16_t(R(v))};
+                break;
+            case TiffKind::Palette8:
+                out = {std::uint16_t(palette_index(v, 6))};
+                break;
             case TiffKind::Cmyk8: {
                 // Inks with some black: red = (255 - c) * (255 - k) / 255.
                 const std::uint32_t k = 51;
-                out = {std::uint16_t(255 - R(v)), std::uint16_t(255 - G(v)), std::uint16_t(255 - B(v)), std::uint16_t(k)};
+                out = {std::uint16_t(255 - R(v)), std::uint16_t(255 - G(v)), std::uint16_t(255 - B(v)),
+                       std::uint16_t(k)};
                 break;
             }
-            case TiffKind::Rgba8: out = {std::uint16_t(R(v)), std::uint16_t(G(v)), std::uint16_t(B(v)), std::uint16_t(A(v))}; break;
-            default: out = {std::uint16_t(R(v)), std::uint16_t(G(v)), std::uint16_t(B(v))};
+            case TiffKind::Rgba8:
+                out = {std::uint16_t(R(v)), std::uint16_t(G(v)), std::uint16_t(B(v)), std::uint16_t(A(v))};
+                break;
+            default:
+                out = {std::uint16_t(R(v)), std::uint16_t(G(v)), std::uint16_t(B(v))};
         }
     };
     auto pack_row = [&](int y, int x0, int n, std::vector<unsigned char>& bytes) {
@@ -222,7 +279,8 @@ Picture write_tiff(const std::string& path, const Picture& src, TiffKind kind) {
                 std::vector<unsigned char> buf;
                 for (int r = 0; r < tile; ++r) {
                     pack_row(ty + r, tx, tile, bytes);
-                    buf.insert(buf.end(), bytes.begin(), bytes.begin() + std::ptrdiff_t(tile * samples * bits / 8));
+                    buf.insert(buf.end(), bytes.begin(),
+                               bytes.begin() + std::ptrdiff_t(tile * samples * bits / 8));
                 }
                 TIFFWriteTile(tif, buf.data(), std::uint32_t(tx), std::uint32_t(ty), 0, 0);
             }
@@ -234,8 +292,7 @@ Picture write_tiff(const std::string& path, const Picture& src, TiffKind kind) {
     }
     TIFFClose(tif);
     if (kind == TiffKind::Cmyk8)
-        for (auto& v : p.argb)
-            v = argb(255, R(v) * 204 / 255, G(v) * 204 / 255, B(v) * 204 / 255);
+        for (auto& v : p.argb) v = argb(255, R(v) * 204 / 255, G(v) * 204 / 255, B(v) * 204 / 255);
     return p;
 }
 
@@ -255,14 +312,29 @@ Picture write_bmp(const std::string& path, const Picture& src, BmpKind kind) {
     std::uint32_t compression = 0;
     bool top_down = false;
     switch (kind) {
-        case BmpKind::Rgb24: break;
-        case BmpKind::Rgb24TopDown: top_down = true; break;
-        case BmpKind::Bitfields32: bits = 32, compression = 3; break;
-        case BmpKind::Palette8: bits = 8, levels = 6; break;
-        case BmpKind::Palette4: bits = 4, levels = 2; break;
-        case BmpKind::Bilevel: bits = 1; break;
-        case BmpKind::Rle8: bits = 8, levels = 6, compression = 1; break;
-        case BmpKind::Rgb16: bits = 16; break;
+        case BmpKind::Rgb24:
+            break;
+        case BmpKind::Rgb24TopDown:
+            top_down = true;
+            break;
+        case BmpKind::Bitfields32:
+            bits = 32, compression = 3;
+            break;
+        case BmpKind::Palette8:
+            bits = 8, levels = 6;
+            break;
+        case BmpKind::Palette4:
+            bits = 4, levels = 2;
+            break;
+        case BmpKind::Bilevel:
+            bits = 1;
+            break;
+        case BmpKind::Rle8:
+            bits = 8, levels = 6, compression = 1;
+            break;
+        case BmpKind::Rgb16:
+            bits = 16;
+            break;
     }
     if (levels) p = posterized(p, levels);
     if (kind == BmpKind::Bilevel) {
@@ -298,13 +370,25 @@ Picture write_bmp(const std::string& path, const Picture& src, BmpKind kind) {
         for (int x = 0; x < p.width; ++x) {
             const std::uint32_t v = p.at(x, y);
             switch (bits) {
-                case 1: if (R(v)) row[std::size_t(x / 8)] |= std::uint8_t(0x80 >> (x % 8)); break;
-                case 4: row[std::size_t(x / 2)] |= std::uint8_t(palette_index(v, levels) << (x % 2 ? 0 : 4)); break;
-                case 8: row[std::size_t(x)] = std::uint8_t(palette_index(v, levels)); break;
-                case 16: put16(row, std::size_t(x) * 2, ((R(v) >> 3) << 10) | ((G(v) >> 3) << 5) | (B(v) >> 3)); break;
-                case 24: row[std::size_t(x) * 3] = std::uint8_t(B(v)), row[std::size_t(x) * 3 + 1] = std::uint8_t(G(v)),
-                         row[std::size_t(x) * 3 + 2] = std::uint8_t(R(v)); break;
-                default: put32(row, std::size_t(x) * 4, (B(v) << 24) | (G(v) << 16) | (R(v) << 8));  // masks below
+                case 1:
+                    if (R(v)) row[std::size_t(x / 8)] |= std::uint8_t(0x80 >> (x % 8));
+                    break;
+                case 4:
+                    row[std::size_t(x / 2)] |= std::uint8_t(palette_index(v, levels) << (x % 2 ? 0 : 4));
+                    break;
+                case 8:
+                    row[std::size_t(x)] = std::uint8_t(palette_index(v, levels));
+                    break;
+                case 16:
+                    put16(row, std::size_t(x) * 2, ((R(v) >> 3) << 10) | ((G(v) >> 3) << 5) | (B(v) >> 3));
+                    break;
+                case 24:
+                    row[std::size_t(x) * 3] = std::uint8_t(B(v)),
+                                         row[std::size_t(x) * 3 + 1] = std::uint8_t(G(v)),
+                                         row[std::size_t(x) * 3 + 2] = std::uint8_t(R(v));
+                    break;
+                default:
+                    put32(row, std::size_t(x) * 4, (B(v) << 24) | (G(v) << 16) | (R(v) << 8));  // masks below
             }
         }
         data.insert(data.end(), row.begin(), row.end());
@@ -366,7 +450,8 @@ Picture write_gif(const std::string& path, const Picture& src, bool interlaced, 
     std::vector<GifPixelType> line(std::size_t(p.width));
     const Picture opaque = posterized(src, 6);
     for (int y : order) {
-        for (int x = 0; x < p.width; ++x) line[std::size_t(x)] = GifPixelType(palette_index(opaque.at(x, y), 6));
+        for (int x = 0; x < p.width; ++x)
+            line[std::size_t(x)] = GifPixelType(palette_index(opaque.at(x, y), 6));
         EGifPutLine(gif, line.data(), p.width);
     }
     EGifCloseFile(gif, &error);
@@ -376,14 +461,15 @@ Picture write_gif(const std::string& path, const Picture& src, bool interlaced, 
 
 Picture write_webp(const std::string& path, const Picture& p) {
     std::uint8_t* out = nullptr;
-    const std::size_t n = WebPEncodeLosslessBGRA(reinterpret_cast<const std::uint8_t*>(p.argb.data()), p.width,
-                                                 p.height, p.width * 4, &out);
+    const std::size_t n = WebPEncodeLosslessBGRA(reinterpret_cast<const std::uint8_t*>(p.argb.data()),
+                                                 p.width, p.height, p.width * 4, &out);
     write_bytes(path, std::vector<unsigned char>(out, out + n));
     WebPFree(out);
     return p;
 }
 
-Picture write_jpeg(const std::string& path, const Picture& src, bool grey_picture, bool progressive, bool cmyk) {
+Picture write_jpeg(const std::string& path, const Picture& src, bool grey_picture, bool progressive,
+                   bool cmyk) {
     const Picture p = grey_picture ? grey(src) : src;
     {
         jpeg_compress_struct c;
@@ -407,8 +493,10 @@ Picture write_jpeg(const std::string& path, const Picture& src, bool grey_pictur
                 const std::uint32_t v = p.at(x, y);
                 JSAMPLE* s = &row[std::size_t(x) * std::size_t(c.input_components)];
                 // CMYK as Adobe writes it: inverted inks, here with no black (stored 255).
-                if (grey_picture) s[0] = JSAMPLE(R(v));
-                else s[0] = JSAMPLE(R(v)), s[1] = JSAMPLE(G(v)), s[2] = JSAMPLE(B(v));
+                if (grey_picture)
+                    s[0] = JSAMPLE(R(v));
+                else
+                    s[0] = JSAMPLE(R(v)), s[1] = JSAMPLE(G(v)), s[2] = JSAMPLE(B(v));
                 if (cmyk) s[3] = 255;
             }
             JSAMPROW r = row.data();

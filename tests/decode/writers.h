@@ -11,7 +11,9 @@ namespace kurvex::testing {
 struct Picture {
     int width = 0, height = 0;
     std::vector<std::uint32_t> argb;
-    std::uint32_t at(int x, int y) const { return argb[std::size_t(y) * std::size_t(width) + std::size_t(x)]; }
+    std::uint32_t at(int x, int y) const {
+        return argb[std::size_t(y) * std::size_t(width) + std::size_t(x)];
+    }
 };
 
 // A pattern with smooth gradients, sharp edges and (when alpha is set) varying transparency.

@@ -20,9 +20,11 @@ QImage reference(const QString& path, QSize target) {
     const QImage full = QImageReader(path).read().convertToFormat(QImage::Format_ARGB32_Premultiplied);
     QImage out(target, QImage::Format_ARGB32_Premultiplied);
     for (int oy = 0; oy < target.height(); ++oy) {
-        const int y0 = oy * full.height() / target.height(), y1 = std::max((oy + 1) * full.height() / target.height(), y0 + 1);
+        const int y0 = oy * full.height() / target.height(),
+                  y1 = std::max((oy + 1) * full.height() / target.height(), y0 + 1);
         for (int ox = 0; ox < target.width(); ++ox) {
-            const int x0 = ox * full.width() / target.width(), x1 = std::max((ox + 1) * full.width() / target.width(), x0 + 1);
+            const int x0 = ox * full.width() / target.width(),
+                      x1 = std::max((ox + 1) * full.width() / target.width(), x0 + 1);
             double sum[4] = {0, 0, 0, 0};
             for (int y = y0; y < y1; ++y)
                 for (int x = x0; x < x1; ++x) {
@@ -30,8 +32,8 @@ QImage reference(const QString& path, QSize target) {
                     sum[0] += qRed(v), sum[1] += qGreen(v), sum[2] += qBlue(v), sum[3] += qAlpha(v);
                 }
             const double n = double((y1 - y0) * (x1 - x0));
-            reinterpret_cast<QRgb*>(out.scanLine(oy))[ox] =
-                qRgba(int(sum[0] / n + 0.5), int(sum[1] / n + 0.5), int(sum[2] / n + 0.5), int(sum[3] / n + 0.5));
+            reinterpret_cast<QRgb*>(out.scanLine(oy))[ox] = qRgba(
+                int(sum[0] / n + 0.5), int(sum[1] / n + 0.5), int(sum[2] / n + 0.5), int(sum[3] / n + 0.5));
         }
     }
     return out;
@@ -158,7 +160,8 @@ TEST_F(WindowTest, PartsOfThePictureAreReadAtAnyScaleThroughThePlatform) {
     ASSERT_TRUE(part.ok) << part.error;
     ASSERT_EQ(part.pixels.size(), 1600u);
     for (int y = 0; y < 40; ++y)
-        for (int x = 0; x < 40; ++x) ASSERT_EQ(part.pixels[std::size_t(y * 40 + x)], stored.at(100 + x / 4, 50 + y / 4));
+        for (int x = 0; x < 40; ++x)
+            ASSERT_EQ(part.pixels[std::size_t(y * 40 + x)], stored.at(100 + x / 4, 50 + y / 4));
     EXPECT_FALSE(app.platform.read_picture_region({390, 0, 20, 20, 10, 10}).ok);  // past the right edge
     loadimage(app, "");
     EXPECT_FALSE(app.platform.read_picture_region({0, 0, 10, 10, 10, 10}).ok);
