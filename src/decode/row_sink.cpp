@@ -70,6 +70,9 @@ void RowSink::begin(int width, int height, bool scattered, bool cropped) {
     next_out_ = 0;
     if (!scattered) {
         sums_.assign(std::size_t(target_.width) * 4, 0);
+        packed_.assign(std::size_t(target_.width) * 2, 0);
+        widest_cell_ = 0;
+        for (int ox = 0; ox < target_.width; ++ox) widest_cell_ = std::max(widest_cell_, col_hi_[ox] - col_lo_[ox]);
         return;
     }
     all_sums_.assign(std::size_t(target_.width) * std::size_t(target_.height) * 4, 0);
@@ -87,37 +90,36 @@ void RowSink::begin(int width, int height, bool scattered, bool cropped) {
 void RowSink::row(int y, const std::uint32_t* pixels) {
     if (done() || y < row_lo_[next_out_] || y >= y1_) return;
     const std::uint32_t* p = pixels;
-    std::uint64_t* s = sums_.data();
-    for (int ox = 0; ox < target_.width; ++ox, s += 4) {
-        const int lo = col_lo_[ox], hi = col_hi_[ox];
-        if (hi - lo <= 256) {
-            // Two channels a word: blue and red in one, green and alpha in the other, each in a
-            // 16-bit lane that 256 pixels of 8 bits cannot overflow.
+    if (packed_output_row()) {
+        // Two channels a word, blue and red in one, green and alpha in the other, each in a
+        // 16-bit lane: a cell of at most 256 pixels of 8 bits cannot overflow it (65280).
+        std::uint32_t* s = packed_.data();
+        for (int ox = 0; ox < target_.width; ++ox, s += 2) {
             std::uint32_t br = 0, ga = 0;
-            for (int c = lo; c < hi; ++c) {
+            for (int c = col_lo_[ox], hi = col_hi_[ox]; c < hi; ++c) {
                 const std::uint32_t v = p[c];
                 br += v & 0x00ff00ffu;
                 ga += (v >> 8) & 0x00ff00ffu;
             }
-            // 256 pixels of 255 still fit: 65280 < 65536.
-            s[0] += br & 0xffff;
-            s[1] += ga & 0xffff;
-            s[2] += br >> 16;
-            s[3] += ga >> 16;
-            continue;
+            s[0] += br;
+            s[1] += ga;
         }
-        std::uint64_t b = 0, g = 0, r = 0, a = 0;
-        for (int c = lo; c < hi; ++c) {
-            const std::uint32_t v = p[c];
-            b += v & 0xff;
-            g += (v >> 8) & 0xff;
-            r += (v >> 16) & 0xff;
-            a += v >> 24;
+    } else {
+        std::uint64_t* s = sums_.data();
+        for (int ox = 0; ox < target_.width; ++ox, s += 4) {
+            std::uint64_t b = 0, g = 0, r = 0, a = 0;
+            for (int c = col_lo_[ox], hi = col_hi_[ox]; c < hi; ++c) {
+                const std::uint32_t v = p[c];
+                b += v & 0xff;
+                g += (v >> 8) & 0xff;
+                r += (v >> 16) & 0xff;
+                a += v >> 24;
+            }
+            s[0] += b;
+            s[1] += g;
+            s[2] += r;
+            s[3] += a;
         }
-        s[0] += b;
-        s[1] += g;
-        s[2] += r;
-        s[3] += a;
     }
     if (y == row_hi_[next_out_] - 1) emit_rows();
 }
@@ -125,6 +127,14 @@ void RowSink::row(int y, const std::uint32_t* pixels) {
 void RowSink::emit_rows() {
     const int rows = row_hi_[next_out_] - row_lo_[next_out_];
     std::uint32_t* line = out_ + std::ptrdiff_t(next_out_) * stride_;
+    if (packed_output_row()) {
+        for (int ox = 0; ox < target_.width; ++ox) {
+            std::uint64_t* s = &sums_[std::size_t(ox) * 4];
+            const std::uint32_t br = packed_[std::size_t(ox) * 2], ga = packed_[std::size_t(ox) * 2 + 1];
+            s[0] = br & 0xffff, s[1] = ga & 0xffff, s[2] = br >> 16, s[3] = ga >> 16;
+        }
+        std::fill(packed_.begin(), packed_.end(), 0);
+    }
     for (int ox = 0; ox < target_.width; ++ox) {
         const std::uint64_t n = std::uint64_t(rows) * std::uint64_t(col_hi_[ox] - col_lo_[ox]);
         const std::uint64_t* s = &sums_[std::size_t(ox) * 4];

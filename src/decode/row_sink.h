@@ -62,7 +62,14 @@ private:
     std::vector<int> col_lo_, col_hi_;
     std::vector<int> row_lo_, row_hi_;
     // row mode
-    std::vector<std::uint64_t> sums_;  // target width x 4 (b, g, r, a)
+    std::vector<std::uint64_t> sums_;     // target width x 4 (b, g, r, a)
+    std::vector<std::uint32_t> packed_;   // target width x 2 (b and r, g and a, in 16-bit lanes)
+    int widest_cell_ = 0;                 // the most grid columns one output column takes
+    // Whether the cells of the output row being summed hold at most 256 pixels, so that their
+    // sums fit the packed accumulators.
+    bool packed_output_row() const {
+        return std::int64_t(row_hi_[next_out_] - row_lo_[next_out_]) * widest_cell_ <= 256;
+    }
     int next_out_ = 0;
     // scattered mode: target width x height x 4 sums, and counts
     std::vector<std::uint64_t> all_sums_;

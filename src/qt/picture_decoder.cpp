@@ -1,7 +1,10 @@
 #include "qt/picture_decoder.h"
 
+#include <sys/mman.h>
+
 #include <QFile>
 #include <QImageReader>
+#include <cstdlib>
 
 namespace kurvex::qt {
 
@@ -71,6 +74,20 @@ DecodedPicture decode_with_qt(const QString& path, const std::function<QSize(QSi
     return out;
 }
 
+// A large fitted picture lives in memory the kernel may map in 2 MB pages: a handful of page
+// faults in place of one every 4 KB, which shows in the time a load takes.
+QImage picture_image(QSize size) {
+    const std::size_t bytes = std::size_t(size.width()) * std::size_t(size.height()) * 4;
+    constexpr std::size_t kHuge = std::size_t(2) << 20;
+    if (bytes < 2 * kHuge) return QImage(size, QImage::Format_ARGB32_Premultiplied);
+    const std::size_t rounded = (bytes + kHuge - 1) / kHuge * kHuge;
+    void* memory = std::aligned_alloc(kHuge, rounded);
+    if (!memory) return {};
+    madvise(memory, rounded, MADV_HUGEPAGE);
+    return QImage(static_cast<uchar*>(memory), size.width(), size.height(), size.width() * 4,
+                  QImage::Format_ARGB32_Premultiplied, [](void* m) { std::free(m); }, memory);
+}
+
 }  // namespace
 
 DecodedPicture decode_picture(const QString& path, const std::function<QSize(QSize own)>& fit) {
@@ -93,7 +110,7 @@ DecodedPicture decode_picture(const QString& path, const std::function<QSize(QSi
     out.own_size = own;
     QSize target = fit ? fit(own).boundedTo(own) : own;
     if (target.isEmpty()) target = own;
-    QImage image(target, QImage::Format_ARGB32_Premultiplied);
+    QImage image = picture_image(target);
     if (image.isNull()) {
         out.error = QStringLiteral("there is not enough memory to show the picture at %1 x %2 pixels")
                         .arg(target.width())
