@@ -19,6 +19,7 @@ public:
     std::optional<std::string> save_file_dialog(const FileDialogRequest&) override { return {}; }
     std::optional<Color> choose_color(Color) override { return {}; }
     PictureInfo load_picture(const std::string&) override { return {}; }
+    PicturePixels read_picture_region(const PictureRegionRequest&) override { return {}; }
     void clear_picture() override {}
     std::optional<Color> color_at(float, float) override { return {}; }
     void end_program() override {}

@@ -1,5 +1,7 @@
-// Peak resident memory of the window idle and with a 6000 x 4500 JPEG shown: prints VmHWM before
-// and after the load, and the fitted picture's size. Run: memory_probe <picture.jpg>
+// Peak resident memory of the window idle and with a picture shown (any format): prints VmHWM
+// before and after the load, the fitted picture's size, and whether the growth stays within twice
+// the fitted picture's pixels in 32 bits. Run: memory_probe <picture>  (bench/pictures.sh runs it
+// over every format and size).
 #include <QApplication>
 #include <QFile>
 #include <cstdio>
@@ -29,14 +31,15 @@ int main(int argc, char** argv) {
     w.sync();
     for (int i = 0; i < 20; ++i) app.processEvents();
     const long idle = peak_kib();
-    kurvex::loadimage(w.app(), argv[1]);
+    const bool loaded = kurvex::loadimage(w.app(), argv[1]);
     w.sync();
     for (int i = 0; i < 20; ++i) app.processEvents();
     w.image_window()->picture()->repaint();
     const long shown = peak_kib();
     const QSize box = w.image_window()->picture()->size();
     const long budget = 2L * box.width() * box.height() * 4 / 1024;
-    std::printf("idle peak %ld KiB, peak with picture %ld KiB, growth %ld KiB, box %dx%d, budget %ld KiB\n", idle,
-                shown, shown - idle, box.width(), box.height(), budget);
-    return 0;
+    std::printf("%s: %s, idle peak %ld KiB, peak with picture %ld KiB, growth %ld KiB, box %dx%d, budget %ld KiB: %s\n",
+                argv[1], loaded ? "shown" : "REFUSED", idle, shown, shown - idle, box.width(), box.height(), budget,
+                loaded && shown - idle <= budget ? "within" : "OVER");
+    return loaded && shown - idle <= budget ? 0 : 1;
 }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include <QFile>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -102,11 +103,14 @@ PictureArea::PictureArea(App& app, QWidget* parent) : QWidget(parent), app_(app)
     });
 }
 
-void PictureArea::set_picture(const QImage& image, const QString& path, QSize own_size) {
+void PictureArea::set_picture(const QImage& image, const QString& path, QSize own_size,
+                              const decode::FileIdentity& identity) {
     picture_ = image;
     scaled_ = QImage();
     path_ = path;
     own_size_ = own_size.isValid() ? own_size : image.size();
+    identity_ = identity;
+    told_file_changed_ = false;
     update();
 }
 
@@ -129,8 +133,21 @@ void PictureArea::decode_again_if_grown() {
         want = QSize(std::max(1, int(want.width() * f)), std::max(1, int(want.height() * f)));
     }
     if (picture_.width() >= want.width() && picture_.height() >= want.height()) return;
+    // Another program may have replaced the file since it was loaded: its new content must not
+    // appear under the calibration made on the old one. The loaded picture stays, stretched.
+    const std::string file = QFile::encodeName(path_).toStdString();
+    if (decode::identity_of(file) != identity_) {
+        if (!told_file_changed_) {
+            told_file_changed_ = true;
+            app_.platform.message_box("The picture \"" + path_.toStdString() +
+                                          "\" has changed on disk since it was loaded. The picture loaded then stays "
+                                          "shown, stretched to the box; load the picture again to see the new one.",
+                                      "Load image");
+        }
+        return;
+    }
     DecodedPicture larger = decode_picture(path_, [want](QSize) { return want; });
-    if (larger.image.isNull()) return;  // keep showing the smaller decode
+    if (larger.image.isNull() || larger.identity != identity_) return;  // keep showing the smaller decode
     picture_ = std::move(larger.image);
     scaled_ = QImage();
 }

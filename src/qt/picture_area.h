@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 
+#include "decode/picture.h"
 #include "ui/app.h"
 
 namespace kurvex::qt {
@@ -18,8 +19,10 @@ public:
     explicit PictureArea(App& app, QWidget* parent = nullptr);
 
     // The decoded picture, possibly decoded smaller than its own size; path and own size let the
-    // area decode again, larger, when the box grows past what was decoded.
-    void set_picture(const QImage& image, const QString& path = {}, QSize own_size = {});
+    // area decode again, larger, when the box grows past what was decoded, as long as the file is
+    // still the one read (identity).
+    void set_picture(const QImage& image, const QString& path = {}, QSize own_size = {},
+                     const decode::FileIdentity& identity = {});
     void clear_picture();
     bool has_picture() const { return !picture_.isNull(); }
     QSize picture_decoded_size() const { return picture_.size(); }
@@ -68,6 +71,8 @@ private:
     QImage scaled_;  // the picture scaled to the box when the decode did not match it exactly
     QString path_;
     QSize own_size_;
+    decode::FileIdentity identity_;
+    bool told_file_changed_ = false;
     // While the box is being resized the picture is stretched as it is; a moment after the last
     // change it is scaled smoothly, or decoded again when the box grew past the decode.
     QTimer settle_;

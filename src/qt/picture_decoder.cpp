@@ -1,19 +1,17 @@
 #include "qt/picture_decoder.h"
 
-#include <QFile>
-#include <QFileInfo>
-#include <QImageReader>
-#include <QtEndian>
-#include <cstdlib>
+#include <sys/mman.h>
 
-#include "qt/jpeg_fit_decoder.h"
+#include <QFile>
+#include <QImageReader>
+#include <cstdlib>
 
 namespace kurvex::qt {
 
 namespace {
 
-// Decoders report damaged data (a truncated or corrupt JPEG) as warnings and still hand back a
-// picture with grey where the data ran out; while a picture loads, those warnings count as failure.
+// Qt's decoders report damaged data (a truncated file) as warnings and still hand back a picture
+// with holes; while a picture loads, those warnings count as failure.
 QString g_decode_warning;
 QtMessageHandler g_previous_handler = nullptr;
 
@@ -34,73 +32,109 @@ struct DecodeWarningCatcher {
     ~DecodeWarningCatcher() { qInstallMessageHandler(g_previous_handler); }
 };
 
-// The bitmap reader fills a file that ends early with whatever it has; an uncompressed bitmap
-// whose pixel rows do not all fit in the file is refused instead.
-bool bitmap_cut_short(const QString& file) {
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly)) return false;
-    const QByteArray h = f.read(34);
-    if (h.size() < 34 || h[0] != 'B' || h[1] != 'M') return false;
-    const quint32 offset = qFromLittleEndian<quint32>(h.constData() + 10);
-    const quint32 header = qFromLittleEndian<quint32>(h.constData() + 14);
-    if (header < 40) return false;  // the old core header: leave it to the reader
-    const qint64 width = qFromLittleEndian<qint32>(h.constData() + 18);
-    const qint64 height = std::abs(qint64(qFromLittleEndian<qint32>(h.constData() + 22)));
-    const quint16 bits = qFromLittleEndian<quint16>(h.constData() + 28);
-    const quint32 compression = qFromLittleEndian<quint32>(h.constData() + 30);
-    if (compression != 0 && compression != 3) return false;  // run-length data has no fixed size
-    const qint64 stride = ((width * bits + 31) / 32) * 4;
-    return f.size() < qint64(offset) + stride * height;
+QString reader_error(const QImageReader& reader) {
+    // Qt says "Unknown error" when no plugin recognised the file.
+    if (reader.error() == QImageReader::UnsupportedFormatError ||
+        reader.error() == QImageReader::UnknownError)
+        return QStringLiteral(
+            "the file is not a picture this program can read (JPEG, PNG, TIFF, BMP, GIF, WebP)");
+    if (reader.error() == QImageReader::InvalidDataError)
+        return QStringLiteral("the picture's data is damaged");
+    return reader.errorString();
 }
 
-}  // namespace
-
-DecodedPicture decode_picture(const QString& path, const std::function<QSize(QSize own)>& fit) {
+// Formats none of the streaming decoders reads: Qt's reader, at the target size.
+DecodedPicture decode_with_qt(const QString& path, const std::function<QSize(QSize own)>& fit) {
     DecodedPicture out;
-    if (!QFileInfo(path).isFile()) {
-        out.error = QStringLiteral("the file does not exist");
-        return out;
-    }
     QImageReader reader(path);
     reader.setAutoTransform(false);
-    // The picture's own size, which the caption and the box need, comes without decoding.
     const QSize own = reader.size();
     if (!own.isValid() || own.isEmpty()) {
-        out.error = reader.errorString();
+        out.error = reader_error(reader);
         return out;
     }
     out.own_size = own;
     QSize target = fit ? fit(own).boundedTo(own) : own;
     if (target.isEmpty()) target = own;
-
-    const QByteArray format = reader.format();
-    if (format == "jpeg") {
-        FittedDecode jpeg = decode_jpeg_fitted(path, target);
-        if (!jpeg.unsupported) {
-            out.image = std::move(jpeg.image);
-            out.error = jpeg.error;
-            return out;
-        }
-    }
-    if (format == "bmp" && bitmap_cut_short(path)) {
-        out.error = QStringLiteral("the bitmap's pixel data ends before the picture does");
-        return out;
-    }
-    // Other formats decode in full (within Qt's allocation limit) and are scaled to the target.
     if (target != own) reader.setScaledSize(target);
     DecodeWarningCatcher catcher;
     QImage image = reader.read();
     if (image.isNull()) {
-        out.error = reader.errorString();
+        out.error = reader_error(reader);
         return out;
     }
     if (!g_decode_warning.isEmpty()) {
-        out.error = g_decode_warning;
+        out.error = QStringLiteral("the picture's data is damaged (%1)").arg(g_decode_warning);
         return out;
     }
     if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32_Premultiplied)
         image = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
                                                               : QImage::Format_RGB32);
+    out.image = std::move(image);
+    return out;
+}
+
+// A large fitted picture lives in memory the kernel may map in 2 MB pages: a handful of page
+// faults in place of one every 4 KB, which shows in the time a load takes.
+QImage picture_image(QSize size) {
+    const std::size_t bytes = std::size_t(size.width()) * std::size_t(size.height()) * 4;
+    constexpr std::size_t kHuge = std::size_t(2) << 20;
+    if (bytes < 2 * kHuge) return QImage(size, QImage::Format_ARGB32_Premultiplied);
+    const std::size_t rounded = (bytes + kHuge - 1) / kHuge * kHuge;
+    void* memory = std::aligned_alloc(kHuge, rounded);
+    if (!memory) return {};
+    madvise(memory, rounded, MADV_HUGEPAGE);
+    return QImage(static_cast<uchar*>(memory), size.width(), size.height(), size.width() * 4,
+                  QImage::Format_ARGB32_Premultiplied, [](void* m) { std::free(m); }, memory);
+}
+
+}  // namespace
+
+DecodedPicture decode_picture(const QString& path, const std::function<QSize(QSize own)>& fit) {
+    const std::string file = QFile::encodeName(path).toStdString();
+    const decode::FileIdentity identity = decode::identity_of(file);
+    const decode::Header header = decode::read_header(file);
+    if (!header.error.empty()) {
+        DecodedPicture out;
+        out.error = QString::fromStdString(header.error);
+        return out;
+    }
+    if (header.format == decode::Format::Unknown) {
+        DecodedPicture out = decode_with_qt(path, fit);
+        out.identity = identity;
+        return out;
+    }
+    DecodedPicture out;
+    out.identity = identity;
+    const QSize own(int(header.width), int(header.height));
+    out.own_size = own;
+    QSize target = fit ? fit(own).boundedTo(own) : own;
+    if (target.isEmpty()) target = own;
+    QImage image = picture_image(target);
+    if (image.isNull()) {
+        out.error = QStringLiteral("there is not enough memory to show the picture at %1 x %2 pixels")
+                        .arg(target.width())
+                        .arg(target.height());
+        return out;
+    }
+    const std::string error =
+        decode::decode(file, {}, {target.width(), target.height()},
+                       reinterpret_cast<std::uint32_t*>(image.bits()), image.bytesPerLine() / 4);
+    if (!error.empty()) {
+        out.error = QString::fromStdString(error);
+        return out;
+    }
+    // An opaque picture is drawn as the faster RGB32, with no copy.
+    bool opaque = true;
+    for (int y = 0; y < image.height() && opaque; ++y) {
+        const auto* line = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if ((line[x] >> 24) != 0xff) {
+                opaque = false;
+                break;
+            }
+    }
+    if (opaque) image.reinterpretAsFormat(QImage::Format_RGB32);
     out.image = std::move(image);
     return out;
 }

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QFileDialog>
+#include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QStringList>
@@ -98,11 +99,36 @@ PictureInfo QtPlatform::load_picture(const std::string& path) {
     const QString file = QString::fromUtf8(path.c_str());
     DecodedPicture decoded = decode_picture(file, fitted_size);
     if (decoded.image.isNull()) return {false, 0, 0, ss(decoded.error)};
-    if (picture_) picture_->set_picture(decoded.image, file, decoded.own_size);
+    if (picture_) picture_->set_picture(decoded.image, file, decoded.own_size, decoded.identity);
+    regions_ = std::make_unique<decode::RegionReader>(QFile::encodeName(file).toStdString());
     return {true, to_twips(decoded.own_size.width()), to_twips(decoded.own_size.height()), {}};
 }
 
+PicturePixels QtPlatform::read_picture_region(const PictureRegionRequest& request) {
+    PicturePixels out;
+    if (!regions_) {
+        out.error = "no picture is loaded";
+        return out;
+    }
+    if (request.width <= 0 || request.height <= 0) {
+        out.error = "the part asked for is empty";
+        return out;
+    }
+    decode::RegionPixels r = regions_->read({request.x, request.y, request.width, request.height},
+                                            {request.target_width, request.target_height});
+    if (!r.error.empty()) {
+        out.error = r.error;
+        return out;
+    }
+    out.ok = true;
+    out.width = r.width;
+    out.height = r.height;
+    out.pixels = std::move(r.pixels);
+    return out;
+}
+
 void QtPlatform::clear_picture() {
+    regions_.reset();
     if (picture_) picture_->clear_picture();
 }
 

@@ -3,6 +3,9 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <memory>
+
+#include "decode/picture.h"
 
 #include "ui/platform.h"
 
@@ -36,6 +39,7 @@ public:
     std::optional<std::string> save_file_dialog(const FileDialogRequest& request) override;
     std::optional<Color> choose_color(Color start) override;
     PictureInfo load_picture(const std::string& path) override;
+    PicturePixels read_picture_region(const PictureRegionRequest& request) override;
     void clear_picture() override;
     std::optional<Color> color_at(float x, float y) override;
     void end_program() override;
@@ -45,6 +49,7 @@ private:
 
     QWidget* parent_ = nullptr;
     PictureArea* picture_ = nullptr;
+    std::unique_ptr<decode::RegionReader> regions_;  // the loaded picture's file
 };
 
 }  // namespace kurvex::qt

@@ -1,7 +1,9 @@
 #pragma once
 // What the logic needs of a windowing toolkit, and nothing more.
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "ui/color.h"
 
@@ -23,6 +25,21 @@ struct PictureInfo {
     std::string error;            // why it failed, for the message box
 };
 
+// A rectangle of the loaded picture in its own pixels, to be shown at target_width x
+// target_height (smaller or larger than the rectangle).
+struct PictureRegionRequest {
+    std::int64_t x = 0, y = 0, width = 0, height = 0;
+    int target_width = 0, target_height = 0;
+};
+
+struct PicturePixels {
+    bool ok = false;
+    int width = 0, height = 0;
+    // width * height pixels row by row, 0xAARRGGBB with the colour premultiplied by alpha.
+    std::vector<std::uint32_t> pixels;
+    std::string error;  // why it failed (no picture, the file changed, a rectangle outside it)
+};
+
 class Platform {
 public:
     virtual ~Platform() = default;
@@ -36,6 +53,8 @@ public:
     virtual std::optional<Color> choose_color(Color start) = 0;
     // Loads a picture into the picture area; on failure the picture shown before stays.
     virtual PictureInfo load_picture(const std::string& path) = 0;
+    // Any part of the loaded picture at any scale, read from its file (zoom, magnifier, tracing).
+    virtual PicturePixels read_picture_region(const PictureRegionRequest& request) = 0;
     // Removes the picture from the picture area.
     virtual void clear_picture() = 0;
     // The colour of the picture area as drawn at a twip position, or nothing outside it.

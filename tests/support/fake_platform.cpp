@@ -46,6 +46,11 @@ PictureInfo FakePlatform::load_picture(const std::string& path) {
     return it->second;
 }
 
+PicturePixels FakePlatform::read_picture_region(const PictureRegionRequest& request) {
+    region_requests.push_back(request);
+    return region_answer;
+}
+
 void FakePlatform::clear_picture() { ++clears; }
 
 std::optional<Color> FakePlatform::color_at(float, float) { return color_under_pointer; }

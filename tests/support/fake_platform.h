@@ -26,6 +26,8 @@ public:
     std::deque<std::optional<Color>> color_answers;
     std::map<std::string, PictureInfo> pictures;  // path -> what loading it gives
     std::vector<std::string> loaded;
+    std::vector<PictureRegionRequest> region_requests;
+    PicturePixels region_answer;  // what every region read gives
     int clears = 0;
     std::optional<Color> color_under_pointer = Color{0};
     int end_calls = 0;
@@ -36,6 +38,7 @@ public:
     std::optional<std::string> save_file_dialog(const FileDialogRequest& request) override;
     std::optional<Color> choose_color(Color start) override;
     PictureInfo load_picture(const std::string& path) override;
+    PicturePixels read_picture_region(const PictureRegionRequest& request) override;
     void clear_picture() override;
     std::optional<Color> color_at(float x, float y) override;
     void end_program() override;

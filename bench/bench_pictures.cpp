@@ -1,0 +1,135 @@
+// Loading a 6000 x 4500 picture of each format into a 1600 x 1000 box until the fitted picture is
+// ready to paint, against the command-line tool that decodes the same file in full, in the same
+// run: djpeg, pngtopnm, tifftopnm, bmptopnm, giftopnm, dwebp (netpbm, libjpeg-turbo-progs, webp).
+// The pictures are made by the bench itself. Runs on the display given (DISPLAY, e.g. Xvfb), or
+// offscreen when there is none.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QTemporaryDir>
+#include <cstdlib>
+#include <memory>
+
+#include "chart_writers.h"
+#include "decode/writers.h"
+#include "qt/convert.h"
+#include "qt/main_window.h"
+#include "qt/picture_decoder.h"
+#include "ui/main_window.h"
+
+namespace {
+
+using kurvex::qt::MainWindow;
+
+QTemporaryDir& temp_dir() {
+    static QTemporaryDir dir;
+    return dir;
+}
+
+std::string picture(const char* ext) {
+    static const bool made = [] {
+        kurvex::bench::make_pictures(temp_dir().path().toStdString(), 6000, 4500, "jpg,png,tif,bmp,gif,webp");
+        return true;
+    }();
+    (void)made;
+    return temp_dir().path().toStdString() + "/chart-6000x4500." + ext;
+}
+
+std::unique_ptr<MainWindow> make_window() {
+    auto w = std::make_unique<MainWindow>();
+    w->platform().intercept_message = [](const std::string& text, const std::string&) {
+        std::fprintf(stderr, "message: %s\n", text.c_str());
+    };
+    w->resize(1900, 1250);
+    w->start(QSize(1900, 1250));
+    w->show();
+    kurvex::App& app = w->app();
+    app.form1.window.width = kurvex::qt::to_twips(1600);
+    app.form1.window.height = kurvex::qt::to_twips(1000);
+    w->sync();
+    QApplication::processEvents();
+    return w;
+}
+
+void load(benchmark::State& state, const char* ext) {
+    const std::string path = picture(ext);
+    auto w = make_window();
+    QImage target(1600, 1200, QImage::Format_RGB32);
+    for (auto _ : state) {
+        if (!kurvex::loadimage(w->app(), path)) state.SkipWithError("the picture did not load");
+        w->sync();
+        w->image_window()->picture()->render(&target);  // ready to paint
+        benchmark::DoNotOptimize(target.bits());
+    }
+    state.counters["box_w"] = w->image_window()->picture()->width();
+    state.counters["box_h"] = w->image_window()->picture()->height();
+}
+
+void tool(benchmark::State& state, const char* ext, const char* command) {
+    const std::string path = picture(ext);
+    const std::string cmd = std::string(command) + " '" + path + "' > /dev/null 2>&1";
+    const std::string exists =
+        "command -v " + std::string(command).substr(0, std::string(command).find(' ')) + " > /dev/null 2>&1";
+    if (std::system(exists.c_str()) != 0) {
+        state.SkipWithError("the command-line tool is not installed");
+        return;
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(std::system(cmd.c_str()));
+}
+
+// Hostile pictures are refused quickly: a JPEG header declaring 65500 x 65500, and a valid
+// 2000 x 1500 JPEG of 1135 scans (stopped at the 1000th).
+void refuse(benchmark::State& state, const char* which) {
+    const std::string path = temp_dir().path().toStdString() + "/hostile-" + which + ".jpg";
+    const kurvex::testing::Picture p = kurvex::testing::pattern(2000, 1500);
+    if (std::string(which) == "scans") {
+        kurvex::testing::write_many_scan_jpeg(path, p);
+    } else {
+        kurvex::testing::write_jpeg(path, kurvex::testing::pattern(64, 48), false, true);
+        std::vector<unsigned char> b = kurvex::testing::read_bytes(path);
+        for (std::size_t i = 2; i + 8 < b.size(); ++i)
+            if (b[i] == 0xff && b[i + 1] == 0xc2) {
+                b[i + 5] = b[i + 7] = 0xff, b[i + 6] = b[i + 8] = 0xdc;  // 65500 x 65500
+                break;
+            }
+        kurvex::testing::write_bytes(path, b);
+    }
+    for (auto _ : state) {
+        const auto d =
+            kurvex::qt::decode_picture(QString::fromStdString(path), [](QSize) { return QSize(1600, 1000); });
+        if (d.error.isEmpty()) state.SkipWithError("the hostile picture was not refused");
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const struct {
+        const char* ext;
+        const char* tool;
+    } formats[] = {{"jpg", "djpeg -outfile /dev/null"},
+                   {"png", "pngtopnm"},
+                   {"tif", "tifftopnm"},
+                   {"bmp", "bmptopnm"},
+                   {"gif", "giftopnm"},
+                   {"webp", "dwebp -ppm -o /dev/null"}};
+    for (const auto& f : formats) {
+        benchmark::RegisterBenchmark((std::string("BM_Load/") + f.ext).c_str(), load, f.ext)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(3);
+        benchmark::RegisterBenchmark((std::string("BM_ToolFullDecode/") + f.ext).c_str(), tool, f.ext, f.tool)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(3);
+    }
+    for (const char* which : {"header", "scans"})
+        benchmark::RegisterBenchmark((std::string("BM_Refuse/") + which).c_str(), refuse, which)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(3);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,145 @@
+// JPEG through libjpeg-turbo: its DCT scaling does the reduction by 2, 4 or 8, the row sink the
+// rest. A progressive file keeps coefficients of the whole picture, so its cost is checked from
+// the header before decoding, libjpeg's own allocations are capped, scans are counted, and the
+// first sign of damaged data stops the decode.
+#include <csetjmp>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "decode/decoders.h"
+
+// jpeglib.h needs FILE and size_t declared first.
+#include <jpeglib.h>
+
+namespace kurvex::decode {
+
+namespace {
+
+struct ErrorManager {
+    jpeg_error_mgr pub;
+    std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX + 200] = {0};
+    int max_scans = 1000;
+};
+
+void on_error(j_common_ptr cinfo) {
+    auto* m = reinterpret_cast<ErrorManager*>(cinfo->err);
+    if (m->message[0] == 0) (*cinfo->err->format_message)(cinfo, m->message);
+    std::longjmp(m->jump, 1);
+}
+
+void on_message(j_common_ptr cinfo, int level) {
+    // Level -1 is damaged data, which libjpeg would paper over with grey: such a picture is
+    // refused at once rather than decoded to the end first.
+    if (level == -1) {
+        auto* m = reinterpret_cast<ErrorManager*>(cinfo->err);
+        (*cinfo->err->format_message)(cinfo, m->message);
+        std::snprintf(m->message + std::strlen(m->message), 200, " (the file is damaged)");
+        std::longjmp(m->jump, 1);
+    }
+}
+
+void on_progress(j_common_ptr cinfo) {
+    if (!cinfo->is_decompressor) return;
+    auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
+    auto* m = reinterpret_cast<ErrorManager*>(cinfo->err);
+    if (d->input_scan_number > m->max_scans) {
+        std::snprintf(m->message, sizeof m->message,
+                      "the file holds more than %d scans, which no real picture needs", m->max_scans);
+        std::longjmp(m->jump, 1);
+    }
+}
+
+}  // namespace
+
+std::string decode_jpeg(std::FILE* file, RowSink& sink, bool header_only) {
+    // Everything with a destructor lives outside the part that a decoder error jumps out of.
+    std::vector<std::uint32_t> row;
+    std::vector<unsigned char> cmyk;
+    std::string refusal;
+
+    jpeg_decompress_struct cinfo;
+    ErrorManager errors;
+    errors.max_scans = sink.limits().max_jpeg_scans;
+    jpeg_progress_mgr progress{};
+    progress.progress_monitor = on_progress;
+    cinfo.err = jpeg_std_error(&errors.pub);
+    errors.pub.error_exit = on_error;
+    errors.pub.emit_message = on_message;
+    if (setjmp(errors.jump)) {
+        jpeg_destroy_decompress(&cinfo);
+        return refusal.empty() ? std::string(errors.message) : refusal;
+    }
+    jpeg_create_decompress(&cinfo);
+    cinfo.progress = &progress;
+    cinfo.mem->max_memory_to_use = long(sink.limits().max_decoder_bytes);
+    jpeg_stdio_src(&cinfo, file);
+    jpeg_read_header(&cinfo, TRUE);
+    refusal = sink.check_header(cinfo.image_width, cinfo.image_height);
+    if (refusal.empty() && (jpeg_has_multiple_scans(&cinfo) || cinfo.arith_code)) {
+        // The coefficient buffer of a multi-scan file: two bytes a sample, for every component.
+        std::uint64_t need = 0;
+        for (int c = 0; c < cinfo.num_components; ++c) {
+            const auto& comp = cinfo.comp_info[c];
+            const std::uint64_t bw = (std::uint64_t(cinfo.image_width) * comp.h_samp_factor +
+                                      std::uint64_t(cinfo.max_h_samp_factor) * 8 - 1) /
+                                     (std::uint64_t(cinfo.max_h_samp_factor) * 8);
+            const std::uint64_t bh = (std::uint64_t(cinfo.image_height) * comp.v_samp_factor +
+                                      std::uint64_t(cinfo.max_v_samp_factor) * 8 - 1) /
+                                     (std::uint64_t(cinfo.max_v_samp_factor) * 8);
+            need += bw * bh * 64 * 2;
+        }
+        if (need > sink.limits().max_decoder_bytes)
+            refusal = "the file declares a progressive picture of " +
+                      size_text(cinfo.image_width, cinfo.image_height) +
+                      " pixels, whose decoding would need " + std::to_string(need >> 20) +
+                      " MB, more than the " + std::to_string(sink.limits().max_decoder_bytes >> 20) +
+                      " MB this program allows";
+    }
+    if (!refusal.empty() || header_only) {
+        jpeg_destroy_decompress(&cinfo);
+        return refusal;
+    }
+    const bool is_cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+    // The DCT reduces by 2, 4 or 8 (libjpeg-turbo has fast code for these, not for the other
+    // eighths): the largest that still leaves the region at least as large as the target does
+    // most of the reduction, the row sink the rest.
+    cinfo.scale_num = 1;
+    cinfo.scale_denom = unsigned(sink.reduction_allowed());
+    // Reduced, the smooth chroma upsampling is averaged away anyway; the plain one is faster.
+    cinfo.do_fancy_upsampling = cinfo.scale_denom == 1 ? TRUE : FALSE;
+    cinfo.out_color_space = is_cmyk ? JCS_CMYK : JCS_EXT_BGRA;  // BGRA bytes: 0xAARRGGBB words
+    jpeg_start_decompress(&cinfo);
+    const int width = int(cinfo.output_width), height = int(cinfo.output_height);
+    sink.begin(width, height);
+    row.resize(std::size_t(width));
+    if (is_cmyk) cmyk.resize(std::size_t(width) * 4);
+    while (cinfo.output_scanline < cinfo.output_height && !sink.done()) {
+        const int y = int(cinfo.output_scanline);
+        if (y < sink.first_row()) {
+            jpeg_skip_scanlines(&cinfo, JDIMENSION(sink.first_row() - y));
+            continue;
+        }
+        JSAMPROW r = is_cmyk ? cmyk.data() : reinterpret_cast<JSAMPROW>(row.data());
+        jpeg_read_scanlines(&cinfo, &r, 1);
+        if (is_cmyk) {
+            // Adobe writes CMYK inverted: each stored value is 255 minus the ink.
+            for (int x = 0; x < width; ++x) {
+                const unsigned char* p = &cmyk[std::size_t(x) * 4];
+                const unsigned k = p[3];
+                row[x] = 0xff000000u | ((p[0] * k / 255) << 16) | ((p[1] * k / 255) << 8) | (p[2] * k / 255);
+            }
+        }
+        sink.row(y, row.data());
+    }
+    if (cinfo.output_scanline < cinfo.output_height)
+        jpeg_abort_decompress(&cinfo);  // the region ends above the picture's end
+    else
+        jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    if (!sink.finish()) return "the picture's rows end early";
+    return {};
+}
+
+}  // namespace kurvex::decode

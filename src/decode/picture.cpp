@@ -1,0 +1,179 @@
+#include "decode/picture.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "decode/decoders.h"
+
+namespace kurvex::decode {
+
+namespace {
+
+Format sniff(const unsigned char* b, std::size_t n) {
+    auto starts = [&](const char* magic, std::size_t len, std::size_t at = 0) {
+        return n >= at + len && std::memcmp(b + at, magic, len) == 0;
+    };
+    if (starts("\xff\xd8\xff", 3)) return Format::Jpeg;
+    if (starts("\x89PNG\r\n\x1a\n", 8)) return Format::Png;
+    if (starts("GIF87a", 6) || starts("GIF89a", 6)) return Format::Gif;
+    if (starts("BM", 2)) return Format::Bmp;
+    if (starts("II*\0", 4) || starts("MM\0*", 4) || starts("II+\0", 4) || starts("MM\0+", 4))
+        return Format::Tiff;
+    if (starts("RIFF", 4) && starts("WEBP", 4, 8)) return Format::Webp;
+    return Format::Unknown;
+}
+
+struct FileCloser {
+    std::FILE* f;
+    ~FileCloser() {
+        if (f) std::fclose(f);
+    }
+};
+
+// Opens a picture file for reading; a folder, a pipe or a device is refused before it is opened
+// (opening a pipe would wait for a writer).
+std::FILE* open_picture(const std::string& path, std::string& error) {
+    error = file_problem(path);
+    if (!error.empty()) return nullptr;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        error = file_problem(path).empty() ? std::string("the file cannot be opened: ") + std::strerror(errno)
+                                           : file_problem(path);
+    return f;
+}
+
+std::string run(Format format, const std::string& path, std::FILE* f, RowSink& sink, bool header_only) {
+    switch (format) {
+        case Format::Jpeg:
+            return decode_jpeg(f, sink, header_only);
+        case Format::Png:
+            return decode_png(f, sink, header_only);
+        case Format::Tiff:
+            return decode_tiff(path, sink, header_only);
+        case Format::Bmp:
+            return decode_bmp(f, sink, header_only);
+        case Format::Gif:
+            return decode_gif(f, sink, header_only);
+        case Format::Webp:
+            return decode_webp(f, sink, header_only);
+        case Format::Unknown:
+            break;
+    }
+    return "the file is not a picture this program can read";
+}
+
+Format format_of(std::FILE* f) {
+    unsigned char magic[12] = {0};
+    const std::size_t n = std::fread(magic, 1, sizeof magic, f);
+    std::rewind(f);
+    return sniff(magic, n);
+}
+
+}  // namespace
+
+std::string file_problem(const std::string& path) {
+    struct stat st;
+    if (path.empty()) return "no file is named";
+    if (::stat(path.c_str(), &st) != 0) {
+        switch (errno) {
+            case ENOENT:
+                return "the file does not exist";
+            case ENOTDIR:
+                return "a part of the path is not a folder";
+            case EACCES:
+                return "you do not have permission to open a folder on the path";
+            case ENAMETOOLONG:
+                return "the path is too long";
+            case ELOOP:
+                return "the path has a loop of links";
+            default:
+                return std::string("the file cannot be reached: ") + std::strerror(errno);
+        }
+    }
+    if (S_ISDIR(st.st_mode)) return "it is a folder, not a picture file";
+    if (S_ISFIFO(st.st_mode)) return "it is a pipe, not a picture file";
+    if (S_ISSOCK(st.st_mode)) return "it is a socket, not a picture file";
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "it is a device, not a picture file";
+    if (!S_ISREG(st.st_mode)) return "it is not a regular file";
+    if (::access(path.c_str(), R_OK) != 0)
+        return errno == EACCES ? "you do not have permission to read the file"
+                               : std::string("the file cannot be read: ") + std::strerror(errno);
+    if (st.st_size == 0) return "the file is empty";
+    return {};
+}
+
+Header read_header(const std::string& path, const Limits& limits) {
+    Header h;
+    FileCloser file{open_picture(path, h.error)};
+    if (!file.f) return h;
+    h.format = format_of(file.f);
+    if (h.format == Format::Unknown) return h;
+    std::uint32_t pixel = 0;
+    RowSink sink({}, {1, 1}, &pixel, 1, limits);
+    h.error = run(h.format, path, file.f, sink, true);
+    h.width = sink.own_width();
+    h.height = sink.own_height();
+    return h;
+}
+
+std::string decode(const std::string& path, Rect region, Size target, std::uint32_t* out,
+                   std::ptrdiff_t stride, const Limits& limits) {
+    std::string error;
+    FileCloser file{open_picture(path, error)};
+    if (!file.f) return error;
+    const Format format = format_of(file.f);
+    RowSink sink(region, target, out, stride, limits);
+    return run(format, path, file.f, sink, false);
+}
+
+FileIdentity identity_of(const std::string& path) {
+    FileIdentity id;
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return id;
+    id.size = st.st_size;
+    id.mtime_ns = std::int64_t(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+    id.inode = st.st_ino;
+    id.device = st.st_dev;
+    return id;
+}
+
+RegionReader::RegionReader(std::string path, Limits limits, std::size_t cache_entries)
+    : path_(std::move(path)), limits_(limits), identity_(identity_of(path_)), capacity_(cache_entries) {}
+
+RegionPixels RegionReader::read(Rect region, Size target) {
+    for (std::size_t i = 0; i < recent_.size(); ++i)
+        if (recent_[i].region == region && recent_[i].target == target) {
+            std::rotate(recent_.begin(), recent_.begin() + std::ptrdiff_t(i),
+                        recent_.begin() + std::ptrdiff_t(i) + 1);
+            return *recent_.front().pixels;
+        }
+    RegionPixels r;
+    if (identity_of(path_) != identity_) {
+        r.error = "the picture file has changed since it was loaded";
+        return r;
+    }
+    if (target.width <= 0 || target.height <= 0 || std::int64_t(target.width) * target.height > (64 << 20)) {
+        r.error = "no size to show the part at";
+        return r;
+    }
+    r.width = target.width;
+    r.height = target.height;
+    r.pixels.assign(std::size_t(target.width) * std::size_t(target.height), 0);
+    r.error = decode(path_, region, target, r.pixels.data(), target.width, limits_);
+    if (!r.error.empty()) {
+        r.pixels.clear();
+        r.width = r.height = 0;
+        return r;
+    }
+    recent_.insert(recent_.begin(), Entry{region, target, std::make_shared<const RegionPixels>(r)});
+    if (recent_.size() > capacity_) recent_.pop_back();
+    return r;
+}
+
+}  // namespace kurvex::decode

@@ -1,0 +1,99 @@
+#pragma once
+// Pictures read in rows (or tiles) and reduced on the fly, so that memory depends on the size
+// asked for, not on the picture's own size. No toolkit: the view wraps the pixels it gets.
+//
+// Pixels are 32-bit 0xAARRGGBB with the colour premultiplied by alpha (opaque pictures have
+// alpha 255 everywhere).
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kurvex::decode {
+
+struct Rect {
+    std::int64_t x = 0, y = 0, width = 0, height = 0;
+    bool operator==(const Rect&) const = default;
+};
+
+struct Size {
+    int width = 0, height = 0;
+    bool operator==(const Size&) const = default;
+};
+
+// What a file may cost before it is refused. The pixel limit protects against headers that
+// declare absurd sizes; the memory limit bounds what a decoder itself needs beyond the rows it
+// hands out (a progressive JPEG keeps coefficients of the whole picture, lossless WebP the whole
+// picture); the scan limit stops JPEGs made of thousands of scans.
+struct Limits {
+    std::uint64_t max_pixels = 4'000'000'000ULL;
+    // A side longer than this is refused too: decoders keep a few rows of the picture's width.
+    std::int64_t max_side = 1 << 20;
+    std::uint64_t max_decoder_bytes = 640ULL << 20;
+    int max_jpeg_scans = 1000;
+};
+
+enum class Format { Unknown, Jpeg, Png, Tiff, Bmp, Gif, Webp };
+
+struct Header {
+    Format format = Format::Unknown;
+    std::int64_t width = 0, height = 0;  // the picture's own size, as its header declares it
+    std::string error;                   // why the file cannot be read; empty when it can
+    bool ok() const { return error.empty() && format != Format::Unknown; }
+};
+
+// Reads only as much of the file as gives its format and size. A format none of the decoders
+// reads gives Format::Unknown and no error (the caller may try another reader); a file that
+// cannot be opened, or whose header is damaged or too large, gives an error.
+Header read_header(const std::string& path, const Limits& limits = {});
+
+// Decodes the part `region` of the picture (in its own pixels; an empty rectangle means the
+// whole picture) reduced (or enlarged) to `target`, into out (target.height rows of `stride`
+// pixels). Returns the reason on failure, an empty string on success. A picture whose data
+// does not match its header, or is damaged anywhere, is refused whole.
+std::string decode(const std::string& path, Rect region, Size target, std::uint32_t* out,
+                   std::ptrdiff_t stride, const Limits& limits = {});
+
+// A file's identity at a moment: a picture replaced by another program between two reads of the
+// same path shows as a different identity.
+struct FileIdentity {
+    std::int64_t size = -1;
+    std::int64_t mtime_ns = 0;
+    std::uint64_t inode = 0, device = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+FileIdentity identity_of(const std::string& path);
+
+// Why a path cannot be read as a picture file (a folder, a pipe, no permission, missing), in
+// words for the user; empty when it is a readable regular file.
+std::string file_problem(const std::string& path);
+
+struct RegionPixels {
+    int width = 0, height = 0;
+    std::vector<std::uint32_t> pixels;  // width * height, row by row
+    std::string error;
+};
+
+// Regions of one picture at any scale, keeping the last few answers: a magnifier or a zoom that
+// asks again for what it showed a moment ago is answered without reading the file.
+class RegionReader {
+public:
+    explicit RegionReader(std::string path, Limits limits = {}, std::size_t cache_entries = 4);
+    const std::string& path() const { return path_; }
+    // A copy of the region's pixels; refused when the file changed since the reader was made.
+    RegionPixels read(Rect region, Size target);
+
+private:
+    struct Entry {
+        Rect region;
+        Size target;
+        std::shared_ptr<const RegionPixels> pixels;
+    };
+    std::string path_;
+    Limits limits_;
+    FileIdentity identity_;
+    std::size_t capacity_;
+    std::vector<Entry> recent_;  // most recent first
+};
+
+}  // namespace kurvex::decode

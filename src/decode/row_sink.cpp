@@ -1,0 +1,201 @@
+#include "decode/row_sink.h"
+
+#include <algorithm>
+
+namespace kurvex::decode {
+
+std::string size_text(std::int64_t width, std::int64_t height) {
+    return std::to_string(width) + " x " + std::to_string(height);
+}
+
+std::string RowSink::check_header(std::int64_t width, std::int64_t height) {
+    if (width <= 0 || height <= 0)
+        return "the file declares a picture of " + size_text(width, height) + " pixels";
+    // Both sides are at most 2^31 here or the product check below refuses them.
+    if (width > limits_.max_side || height > limits_.max_side ||
+        std::uint64_t(width) * std::uint64_t(height) > limits_.max_pixels)
+        return "the file declares a picture of " + size_text(width, height) + " pixels, more than the " +
+               std::to_string(limits_.max_pixels / 1'000'000) + " megapixels (and " +
+               std::to_string(limits_.max_side) + " pixels a side) this program reads";
+    own_w_ = width;
+    own_h_ = height;
+    if (region_.width <= 0 || region_.height <= 0) region_ = Rect{0, 0, width, height};
+    if (region_.x < 0 || region_.y < 0 || region_.x + region_.width > width ||
+        region_.y + region_.height > height)
+        return "the part asked for lies outside the picture of " + size_text(width, height) + " pixels";
+    if (target_.width <= 0 || target_.height <= 0) return "no size to show the picture at";
+    return {};
+}
+
+int RowSink::reduction_allowed() const {
+    int k = 1;
+    while (k < 8 && region_.width / (k * 2) >= target_.width && region_.height / (k * 2) >= target_.height)
+        k *= 2;
+    return k;
+}
+
+namespace {
+__extension__ typedef __int128 Wide;
+
+// Output cell o of n covers [start + o * span / n, start + (o + 1) * span / n) of the picture's
+// own pixels, and grid cells [lo, hi) of a grid of `grid` cells over `own` pixels: the cell's
+// edges in the grid rounded down, at least one grid cell (when enlarging, the nearest one).
+void ranges(std::int64_t start, std::int64_t span, std::int64_t own, int grid, int n, std::vector<int>& lo,
+            std::vector<int>& hi) {
+    lo.resize(std::size_t(n));
+    hi.resize(std::size_t(n));
+    auto edge = [&](std::int64_t o) {
+        return int((Wide(start) * n + Wide(o) * span) * grid / (Wide(own) * n));
+    };
+    for (int o = 0; o < n; ++o) {
+        lo[o] = std::min(edge(o), grid - 1);
+        hi[o] = std::min(std::max(edge(o + 1), lo[o] + 1), grid);
+    }
+}
+}  // namespace
+
+void RowSink::begin(int width, int height, bool scattered, bool cropped) {
+    grid_w_ = width;
+    grid_h_ = height;
+    scattered_ = scattered;
+    if (cropped) {
+        ranges(0, width, width, width, target_.width, col_lo_, col_hi_);
+        ranges(0, height, height, height, target_.height, row_lo_, row_hi_);
+    } else {
+        ranges(region_.x, region_.width, own_w_, width, target_.width, col_lo_, col_hi_);
+        ranges(region_.y, region_.height, own_h_, height, target_.height, row_lo_, row_hi_);
+    }
+    x0_ = col_lo_.front(), x1_ = col_hi_.back();
+    y0_ = row_lo_.front(), y1_ = row_hi_.back();
+    next_out_ = 0;
+    if (!scattered) {
+        sums_.assign(std::size_t(target_.width) * 4, 0);
+        packed_.assign(std::size_t(target_.width) * 2, 0);
+        widest_cell_ = 0;
+        for (int ox = 0; ox < target_.width; ++ox) widest_cell_ = std::max(widest_cell_, col_hi_[ox] - col_lo_[ox]);
+        return;
+    }
+    all_sums_.assign(std::size_t(target_.width) * std::size_t(target_.height) * 4, 0);
+    counts_.assign(std::size_t(target_.width) * std::size_t(target_.height), 0);
+    // For each grid column of the region, the output columns it feeds (several when enlarging).
+    out_col_first_.assign(std::size_t(x1_ - x0_), target_.width);
+    out_col_last_.assign(std::size_t(x1_ - x0_), -1);
+    for (int ox = 0; ox < target_.width; ++ox)
+        for (int c = col_lo_[ox]; c < col_hi_[ox]; ++c) {
+            out_col_first_[std::size_t(c - x0_)] = std::min(out_col_first_[std::size_t(c - x0_)], ox);
+            out_col_last_[std::size_t(c - x0_)] = std::max(out_col_last_[std::size_t(c - x0_)], ox);
+        }
+}
+
+void RowSink::row(int y, const std::uint32_t* pixels) {
+    if (done() || y < row_lo_[next_out_] || y >= y1_) return;
+    const std::uint32_t* p = pixels;
+    if (packed_output_row()) {
+        // Two channels a word, blue and red in one, green and alpha in the other, each in a
+        // 16-bit lane: a cell of at most 256 pixels of 8 bits cannot overflow it (65280).
+        std::uint32_t* s = packed_.data();
+        for (int ox = 0; ox < target_.width; ++ox, s += 2) {
+            std::uint32_t br = 0, ga = 0;
+            for (int c = col_lo_[ox], hi = col_hi_[ox]; c < hi; ++c) {
+                const std::uint32_t v = p[c];
+                br += v & 0x00ff00ffu;
+                ga += (v >> 8) & 0x00ff00ffu;
+            }
+            s[0] += br;
+            s[1] += ga;
+        }
+    } else {
+        std::uint64_t* s = sums_.data();
+        for (int ox = 0; ox < target_.width; ++ox, s += 4) {
+            std::uint64_t b = 0, g = 0, r = 0, a = 0;
+            for (int c = col_lo_[ox], hi = col_hi_[ox]; c < hi; ++c) {
+                const std::uint32_t v = p[c];
+                b += v & 0xff;
+                g += (v >> 8) & 0xff;
+                r += (v >> 16) & 0xff;
+                a += v >> 24;
+            }
+            s[0] += b;
+            s[1] += g;
+            s[2] += r;
+            s[3] += a;
+        }
+    }
+    if (y == row_hi_[next_out_] - 1) emit_rows();
+}
+
+void RowSink::emit_rows() {
+    const int rows = row_hi_[next_out_] - row_lo_[next_out_];
+    std::uint32_t* line = out_ + std::ptrdiff_t(next_out_) * stride_;
+    if (packed_output_row()) {
+        for (int ox = 0; ox < target_.width; ++ox) {
+            std::uint64_t* s = &sums_[std::size_t(ox) * 4];
+            const std::uint32_t br = packed_[std::size_t(ox) * 2], ga = packed_[std::size_t(ox) * 2 + 1];
+            s[0] = br & 0xffff, s[1] = ga & 0xffff, s[2] = br >> 16, s[3] = ga >> 16;
+        }
+        std::fill(packed_.begin(), packed_.end(), 0);
+    }
+    for (int ox = 0; ox < target_.width; ++ox) {
+        const std::uint64_t n = std::uint64_t(rows) * std::uint64_t(col_hi_[ox] - col_lo_[ox]);
+        const std::uint64_t* s = &sums_[std::size_t(ox) * 4];
+        if (n < 4096) {
+            // Division by a multiplication: exact for sums of at most 4096 pixels of 8 bits.
+            const std::uint64_t m = (std::uint64_t(1) << 32) / n + 1;
+            auto avg = [n, m](std::uint64_t v) { return std::uint32_t(((v + n / 2) * m) >> 32); };
+            line[ox] = (avg(s[3]) << 24) | (avg(s[2]) << 16) | (avg(s[1]) << 8) | avg(s[0]);
+        } else {
+            auto avg = [n](std::uint64_t v) { return std::uint32_t((v + n / 2) / n); };
+            line[ox] = (avg(s[3]) << 24) | (avg(s[2]) << 16) | (avg(s[1]) << 8) | avg(s[0]);
+        }
+    }
+    std::fill(sums_.begin(), sums_.end(), 0);
+    // Enlarging: the next output rows that take the same source row are copies.
+    const int lo = row_lo_[next_out_];
+    ++next_out_;
+    while (next_out_ < target_.height && row_lo_[next_out_] == lo) {
+        std::copy(line, line + target_.width, out_ + std::ptrdiff_t(next_out_) * stride_);
+        ++next_out_;
+    }
+}
+
+void RowSink::scatter(int y, int x, int step, int n, const std::uint32_t* pixels) {
+    if (y < y0_ || y >= y1_) return;
+    // The output rows this grid row feeds: ranges are ordered, so a binary search finds the first.
+    const int first = int(std::upper_bound(row_hi_.begin(), row_hi_.end(), y) - row_hi_.begin());
+    for (int oy = first; oy < target_.height && row_lo_[oy] <= y; ++oy) {
+        std::uint64_t* sums = &all_sums_[std::size_t(oy) * std::size_t(target_.width) * 4];
+        std::uint32_t* counts = &counts_[std::size_t(oy) * std::size_t(target_.width)];
+        for (int i = 0; i < n; ++i) {
+            const int c = x + i * step;
+            if (c < x0_ || c >= x1_) continue;
+            const std::uint32_t v = pixels[i];
+            for (int ox = out_col_first_[std::size_t(c - x0_)]; ox <= out_col_last_[std::size_t(c - x0_)];
+                 ++ox) {
+                std::uint64_t* s = sums + std::size_t(ox) * 4;
+                s[0] += v & 0xff;
+                s[1] += (v >> 8) & 0xff;
+                s[2] += (v >> 16) & 0xff;
+                s[3] += v >> 24;
+                ++counts[ox];
+            }
+        }
+    }
+}
+
+bool RowSink::finish() {
+    if (!scattered_) return done();
+    for (int oy = 0; oy < target_.height; ++oy) {
+        std::uint32_t* line = out_ + std::ptrdiff_t(oy) * stride_;
+        for (int ox = 0; ox < target_.width; ++ox) {
+            const std::size_t i = std::size_t(oy) * std::size_t(target_.width) + std::size_t(ox);
+            const std::uint64_t n = counts_[i];
+            if (n == 0) return false;
+            const std::uint64_t* s = &all_sums_[i * 4];
+            auto avg = [n](std::uint64_t v) { return std::uint32_t((v + n / 2) / n); };
+            line[ox] = (avg(s[3]) << 24) | (avg(s[2]) << 16) | (avg(s[1]) << 8) | avg(s[0]);
+        }
+    }
+    return true;
+}
+
+}  // namespace kurvex::decode

@@ -1,0 +1,88 @@
+#pragma once
+// Where every decoder delivers its rows: a box filter from a rectangle of the decoded picture to
+// the requested size. Rows arrive top to bottom (row mode) or in any order (scattered mode, for
+// interlaced files); either way only accumulators of the target's size are kept.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "decode/picture.h"
+
+namespace kurvex::decode {
+
+class RowSink {
+public:
+    RowSink(Rect region, Size target, std::uint32_t* out, std::ptrdiff_t stride, const Limits& limits)
+        : region_(region), target_(target), out_(out), stride_(stride), limits_(limits) {}
+
+    // The picture's own size from its header: refused (with the reason) past the limits or when
+    // the region does not lie inside it.
+    std::string check_header(std::int64_t width, std::int64_t height);
+    const Limits& limits() const { return limits_; }
+    std::int64_t own_width() const { return own_w_; }
+    std::int64_t own_height() const { return own_h_; }
+    Size target() const { return target_; }
+    // The region in the picture's own pixels, once check_header has passed.
+    Rect region() const { return region_; }
+    // The largest of 1, 2, 4, 8 by which the decoder may reduce the picture and still leave the
+    // region at least as large as the target.
+    int reduction_allowed() const;
+
+    // Rows will come from a grid of width x height pixels covering the whole picture (its own
+    // size divided by the decoder's reduction). With cropped set, the grid covers the region only.
+    void begin(int width, int height, bool scattered = false, bool cropped = false);
+    // Row mode: row y of the grid, grid-width pixels; rows before the region's are skipped.
+    void row(int y, const std::uint32_t* pixels);
+    // The first and last grid rows (inclusive) the region needs.
+    int first_row() const { return y0_; }
+    int last_row() const { return y1_ - 1; }
+    bool done() const { return !scattered_ && next_out_ >= target_.height; }
+    // Scattered mode: n pixels of grid row y, the first at column x, then every step columns.
+    void scatter(int y, int x, int step, int n, const std::uint32_t* pixels);
+    // For a decoder that reduces to the target itself: where the target's rows go.
+    std::uint32_t* direct_output(std::ptrdiff_t& stride) const {
+        stride = stride_;
+        return out_;
+    }
+    // Writes what is pending; false when rows are missing (the decoder stopped early).
+    bool finish();
+
+private:
+    void emit_rows();
+    Rect region_;
+    Size target_;
+    std::uint32_t* out_;
+    std::ptrdiff_t stride_;
+    Limits limits_;
+    std::int64_t own_w_ = 0, own_h_ = 0;
+    int grid_w_ = 0, grid_h_ = 0;
+    int x0_ = 0, x1_ = 0, y0_ = 0, y1_ = 0;  // the region in grid pixels, half open
+    bool scattered_ = false;
+    // column ranges: output column ox takes grid columns [col_lo_[ox], col_hi_[ox])
+    std::vector<int> col_lo_, col_hi_;
+    std::vector<int> row_lo_, row_hi_;
+    // row mode
+    std::vector<std::uint64_t> sums_;     // target width x 4 (b, g, r, a)
+    std::vector<std::uint32_t> packed_;   // target width x 2 (b and r, g and a, in 16-bit lanes)
+    int widest_cell_ = 0;                 // the most grid columns one output column takes
+    // Whether the cells of the output row being summed hold at most 256 pixels, so that their
+    // sums fit the packed accumulators.
+    bool packed_output_row() const {
+        return std::int64_t(row_hi_[next_out_] - row_lo_[next_out_]) * widest_cell_ <= 256;
+    }
+    int next_out_ = 0;
+    // scattered mode: target width x height x 4 sums, and counts
+    std::vector<std::uint64_t> all_sums_;
+    std::vector<std::uint32_t> counts_;
+    std::vector<int> out_col_first_, out_col_last_;
+};
+
+inline std::uint32_t premultiply(std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t a) {
+    if (a == 255) return 0xff000000u | (r << 16) | (g << 8) | b;
+    auto m = [a](std::uint32_t c) { return (c * a + 127) / 255; };
+    return (a << 24) | (m(r) << 16) | (m(g) << 8) | m(b);
+}
+
+std::string size_text(std::int64_t width, std::int64_t height);
+
+}  // namespace kurvex::decode

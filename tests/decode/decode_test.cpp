@@ -1,0 +1,320 @@
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+
+#include "decode/picture.h"
+#include "decode/writers.h"
+
+namespace kurvex::testing {
+namespace {
+
+using decode::Rect;
+using decode::Size;
+
+std::uint32_t premultiplied(std::uint32_t v) {
+    const std::uint32_t a = v >> 24;
+    auto m = [a](std::uint32_t c) { return (c * a + 127) / 255; };
+    return (a << 24) | (m((v >> 16) & 0xff) << 16) | (m((v >> 8) & 0xff) << 8) | m(v & 0xff);
+}
+
+// The reference reduction: each target pixel is the plain average of the source pixels of its
+// cell (cells split the region evenly; when enlarging, each takes its nearest source pixel).
+std::vector<std::uint32_t> box(const Picture& p, Rect r, Size t) {
+    if (r.width == 0) r = {0, 0, p.width, p.height};
+    std::vector<std::uint32_t> out;
+    auto lo = [](std::int64_t o, std::int64_t m, std::int64_t n) { return o * m / n; };
+    for (int oy = 0; oy < t.height; ++oy) {
+        const std::int64_t y0 = lo(oy, r.height, t.height),
+                           y1 = std::max(lo(oy + 1, r.height, t.height), y0 + 1);
+        for (int ox = 0; ox < t.width; ++ox) {
+            const std::int64_t x0 = lo(ox, r.width, t.width),
+                               x1 = std::max(lo(ox + 1, r.width, t.width), x0 + 1);
+            double sum[4] = {0, 0, 0, 0};
+            for (std::int64_t y = y0; y < y1; ++y)
+                for (std::int64_t x = x0; x < x1; ++x) {
+                    const std::uint32_t v = premultiplied(p.at(int(r.x + x), int(r.y + y)));
+                    for (int c = 0; c < 4; ++c) sum[c] += (v >> (8 * c)) & 0xff;
+                }
+            std::uint32_t v = 0;
+            for (int c = 0; c < 4; ++c)
+                v |= std::uint32_t(sum[c] / double((y1 - y0) * (x1 - x0)) + 0.5) << (8 * c);
+            out.push_back(v);
+        }
+    }
+    return out;
+}
+
+// The largest difference of any channel of any pixel, or with mean set, the mean difference.
+double difference(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b,
+                  bool mean = false) {
+    if (a.size() != b.size()) return 1000;
+    int worst = 0;
+    double sum = 0;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        for (int c = 0; c < 4; ++c) {
+            const int d = std::abs(int((a[i] >> (8 * c)) & 0xff) - int((b[i] >> (8 * c)) & 0xff));
+            worst = std::max(worst, d);
+            sum += d;
+        }
+    return mean ? sum / double(a.size() * 4) : worst;
+}
+
+class DecodeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char name[] = "/tmp/kurvex-decode-XXXXXX";
+        dir = mkdtemp(name);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+    std::string file(const std::string& name) const { return dir + "/" + name; }
+
+    struct Decoded {
+        std::string error;
+        std::vector<std::uint32_t> pixels;
+    };
+    static Decoded run(const std::string& path, Rect region, Size target, const decode::Limits& limits = {}) {
+        Decoded d;
+        d.pixels.assign(std::size_t(target.width) * std::size_t(target.height), 0);
+        d.error = decode::decode(path, region, target, d.pixels.data(), target.width, limits);
+        return d;
+    }
+
+    std::string dir;
+};
+
+struct Case {
+    std::string name;
+    std::function<Picture(const std::string& path, const Picture& p)> write;
+    // JPEG reduces by 2, 4 or 8 in its DCT and WebP with its own area-averaging scaler: their
+    // reductions are close to the reference on average, not pixel for pixel (the pattern's
+    // seven-pixel stripes of strong colour are their worst case: 4 to 10 levels on average).
+    bool own_scaler = false;
+};
+
+std::vector<Case> every_kind() {
+    std::vector<Case> cases;
+    const std::pair<const char*, PngKind> pngs[] = {{"grey8.png", PngKind::Grey8},
+                                                    {"grey16.png", PngKind::Grey16},
+                                                    {"rgb8.png", PngKind::Rgb8},
+                                                    {"rgb16.png", PngKind::Rgb16},
+                                                    {"palette4.png", PngKind::Palette4},
+                                                    {"rgba8.png", PngKind::Rgba8},
+                                                    {"greyalpha.png", PngKind::GreyAlpha8},
+                                                    {"interlaced.png", PngKind::Rgb8Interlaced}};
+    for (auto [name, kind] : pngs)
+        cases.push_back({name, [kind](auto& f, auto& p) { return write_png(f, p, kind); }});
+    const std::pair<const char*, TiffKind> tiffs[] = {
+        {"grey8.tif", TiffKind::Grey8},       {"rgb16.tif", TiffKind::Rgb16},
+        {"palette8.tif", TiffKind::Palette8}, {"cmyk8.tif", TiffKind::Cmyk8},
+        {"rgba8.tif", TiffKind::Rgba8},       {"tiled.tif", TiffKind::TiledRgb8},
+        {"bilevel.tif", TiffKind::Bilevel},   {"lzw.tif", TiffKind::LzwOneStrip},
+        {"tiled16.tif", TiffKind::TiledRgb16}};
+    for (auto [name, kind] : tiffs)
+        cases.push_back({name, [kind](auto& f, auto& p) { return write_tiff(f, p, kind); }});
+    const std::pair<const char*, BmpKind> bmps[] = {{"rgb24.bmp", BmpKind::Rgb24},
+                                                    {"topdown.bmp", BmpKind::Rgb24TopDown},
+                                                    {"fields32.bmp", BmpKind::Bitfields32},
+                                                    {"palette8.bmp", BmpKind::Palette8},
+                                                    {"palette4.bmp", BmpKind::Palette4},
+                                                    {"bilevel.bmp", BmpKind::Bilevel},
+                                                    {"rle8.bmp", BmpKind::Rle8},
+                                                    {"rgb16.bmp", BmpKind::Rgb16}};
+    for (auto [name, kind] : bmps)
+        cases.push_back({name, [kind](auto& f, auto& p) { return write_bmp(f, p, kind); }});
+    cases.push_back({"plain.gif", [](auto& f, auto& p) { return write_gif(f, p, false, false); }});
+    cases.push_back({"interlaced.gif", [](auto& f, auto& p) { return write_gif(f, p, true, true); }});
+    cases.push_back({"lossless.webp", [](auto& f, auto& p) { return write_webp(f, p); }, true});
+    cases.push_back({"rgb.jpg", [](auto& f, auto& p) { return write_jpeg(f, p, false, false); }, true});
+    cases.push_back({"grey.jpg", [](auto& f, auto& p) { return write_jpeg(f, p, true, false); }, true});
+    cases.push_back(
+        {"progressive.jpg", [](auto& f, auto& p) { return write_jpeg(f, p, false, true); }, true});
+    cases.push_back(
+        {"cmyk.jpg", [](auto& f, auto& p) { return write_jpeg(f, p, false, false, true); }, true});
+    return cases;
+}
+
+TEST_F(DecodeTest, EveryKindMatchesItsFullSizePixelsReducedEnlargedAndInPart) {
+    const Picture source = pattern(173, 131, true);
+    const struct {
+        Rect region;
+        Size target;
+    } asks[] = {
+        {{}, {173, 131}},              // own size
+        {{}, {61, 47}},                // fitted, a little over 1/2 (no DCT scaling)
+        {{}, {40, 30}},                // past 1/4: a JPEG decodes at 1/4 first
+        {{37, 21, 90, 70}, {30, 23}},  // a part reduced
+        {{50, 60, 9, 7}, {27, 21}},    // a part enlarged, as a magnifier asks
+    };
+    for (const Case& c : every_kind()) {
+        const std::string path = file(c.name);
+        const Picture stored = c.write(path, source);
+        const decode::Header h = decode::read_header(path);
+        ASSERT_EQ(h.error, "") << c.name;
+        EXPECT_EQ(h.width, 173) << c.name;
+        EXPECT_EQ(h.height, 131) << c.name;
+        for (const auto& ask : asks) {
+            const Decoded d = run(path, ask.region, ask.target);
+            ASSERT_EQ(d.error, "") << c.name;
+            const auto want = box(stored, ask.region, ask.target);
+            const std::int64_t area = ask.region.width ? ask.region.width * ask.region.height : 173 * 131;
+            if (c.own_scaler && area >= 4 * std::int64_t(ask.target.width) * ask.target.height)
+                EXPECT_LE(difference(d.pixels, want, true), 12.0)
+                    << c.name << " at " << ask.target.width << "x" << ask.target.height;
+            else
+                EXPECT_LE(difference(d.pixels, want), 1)
+                    << c.name << " at " << ask.target.width << "x" << ask.target.height;
+        }
+    }
+}
+
+TEST_F(DecodeTest, CutAndDamagedFilesOfEveryKindAreRefused) {
+    const Picture source = pattern(120, 90);
+    for (const Case& c : every_kind()) {
+        const std::string path = file(c.name);
+        c.write(path, source);
+        const std::vector<unsigned char> whole = read_bytes(path);
+        const std::vector<std::vector<unsigned char>> damaged = {
+            {whole.begin(), whole.begin() + std::ptrdiff_t(whole.size() / 2)},  // cut in the data
+            {whole.begin(), whole.begin() + 20},                                // cut in the header
+        };
+        for (const auto& bytes : damaged) {
+            const std::string cut = file("cut-" + c.name);
+            write_bytes(cut, bytes);
+            const decode::Header h = decode::read_header(cut);
+            const Decoded d = run(cut, {}, {60, 45});
+            EXPECT_TRUE(!h.error.empty() || !d.error.empty()) << c.name << " cut at " << bytes.size();
+        }
+    }
+}
+
+TEST_F(DecodeTest, BrokenRunLengthBitmapsAreRefused) {
+    const std::string path = file("rle.bmp");
+    write_bmp(path, pattern(64, 40), BmpKind::Rle8);
+    const std::vector<unsigned char> whole = read_bytes(path);
+    std::vector<unsigned char> no_end(whole.begin(), whole.end() - 2);  // without its end-of-bitmap code
+    std::vector<unsigned char> long_run = whole;
+    long_run[std::size_t(whole[10] | whole[11] << 8)] = 200;  // the first run passes the row's end
+    for (const auto& bytes : {no_end, long_run}) {
+        write_bytes(file("broken.bmp"), bytes);
+        EXPECT_NE(run(file("broken.bmp"), {}, {32, 20}).error, "");
+    }
+}
+
+// The pixels in a JPEG's frame header, patched to declare another size.
+std::vector<unsigned char> jpeg_declaring(std::vector<unsigned char> b, int width, int height) {
+    for (std::size_t i = 2; i + 8 < b.size(); ++i)
+        if (b[i] == 0xff && (b[i + 1] == 0xc0 || b[i + 1] == 0xc2)) {
+            b[i + 5] = std::uint8_t(height >> 8), b[i + 6] = std::uint8_t(height);
+            b[i + 7] = std::uint8_t(width >> 8), b[i + 8] = std::uint8_t(width);
+            break;
+        }
+    return b;
+}
+
+// Runs f in a child process whose address space is capped at `megabytes` (skipped under
+// AddressSanitizer, which needs far more address space than it uses): a decode that allocated
+// from a declared size would fail to allocate and the child would die.
+bool within_memory(int megabytes, const std::function<bool()>& f) {
+#if defined(__SANITIZE_ADDRESS__)
+    (void)megabytes;
+    return f();
+#else
+    const pid_t child = fork();
+    if (child == 0) {
+        rlimit limit{rlim_t(megabytes) << 20, rlim_t(megabytes) << 20};
+        setrlimit(RLIMIT_AS, &limit);
+        _exit(f() ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+#endif
+}
+
+TEST_F(DecodeTest, DeclaredSizesPastTheLimitsAreRefusedBeforeAnyAllocation) {
+    const std::string small = file("small.jpg");
+    write_jpeg(small, pattern(64, 48), false, true);
+    const std::vector<unsigned char> jpeg = read_bytes(small);
+    // 65500 x 65500 is past the pixel limit; 30000 x 30000 progressive needs a coefficient
+    // buffer of some 2.5 GB, past the decoder's budget.
+    const struct {
+        const char* name;
+        int width, height;
+        const char* says;
+    } bombs[] = {{"huge.jpg", 65500, 65500, "65500 x 65500"},
+                 {"progressive.jpg", 30000, 30000, "30000 x 30000"}};
+    for (const auto& b : bombs) {
+        const std::string path = file(b.name);
+        write_bytes(path, jpeg_declaring(jpeg, b.width, b.height));
+        EXPECT_TRUE(within_memory(300, [&] {
+            const Decoded d = run(path, {}, {800, 600});
+            return d.error.find(b.says) != std::string::npos;
+        })) << b.name;
+    }
+    // A bitmap header promising 100000 x 50000 with no pixels behind it.
+    const std::string bmp = file("huge.bmp");
+    write_bmp(bmp, pattern(4, 4), BmpKind::Rgb24);
+    std::vector<unsigned char> b = read_bytes(bmp);
+    b[18] = 0xa0, b[19] = 0x86, b[20] = 0x01;  // 100000
+    b[22] = 0x50, b[23] = 0xc3;                // 50000
+    write_bytes(bmp, b);
+    EXPECT_TRUE(within_memory(300, [&] { return !run(bmp, {}, {800, 400}).error.empty(); }));
+    decode::Limits tight;
+    tight.max_pixels = 1000;
+    const decode::Header h = decode::read_header(small, tight);
+    EXPECT_NE(h.error.find("64 x 48"), std::string::npos) << h.error;
+}
+
+TEST_F(DecodeTest, AJpegOfTooManyScansIsStoppedAtTheLimit) {
+    const std::string path = file("scans.jpg");
+    write_many_scan_jpeg(path, pattern(64, 48));  // 1135 scans
+    EXPECT_NE(run(path, {}, {32, 24}).error.find("more than 1000 scans"), std::string::npos);
+    decode::Limits generous;
+    generous.max_jpeg_scans = 2000;
+    EXPECT_EQ(run(path, {}, {32, 24}, generous).error, "");
+}
+
+TEST_F(DecodeTest, FilesThatAreNoPictureFilesSayWhy) {
+    const std::string fifo = file("pipe.jpg");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string locked = file("locked.png");
+    write_png(locked, pattern(8, 8), PngKind::Rgb8);
+    chmod(locked.c_str(), 0);
+    const bool root = geteuid() == 0;  // root reads any file
+    const struct {
+        std::string path;
+        const char* says;
+    } cases[] = {
+        {file("absent.jpg"), "does not exist"},
+        {dir, "folder"},
+        {fifo, "pipe"},
+        {root ? file("absent.jpg") : locked, root ? "does not exist" : "permission"},
+    };
+    for (const auto& c : cases)
+        EXPECT_NE(decode::read_header(c.path).error.find(c.says), std::string::npos)
+            << c.path << ": " << decode::read_header(c.path).error;
+}
+
+TEST_F(DecodeTest, RegionsAreReadAgainOnlyWhileTheFileIsTheOneLoaded) {
+    const std::string path = file("picture.png");
+    const Picture p = write_png(path, pattern(100, 80), PngKind::Rgb8);
+    decode::RegionReader reader(path);
+    const Rect part{10, 20, 30, 20};
+    const decode::RegionPixels first = reader.read(part, {15, 10});
+    ASSERT_EQ(first.error, "");
+    EXPECT_LE(difference(first.pixels, box(p, part, {15, 10})), 1);
+    // The same question again is answered from the cache, even after the file is gone.
+    std::filesystem::remove(path);
+    EXPECT_EQ(reader.read(part, {15, 10}).pixels, first.pixels);
+    write_png(path, pattern(60, 60), PngKind::Grey8);
+    EXPECT_NE(reader.read({0, 0, 5, 5}, {5, 5}).error, "");
+}
+
+}  // namespace
+}  // namespace kurvex::testing

@@ -1,0 +1,47 @@
+#pragma once
+// Small pictures written by the tests with each format's own encoder (BMP by hand), from one
+// pixel pattern, with the pixels each file holds as the decoders should see them.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kurvex::testing {
+
+// 0xAARRGGBB, straight (not premultiplied) alpha.
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<std::uint32_t> argb;
+    std::uint32_t at(int x, int y) const {
+        return argb[std::size_t(y) * std::size_t(width) + std::size_t(x)];
+    }
+};
+
+// A pattern with smooth gradients, sharp edges and (when alpha is set) varying transparency.
+Picture pattern(int width, int height, bool alpha = false);
+// The same pattern reduced to grey (the luma the writers store), or to n palette levels.
+Picture grey(const Picture& p);
+Picture posterized(const Picture& p, int levels);
+
+// Each writer returns the pixels as stored in the file (e.g. after reduction to grey).
+enum class PngKind { Grey8, Grey16, Rgb8, Rgb16, Palette4, Rgba8, GreyAlpha8, Rgb8Interlaced };
+Picture write_png(const std::string& path, const Picture& p, PngKind kind);
+
+enum class TiffKind { Grey8, Rgb16, Palette8, Cmyk8, Rgba8, TiledRgb8, Bilevel, LzwOneStrip, TiledRgb16 };
+Picture write_tiff(const std::string& path, const Picture& p, TiffKind kind);
+
+enum class BmpKind { Rgb24, Rgb24TopDown, Bitfields32, Palette8, Palette4, Bilevel, Rle8, Rgb16 };
+Picture write_bmp(const std::string& path, const Picture& p, BmpKind kind);
+
+Picture write_gif(const std::string& path, const Picture& p, bool interlaced, bool transparent);
+Picture write_webp(const std::string& path, const Picture& p);  // lossless
+// JPEG is lossy: the stored pixels are what libjpeg decodes at full size.
+Picture write_jpeg(const std::string& path, const Picture& p, bool grey, bool progressive, bool cmyk = false);
+
+// A valid progressive JPEG of 1135 scans: each of the 63 AC bands of each of three components sent
+// one bit-plane group at a time.
+void write_many_scan_jpeg(const std::string& path, const Picture& p);
+
+std::vector<unsigned char> read_bytes(const std::string& path);
+void write_bytes(const std::string& path, const std::vector<unsigned char>& bytes);
+
+}  // namespace kurvex::testing
