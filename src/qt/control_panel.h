@@ -47,6 +47,7 @@ private:
     QWidget* frame2_;  // "Digitize"
     std::array<QRadioButton*, 8> option1_{};
     QCheckBox* check2_;
+    std::array<QCheckBox*, 2> check4_{};  // "log" of the x and the y axis
     std::array<QLineEdit*, 4> text4_{};
     QLineEdit* text1_;
     QLineEdit* text2_;
@@ -66,6 +67,7 @@ private:
     Shown<Frame> shown_frame1_, shown_frame2_;
     std::array<Shown<OptionButton>, 8> shown_option1_;
     Shown<CheckBox> shown_check2_;
+    std::array<Shown<CheckBox>, 2> shown_check4_;
     std::array<Shown<TextBox>, 4> shown_text4_;
     Shown<TextBox> shown_text1_, shown_text2_, shown_text3_;
     Shown<Label> shown_label1_0_;

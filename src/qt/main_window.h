@@ -59,6 +59,7 @@ private:
     QMdiSubWindow* panel_sub_;
     QMdiSubWindow* prefs_sub_;
     QMenu* window_menu_ = nullptr;
+    QAction* grid_ = nullptr;
     Shown<Window> shown_frame_, shown_image_, shown_panel_, shown_prefs_;
     bool started_ = false;
     bool placing_ = false;  // while the view itself moves a child window

@@ -1,9 +1,11 @@
 #include "qt/picture_area.h"
 
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPaintEvent>
+#include <algorithm>
 
 #include "qt/convert.h"
 #include "qt/picture_decoder.h"
@@ -58,6 +60,8 @@ PictureArea::PictureArea(App& app, QWidget* parent) : QWidget(parent), app_(app)
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::CrossCursor);
+    grid_font_ = font();
+    grid_font_.setPointSizeF(7);
     shown_ = snapshot();
     settle_.setSingleShot(true);
     settle_.setInterval(150);
@@ -95,7 +99,8 @@ void PictureArea::decode_again_if_grown() {
 
 PictureArea::Overlay PictureArea::snapshot() const {
     const ImageForm& f = app_.form1;
-    return Overlay{f.Line_x, f.Line_y, f.Line_d, f.Shape1, f.Shape2, f.Shape3, f.Picture1.drawing};
+    return Overlay{f.Line_x, f.Line_y, f.Line_d,           f.Shape1,
+                   f.Shape2, f.Shape3, f.Picture1.drawing, calibration_grid(app_)};
 }
 
 QRect PictureArea::dirty_rect(const Overlay& a, const Overlay& b) const {
@@ -121,7 +126,45 @@ QRect PictureArea::dirty_rect(const Overlay& a, const Overlay& b) const {
         for (std::size_t i = common; i < a.drawing.size(); ++i) r |= segment_rect(a.drawing[i]);
         for (std::size_t i = common; i < b.drawing.size(); ++i) r |= segment_rect(b.drawing[i]);
     }
+    if (a.grid != b.grid) {
+        for (const std::vector<GridLine>* grid : {&a.grid, &b.grid})
+            for (const GridLine& g : *grid) r |= grid_line_rect(g) | grid_label_rect(g);
+    }
     return r.intersected(rect());
+}
+
+QRect PictureArea::grid_line_rect(const GridLine& g) const {
+    return QRect(QPoint(to_px_i(std::min(g.x1, g.x2)), to_px_i(std::min(g.y1, g.y2))),
+                 QPoint(to_px_i(std::max(g.x1, g.x2)), to_px_i(std::max(g.y1, g.y2))))
+        .adjusted(-2, -2, 2, 2);
+}
+
+QRect PictureArea::grid_label_rect(const GridLine& g) const {
+    // Beside the line's end at the bottom edge (X) or the left edge (Y), kept inside the picture.
+    const QFontMetrics fm(grid_font_);
+    const QSize size(fm.horizontalAdvance(qs(g.label)) + 4, fm.height());
+    QPoint at(to_px_i(g.label_x) + 2, to_px_i(g.label_y) - size.height() - 1);
+    at.setX(std::clamp(at.x(), 0, std::max(0, width() - size.width())));
+    at.setY(std::clamp(at.y(), 0, std::max(0, height() - size.height())));
+    return QRect(at, size);
+}
+
+void PictureArea::paint_grid(QPainter& p, const QRect& bounds) {
+    if (shown_.grid.empty()) return;
+    const QColor color = to_qcolor(kGridColor);
+    p.setPen(QPen(color, 1));
+    for (const GridLine& g : shown_.grid)
+        if (grid_line_rect(g).intersects(bounds))
+            p.drawLine(QPointF(to_px(g.x1), to_px(g.y1)), QPointF(to_px(g.x2), to_px(g.y2)));
+    // The labels on a pale backing, so that they read on dark pictures too.
+    p.setFont(grid_font_);
+    for (const GridLine& g : shown_.grid) {
+        const QRect r = grid_label_rect(g);
+        if (!r.intersects(bounds)) continue;
+        p.fillRect(r, QColor(255, 255, 255, 170));
+        p.setPen(color.darker(130));
+        p.drawText(r, Qt::AlignCenter, qs(g.label));
+    }
 }
 
 void PictureArea::sync() {
@@ -160,6 +203,7 @@ void PictureArea::paint_contents(QPainter& p, const QRect& bounds) {
         p.drawImage(bounds.topLeft(), scaled_picture(), bounds);
 
     p.setRenderHint(QPainter::Antialiasing, false);
+    paint_grid(p, bounds);  // over the picture, under the curve and the markers
     for (const Segment& s : shown_.drawing) {
         if (!segment_rect(s).intersects(bounds)) continue;
         p.setPen(QPen(to_qcolor(s.color), 1));

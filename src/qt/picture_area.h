@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 
+#include "state/calibration_grid.h"
 #include "ui/app.h"
 
 namespace kurvex::qt {
@@ -51,6 +52,7 @@ private:
         std::array<Shape, 41> controls;
         std::array<Shape, 102> digitized;
         std::vector<Segment> drawing;
+        std::vector<GridLine> grid;
         bool operator==(const Overlay&) const = default;
     };
     Overlay snapshot() const;
@@ -58,6 +60,9 @@ private:
     const QImage& scaled_picture();
     void paint_contents(QPainter& p, const QRect& bounds);
     void decode_again_if_grown();
+    QRect grid_line_rect(const GridLine& g) const;
+    QRect grid_label_rect(const GridLine& g) const;
+    void paint_grid(QPainter& p, const QRect& bounds);
 
     App& app_;
     QImage picture_;
@@ -69,6 +74,7 @@ private:
     QTimer settle_;
     Overlay shown_;
     QSize shown_size_;
+    QFont grid_font_;
 };
 
 }  // namespace kurvex::qt
