@@ -25,6 +25,7 @@ struct AxisTransform {
     double x_scale = 0, y_scale = 0;
     double x_at_origin = 0, y_at_origin = 0;
     bool x_log = false, y_log = false;
+    bool operator==(const AxisTransform&) const = default;
 };
 
 AxisTransform transform_of(const AppState& s);
