@@ -69,13 +69,11 @@ ControlPanel::ControlPanel(App& app, std::function<void()> after_event, QWidget*
     text4_[2] = place(new QLineEdit(d), 432, 852, 630, 300, "Text4_2");
     caption(d, "-", 1200, 876, Qt::red);
     text4_[3] = place(new QLineEdit(d), 1416, 852, 645, 300, "Text4_3");
-    // The scale of each axis, at the end of its value row; the end-value boxes give up a little
-    // width for it (they still show ten digits).
-    for (int i : {1, 3}) text4_[i]->resize(to_px_i(552), text4_[i]->height());
+    // The scale of each axis, in the narrow room at the end of its value row.
     for (int i = 0; i < 2; ++i) {
-        check4_[i] = place(new QCheckBox(QStringLiteral("log"), d), 1992, i == 0 ? 528 : 852, 564, 300,
+        check4_[i] = place(new QCheckBox(QStringLiteral("log"), d), 2076, i == 0 ? 528 : 852, 480, 300,
                            i == 0 ? "Check4_0" : "Check4_1");
-        check4_[i]->setStyleSheet(QStringLiteral("QCheckBox { spacing: 2px; }"));
+        check4_[i]->setStyleSheet(QStringLiteral("QCheckBox { spacing: 1px; }"));
     }
     check4_[0]->setAccessibleName(QStringLiteral("Log x axis"));
     check4_[1]->setAccessibleName(QStringLiteral("Log y axis"));

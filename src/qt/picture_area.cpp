@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPaintEvent>
 #include <algorithm>
+#include <cmath>
 
 #include "qt/convert.h"
 #include "qt/picture_decoder.h"
@@ -100,7 +101,7 @@ void PictureArea::decode_again_if_grown() {
 PictureArea::Overlay PictureArea::snapshot() const {
     const ImageForm& f = app_.form1;
     return Overlay{f.Line_x, f.Line_y, f.Line_d,           f.Shape1,
-                   f.Shape2, f.Shape3, f.Picture1.drawing, calibration_grid(app_)};
+                   f.Shape2, f.Shape3, f.Picture1.drawing};
 }
 
 QRect PictureArea::dirty_rect(const Overlay& a, const Overlay& b) const {
@@ -126,45 +127,70 @@ QRect PictureArea::dirty_rect(const Overlay& a, const Overlay& b) const {
         for (std::size_t i = common; i < a.drawing.size(); ++i) r |= segment_rect(a.drawing[i]);
         for (std::size_t i = common; i < b.drawing.size(); ++i) r |= segment_rect(b.drawing[i]);
     }
-    if (a.grid != b.grid) {
-        for (const std::vector<GridLine>* grid : {&a.grid, &b.grid})
-            for (const GridLine& g : *grid) r |= grid_line_rect(g) | grid_label_rect(g);
-    }
     return r.intersected(rect());
 }
 
-QRect PictureArea::grid_line_rect(const GridLine& g) const {
-    return QRect(QPoint(to_px_i(std::min(g.x1, g.x2)), to_px_i(std::min(g.y1, g.y2))),
-                 QPoint(to_px_i(std::max(g.x1, g.x2)), to_px_i(std::max(g.y1, g.y2))))
-        .adjusted(-2, -2, 2, 2);
+PictureArea::GridInputs PictureArea::grid_inputs() const {
+    const App& a = app_;
+    GridInputs in;
+    in.on = a.MDIForm1.grid_checked;
+    if (!in.on) return in;
+    in.line_x = a.form1.Line_x;
+    in.line_y = a.form1.Line_y;
+    for (int i = 0; i < 4; ++i) in.values[i] = a.Form2.Text4[i].text;
+    in.logs = {a.Form2.Check4[0].value, a.Form2.Check4[1].value};
+    in.width = a.form1.Picture1.width;
+    in.height = a.form1.Picture1.height;
+    return in;
 }
 
-QRect PictureArea::grid_label_rect(const GridLine& g) const {
+QRect PictureArea::grid_rect() const {
+    // One rectangle, as for the other overlays: a grid that moves covers most of the picture, and
+    // a region of its strips costs Qt more to paint through than the whole rectangle.
+    QRect r;
+    for (const GridLine& g : grid_)
+        r |= QRect(QPoint(to_px_i(std::min(g.x1, g.x2)), to_px_i(std::min(g.y1, g.y2))),
+                   QPoint(to_px_i(std::max(g.x1, g.x2)), to_px_i(std::max(g.y1, g.y2))))
+                 .adjusted(-2, -2, 2, 2);
+    for (const QRect& l : grid_labels_) r |= l;
+    return r;
+}
+
+QRect PictureArea::grid_label_rect(const GridLine& g) {
     // Beside the line's end at the bottom edge (X) or the left edge (Y), kept inside the picture.
-    const QFontMetrics fm(grid_font_);
-    const QSize size(fm.horizontalAdvance(qs(g.label)) + 4, fm.height());
+    const QSize size = grid_label_image(g.label).size();
     QPoint at(to_px_i(g.label_x) + 2, to_px_i(g.label_y) - size.height() - 1);
     at.setX(std::clamp(at.x(), 0, std::max(0, width() - size.width())));
     at.setY(std::clamp(at.y(), 0, std::max(0, height() - size.height())));
     return QRect(at, size);
 }
 
-void PictureArea::paint_grid(QPainter& p, const QRect& bounds) {
-    if (shown_.grid.empty()) return;
-    const QColor color = to_qcolor(kGridColor);
-    p.setPen(QPen(color, 1));
-    for (const GridLine& g : shown_.grid)
-        if (grid_line_rect(g).intersects(bounds))
-            p.drawLine(QPointF(to_px(g.x1), to_px(g.y1)), QPointF(to_px(g.x2), to_px(g.y2)));
-    // The labels on a pale backing, so that they read on dark pictures too.
+const QImage& PictureArea::grid_label_image(const std::string& text) {
+    // Labels keep their text while the grid moves with a drag, so each is drawn once.
+    auto it = label_images_.find(text);
+    if (it != label_images_.end()) return it->second;
+    if (label_images_.size() > 2000) label_images_.clear();
+    const QFontMetrics fm(grid_font_);
+    QImage img(fm.horizontalAdvance(qs(text)) + 4, fm.height(), QImage::Format_ARGB32_Premultiplied);
+    img.fill(QColor(255, 255, 255, 170));  // a pale backing, so that the label reads on dark pictures
+    QPainter p(&img);
     p.setFont(grid_font_);
-    for (const GridLine& g : shown_.grid) {
-        const QRect r = grid_label_rect(g);
-        if (!r.intersects(bounds)) continue;
-        p.fillRect(r, QColor(255, 255, 255, 170));
-        p.setPen(color.darker(130));
-        p.drawText(r, Qt::AlignCenter, qs(g.label));
+    p.setPen(to_qcolor(kGridColor).darker(130));
+    p.drawText(img.rect(), Qt::AlignCenter, qs(text));
+    p.end();
+    return label_images_.emplace(text, std::move(img)).first->second;
+}
+
+void PictureArea::paint_grid(QPainter& p, const QRect& bounds) {
+    if (grid_.empty()) return;
+    p.setPen(QPen(to_qcolor(kGridColor), 1));
+    for (const GridLine& g : grid_) {
+        const QRectF r = QRectF(QPointF(to_px(g.x1), to_px(g.y1)), QPointF(to_px(g.x2), to_px(g.y2))).normalized();
+        if (r.adjusted(-2, -2, 2, 2).intersects(bounds))
+            p.drawLine(QPointF(to_px(g.x1), to_px(g.y1)), QPointF(to_px(g.x2), to_px(g.y2)));
     }
+    for (std::size_t i = 0; i < grid_.size() && i < grid_labels_.size(); ++i)
+        if (grid_labels_[i].intersects(bounds)) p.drawImage(grid_labels_[i].topLeft(), grid_label_image(grid_[i].label));
 }
 
 void PictureArea::sync() {
@@ -180,6 +206,19 @@ void PictureArea::sync() {
         const QRect dirty = dirty_rect(shown_, now);
         shown_ = std::move(now);
         if (!dirty.isEmpty()) update(dirty);
+    }
+    GridInputs in = grid_inputs();
+    if (!(in == grid_inputs_)) {
+        grid_inputs_ = std::move(in);
+        std::vector<GridLine> lines = calibration_grid(app_);
+        if (lines != grid_) {
+            QRect dirty = grid_rect();
+            grid_ = std::move(lines);
+            grid_labels_.clear();
+            for (const GridLine& g : grid_) grid_labels_.push_back(grid_label_rect(g));
+            dirty |= grid_rect();
+            update(dirty & rect());
+        }
     }
 }
 
