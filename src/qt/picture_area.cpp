@@ -171,8 +171,10 @@ const QImage& PictureArea::grid_label_image(const std::string& text) {
     if (it != label_images_.end()) return it->second;
     if (label_images_.size() > 2000) label_images_.clear();
     const QFontMetrics fm(grid_font_);
-    QImage img(fm.horizontalAdvance(qs(text)) + 4, fm.height(), QImage::Format_ARGB32_Premultiplied);
-    img.fill(QColor(255, 255, 255, 170));  // a pale backing, so that the label reads on dark pictures
+    // On an opaque pale backing, so that the label reads on dark pictures; opaque, so that it is
+    // copied rather than blended.
+    QImage img(fm.horizontalAdvance(qs(text)) + 4, fm.height(), QImage::Format_RGB32);
+    img.fill(QColor(255, 255, 240));
     QPainter p(&img);
     p.setFont(grid_font_);
     p.setPen(to_qcolor(kGridColor).darker(130));
@@ -183,7 +185,9 @@ const QImage& PictureArea::grid_label_image(const std::string& text) {
 
 void PictureArea::paint_grid(QPainter& p, const QRect& bounds) {
     if (grid_.empty()) return;
-    p.setPen(QPen(to_qcolor(kGridColor), 1));
+    QPen pen(to_qcolor(kGridColor), 0);
+    pen.setCosmetic(true);
+    p.setPen(pen);
     for (const GridLine& g : grid_) {
         const QRectF r = QRectF(QPointF(to_px(g.x1), to_px(g.y1)), QPointF(to_px(g.x2), to_px(g.y2))).normalized();
         if (r.adjusted(-2, -2, 2, 2).intersects(bounds))
