@@ -2,7 +2,9 @@
 //  - loading a 6000 x 4500 JPEG until the fitted picture is ready to paint in a 1600 x 1000 box,
 //    against djpeg decoding the same file in full;
 //  - one MoveControl drag step (handler, curve regeneration and the repaint it causes) and a pointer
-//    move with no tool, against a bare repaint of the same widget.
+//    move with no tool, against a bare repaint of the same widget;
+//  - an axis drag step and a MoveControl drag step with the calibration grid off (grid:0) and on
+//    (grid:1): the grid follows the axes, so an axis step redraws it whole.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -16,6 +18,7 @@
 #include <memory>
 
 #include "curves/curve_settings.h"
+#include "state/calibration_grid.h"
 #include "qt/convert.h"
 #include "qt/main_window.h"
 #include "ui/main_window.h"
@@ -194,6 +197,55 @@ void BM_PointerMoveNoTool(benchmark::State& state) {
     }
 }
 
+// The x-axis end dragged back and forth with "Orthogonal" on, so both axes move every step; the y
+// axis on a log scale from 1 to 1000.
+void BM_AxisDragStep(benchmark::State& state) {
+    DragScene& s = scene();
+    kurvex::App& app = s.w->app();
+    app.MDIForm1.grid_checked = state.range(0) != 0;
+    app.Form2.Text4[2].text = "1";
+    app.Form2.Text4[3].text = "1000";
+    app.Form2.Check4[1].value = 1;
+    kurvex::Option1_Click(app, kurvex::Axis);
+    s.w->sync();
+    s.settle();
+    bool flip = false;
+    for (auto _ : state) {
+        const float x = app.form1.Line_x.X2 + (flip ? 60.f : -60.f);
+        const float y = app.form1.Line_x.Y2 + (flip ? 30.f : -30.f);
+        flip = !flip;
+        kurvex::Picture1_MouseMove(app, 1, 0, x, y);
+        s.w->sync();
+        s.settle();
+    }
+    state.counters["grid_lines"] = static_cast<double>(kurvex::calibration_grid(app).size());
+    kurvex::Option1_Click(app, kurvex::MoveControl);
+    app.MDIForm1.grid_checked = false;
+    s.w->sync();
+    s.settle();
+}
+
+void BM_MoveControlDragStepGrid(benchmark::State& state) {
+    DragScene& s = scene();
+    kurvex::App& app = s.w->app();
+    app.MDIForm1.grid_checked = state.range(0) != 0;
+    kurvex::Option1_Click(app, kurvex::MoveControl);
+    s.w->sync();
+    s.settle();
+    bool flip = false;
+    for (auto _ : state) {
+        const float x = app.state.control_x[20] + (flip ? 60.f : -60.f);
+        const float y = app.state.control_y[20] + (flip ? 45.f : -45.f);
+        flip = !flip;
+        kurvex::Picture1_MouseMove(app, 1, 0, x, y);
+        s.w->sync();
+        s.settle();
+    }
+    app.MDIForm1.grid_checked = false;
+    s.w->sync();
+    s.settle();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -202,6 +254,11 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("BM_MoveControlDragStep", BM_MoveControlDragStep)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("BM_DragParts", BM_DragParts)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("BM_PointerMoveNoTool", BM_PointerMoveNoTool)->Unit(benchmark::kMicrosecond);
+    // Off and on alternate, twice, so that drift in the machine's load shows as a spread.
+    for (int i = 0; i < 2; ++i) {
+        benchmark::RegisterBenchmark("BM_AxisDragStep", BM_AxisDragStep)->ArgName("grid")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark("BM_MoveControlDragStepGrid", BM_MoveControlDragStepGrid)->ArgName("grid")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

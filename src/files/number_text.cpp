@@ -124,6 +124,43 @@ std::string number_text(T value, int significant) {
     return out;
 }
 
+// 7 significant digits; fixed form for a rounded magnitude in 1e-4 .. 1e7, exponent form outside.
+std::string general_text(double value, bool force_decimal) {
+    if (!std::isfinite(value)) return non_finite_text(value);
+    if (value == 0) return force_decimal ? "0.0" : "0";
+    std::string out = std::signbit(value) ? "-" : "";
+    const Scientific s = to_scientific(std::fabs(value), 7);
+    const std::string& d = s.digits;
+    const int n = static_cast<int>(d.size());
+    if (s.exponent < -4 || s.exponent >= 7) {
+        out += d[0];
+        if (n > 1) {
+            out += '.';
+            out.append(d, 1);
+        }
+        out += s.exponent < 0 ? "E-" : "E+";
+        const int e = std::abs(s.exponent);
+        if (e < 10) out += '0';
+        out += std::to_string(e);
+    } else if (s.exponent >= 0) {
+        const int integer_digits = s.exponent + 1;
+        if (n <= integer_digits) {
+            out += d;
+            out.append(static_cast<std::size_t>(integer_digits - n), '0');
+            if (force_decimal) out += ".0";
+        } else {
+            out.append(d, 0, static_cast<std::size_t>(integer_digits));
+            out += '.';
+            out.append(d, static_cast<std::size_t>(integer_digits));
+        }
+    } else {
+        out += "0.";
+        out.append(static_cast<std::size_t>(-s.exponent - 1), '0');
+        out += d;
+    }
+    return out;
+}
+
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // A decimal number scanned from a text: its characters without blanks and without a leading '+'
@@ -278,6 +315,14 @@ std::string format_number(double value, std::string_view pattern) {
         out += decimals;
     }
     return out;
+}
+
+std::string format_log_number(double value) {
+    return general_text(value, true);
+}
+
+std::string compact_number_text(double value) {
+    return general_text(value, false);
 }
 
 std::string number_text_single(float value) { return number_text(value, 7); }

@@ -18,6 +18,20 @@ namespace kurvex {
 // writes no digit give no sign. NaN and infinities are written "NaN", "Inf" and "-Inf".
 std::string format_number(double value, std::string_view pattern);
 
+// A value on a log axis: 7 significant digits, trailing zeros dropped, at least one decimal, in
+// exponent form when its rounded magnitude lies outside 1e-4 .. 1e7.
+// 31.622776 -> "31.62278", 1000 -> "1000.0", 1.234e-7 -> "1.234E-07", 3.2e9 -> "3.2E+09".
+std::string format_log_number(double value);
+
+// A graph value through `pattern` on a linear axis and in the log form on a log axis.
+inline std::string format_axis_number(double value, std::string_view pattern, bool log_axis) {
+    return log_axis ? format_log_number(value) : format_number(value, pattern);
+}
+
+// The shortest plain text of a value to 7 significant digits, for grid labels: "1000", "0.05",
+// "2E-09" (exponent form outside 1e-4 .. 1e7).
+std::string compact_number_text(double value);
+
 // Number text of the project and preferences files: a sign place (blank or '-'), the digits
 // (7 significant digits for single precision, 15 for double; no zero before the point; exponent
 // form for very large and very small values) and one trailing blank. 0.25 -> " .25 ".

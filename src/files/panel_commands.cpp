@@ -49,8 +49,8 @@ void recalc_digitized(App& app) {
     for (int k = 1; k < s.next_digitized_row && k < g.rows(); ++k) {
         const GraphPoint p = image_to_graph(s, s.digitized_x[static_cast<std::size_t>(k)],
                                             s.digitized_y[static_cast<std::size_t>(k)]);
-        g.cell(k, 1) = format_number(p.X, kRecalPattern);
-        g.cell(k, 2) = format_number(p.Y, kRecalPattern);
+        g.cell(k, 1) = format_axis_number(p.X, kRecalPattern, s.x_log);
+        g.cell(k, 2) = format_axis_number(p.Y, kRecalPattern, s.y_log);
     }
 }
 
@@ -101,7 +101,8 @@ std::string spline_export_text(const App& app) {
         for (int j = 0; j <= s.curve_last && j <= curve_capacity; ++j) {
             const GraphPoint p =
                 image_to_graph(s, s.curve_x[static_cast<std::size_t>(j)], s.curve_y[static_cast<std::size_t>(j)]);
-            out += print_zone_line(format_number(p.X, kCurvePattern), format_number(p.Y, kCurvePattern));
+            out += print_zone_line(format_axis_number(p.X, kCurvePattern, s.x_log),
+                                   format_axis_number(p.Y, kCurvePattern, s.y_log));
         }
     }
     return out;

@@ -25,6 +25,7 @@ constexpr const char* kDigFilter = "DIG (*.dig)|*.dig|All file (*.*)|*.*|";
 constexpr const char* kOpenTitle = "Open dig";
 constexpr const char* kSaveTitle = "Save dig";
 constexpr const char* kGridPattern = "#####0.0#####";
+constexpr std::string_view kAxisScaleHeading = "[axis scale]";
 
 // Counts a project can hold: slot N is the spare one, so 101 slots carry the 100 points there is
 // room for; control points run 0..40.
@@ -59,6 +60,7 @@ struct Project {
     std::vector<std::int32_t> dig_x, dig_y;  // slots 1..N at their own index
     int last_control = -1;                // L
     std::vector<float> ctl_x, ctl_y;      // 0..L
+    bool x_log = false, y_log = false;       // the trailing "[axis scale]" section
 };
 
 // Lines end with CR LF; a bare LF or a bare CR ends a line too, so a file that went through
@@ -138,11 +140,61 @@ public:
             p.ctl_x.push_back(x);
             p.ctl_y.push_back(y);
         }
-        // The closing empty line is not read, nor anything after it.
+        // The closing empty line is not read. After it come optional sections, each a heading,
+        // its lines and an empty line; sections this program does not know are passed over.
+        if (!at_end()) ++line_;
+        while (!at_end()) {
+            const std::string_view heading = trimmed(lines_[line_++]);
+            if (heading == kAxisScaleHeading) {
+                if (!axis_scale(p)) return std::nullopt;
+            } else {
+                while (!at_end() && !trimmed(lines_[line_]).empty()) ++line_;
+                if (!at_end()) ++line_;
+            }
+        }
         return p;
     }
 
 private:
+    bool at_end() const { return line_ >= lines_.size(); }
+
+    static std::string_view trimmed(std::string_view line) {
+        const std::size_t first = line.find_first_not_of(' ');
+        if (first == std::string_view::npos) return {};
+        return line.substr(first, line.find_last_not_of(' ') - first + 1);
+    }
+
+    // The line after "[axis scale]": two whole numbers, 0 or 1 (x log, y log); then an empty line
+    // or the end of the file.
+    bool axis_scale(Project& p) {
+        const std::string what = "the axis scales (two numbers, 0 or 1)";
+        const auto line = next(what);
+        if (!line) return false;
+        const std::vector<std::string_view> fields = split_number_fields(*line);
+        bool ok = fields.size() == 2;
+        int flags[2] = {0, 0};
+        for (std::size_t i = 0; ok && i < 2; ++i) {
+            const auto v = parse_number(fields[i]);
+            ok = v && (*v == 0 || *v == 1);
+            if (ok) flags[i] = static_cast<int>(*v);
+        }
+        if (!ok) {
+            fail("line " + std::to_string(line_) + " does not hold " + what);
+            return false;
+        }
+        p.x_log = flags[0] == 1;
+        p.y_log = flags[1] == 1;
+        if (!at_end()) {
+            if (!trimmed(lines_[line_]).empty()) {
+                fail("line " + std::to_string(line_ + 1) +
+                     " should be the empty line that ends the axis scales");
+                return false;
+            }
+            ++line_;
+        }
+        return true;
+    }
+
     static std::string trim_number(double v) {
         std::string t = number_text_double(v);
         t.erase(0, t.find_first_not_of(' '));
@@ -308,7 +360,12 @@ void apply(App& app, const Project& p) {
     f.Line_x.Y2 = p.x_end_y;
     f.Line_y.X2 = p.y_end_x;
     f.Line_y.Y2 = p.y_end_y;
-    for (int i = 0; i < 4; ++i) app.Form2.Text4[at(i)].text = p.axis_values[at(i)];
+    for (int i = 0; i < 4; ++i) {
+        app.Form2.Text4[at(i)].text = p.axis_values[at(i)];
+        app.Form2.Text4[at(i)].fault.clear();
+    }
+    app.Form2.Check4[0].value = p.x_log ? 1 : 0;
+    app.Form2.Check4[1].value = p.y_log ? 1 : 0;
 
     // The stored transform is put in force as it is; the next recomputation replaces it.
     s.origin_x = p.origin_x;
@@ -321,6 +378,8 @@ void apply(App& app, const Project& p) {
     s.y_scale = p.y_scale;
     s.x_at_origin = p.x_at_origin;
     s.y_at_origin = p.y_at_origin;
+    s.x_log = p.x_log;
+    s.y_log = p.y_log;
 
     s.base_height = p.base_height;
     s.base_width = p.base_width;
@@ -362,16 +421,16 @@ void apply(App& app, const Project& p) {
     for (int k = 1; k < p.slots; ++k) {
         const GraphPoint q = image_to_graph(s, s.digitized_x[at(k)], s.digitized_y[at(k)]);
         g1.cell(k, 0) = format_number(k, "###");
-        g1.cell(k, 1) = format_number(q.X, kGridPattern);
-        g1.cell(k, 2) = format_number(q.Y, kGridPattern);
+        g1.cell(k, 1) = format_axis_number(q.X, kGridPattern, s.x_log);
+        g1.cell(k, 2) = format_axis_number(q.Y, kGridPattern, s.y_log);
     }
     Grid& g2 = app.Form2.Grid2;
     g2.set_rows(p.last_control + 2);
     for (int i = 0; i <= p.last_control; ++i) {
         const GraphPoint q = image_to_graph(s, s.control_x[at(i)], s.control_y[at(i)]);
         g2.cell(i + 1, 0) = format_number(i + 1, "###");
-        g2.cell(i + 1, 1) = format_number(q.X, kGridPattern);
-        g2.cell(i + 1, 2) = format_number(q.Y, kGridPattern);
+        g2.cell(i + 1, 1) = format_axis_number(q.X, kGridPattern, s.x_log);
+        g2.cell(i + 1, 2) = format_axis_number(q.Y, kGridPattern, s.y_log);
     }
 
     // The order list follows the new number of control points, as after an edit: a selection left
@@ -471,6 +530,13 @@ std::string dig_file_text(const App& app, const std::string& path) {
     for (int i = 0; i <= s.last_control && i <= control_capacity; ++i)
         out += singles(s.control_x[static_cast<std::size_t>(i)], s.control_y[static_cast<std::size_t>(i)]);
     out += print_zone_line("");
+    // Only a project with a log axis has this section, so every other project reads as it always did.
+    // Lines 14 to 18 above then hold the transform of the logarithms.
+    if (s.x_log || s.y_log) {
+        out += print_zone_line(kAxisScaleHeading);
+        out += pair_line(number_text_integer(s.x_log ? 1 : 0), number_text_integer(s.y_log ? 1 : 0));
+        out += print_zone_line("");
+    }
     return out;
 }
 

@@ -110,6 +110,14 @@ ControlPanel::ControlPanel(App& app, std::function<void()> after_event, QWidget*
     text4_[2] = place(new NumberBox(d), 432, 852, 630, 300, "Text4_2");
     caption(d, "-", 1200, 876, Qt::red);
     text4_[3] = place(new NumberBox(d), 1416, 852, 645, 300, "Text4_3");
+    // The scale of each axis, in the narrow room at the end of its value row.
+    for (int i = 0; i < 2; ++i) {
+        check4_[i] = place(new QCheckBox(QStringLiteral("log"), d), 2076, i == 0 ? 528 : 852, 480, 300,
+                           i == 0 ? "Check4_0" : "Check4_1");
+        check4_[i]->setStyleSheet(QStringLiteral("QCheckBox { spacing: 1px; }"));
+    }
+    check4_[0]->setAccessibleName(QStringLiteral("Log x axis"));
+    check4_[1]->setAccessibleName(QStringLiteral("Log y axis"));
     option1_[7] = place(new QRadioButton(d), 96, 1344, 924, 192 + 60, "Option1_7");
     text1_ = place(new NumberBox(d), 1056, 1296, 1092, 288, "Text1");
     text1_->setReadOnly(true);
@@ -179,6 +187,14 @@ ControlPanel::ControlPanel(App& app, std::function<void()> after_event, QWidget*
             Check2_Click(app_);
         });
     });
+    for (int i = 0; i < 2; ++i)
+        connect(check4_[i], &QCheckBox::clicked, this, [this, i](bool on) {
+            if (syncing_) return;
+            handle([&] {
+                app_.Form2.Check4[i].value = on ? 1 : 0;
+                Check4_Click(app_, i);
+            });
+        });
     for (int i = 0; i < 4; ++i) {
         connect(text4_[i], &QLineEdit::textEdited, this, [this, i](const QString& t) {
             app_.Form2.Text4[i].text = ss(t);  // typing alone never recomputes
@@ -362,7 +378,12 @@ void ControlPanel::sync() {
     for (int i = 0; i < 4; ++i)
         shown_text4_[i].sync(p.Text4[i], [&](const TextBox& t) {
             if (text4_[i]->text() != qs(t.text)) text4_[i]->setText(qs(t.text));
+            // A value the transform refused is marked until a calibration accepts it.
+            text4_[i]->setStyleSheet(t.fault.empty() ? QString() : QStringLiteral("background: #ffc8c8"));
+            text4_[i]->setToolTip(qs(t.fault));
         });
+    for (int i = 0; i < 2; ++i)
+        shown_check4_[i].sync(p.Check4[i], [&](const CheckBox& c) { check4_[i]->setChecked(c.value == 1); });
     shown_text1_.sync(p.Text1, [&](const TextBox& t) { text1_->setText(qs(t.text)); });
     shown_text2_.sync(p.Text2, [&](const TextBox& t) {
         if (text2_->text() != qs(t.text)) text2_->setText(qs(t.text));

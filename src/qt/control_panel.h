@@ -53,6 +53,7 @@ private:
     std::array<QRadioButton*, 8> option1_{};
     std::array<int, 8> option1_width_{};  // designed widths, pixels
     QCheckBox* check2_;
+    std::array<QCheckBox*, 2> check4_{};  // "log" of the x and the y axis
     std::array<QLineEdit*, 4> text4_{};
     QLineEdit* text1_;
     QLineEdit* text2_;
@@ -72,6 +73,7 @@ private:
     Shown<Frame> shown_frame1_, shown_frame2_;
     std::array<Shown<OptionButton>, 8> shown_option1_;
     Shown<CheckBox> shown_check2_;
+    std::array<Shown<CheckBox>, 2> shown_check4_;
     std::array<Shown<TextBox>, 4> shown_text4_;
     Shown<TextBox> shown_text1_, shown_text2_, shown_text3_;
     Shown<Label> shown_label1_0_;

@@ -11,6 +11,7 @@
 #include "ui/main_window.h"
 #include "files/panel_commands.h"
 #include "files/project_file.h"
+#include "state/calibration_grid.h"
 #include "state/preferences.h"
 #include "workspace/cursor.h"
 #include "workspace/pointer_tools.h"
@@ -138,6 +139,8 @@ void MainWindow::build_menus() {
     QAction* clear = view->addAction(QStringLiteral("Clear image"));
     clear->setObjectName("menu_view_clear");
     connect(clear, &QAction::triggered, this, [this] { handle([&] { menu_view_clear(*app_); }); });
+    grid_ = item(view, "Grid", "menu_view_grid", menu_view_grid);
+    grid_->setCheckable(true);
     view->addSeparator();
     QAction* prefs = item(view, "Preference...", "menu_view_set", menu_view_set);
     connect(prefs, &QAction::triggered, this, [this] {
@@ -213,6 +216,7 @@ void MainWindow::sync() {
     sync_window(image_sub_, app_->form1.window, shown_image_);
     sync_window(panel_sub_, app_->Form2.window, shown_panel_);
     sync_window(prefs_sub_, app_->Form3.window, shown_prefs_);
+    if (grid_) grid_->setChecked(app_->MDIForm1.grid_checked);
     image_->sync();
     panel_->sync();
     prefs_->sync();

@@ -3,10 +3,13 @@
 #include <cmath>
 
 #include <QFile>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPaintEvent>
+#include <algorithm>
+#include <cmath>
 
 #include "qt/convert.h"
 #include "qt/picture_decoder.h"
@@ -94,6 +97,8 @@ PictureArea::PictureArea(App& app, QWidget* parent) : QWidget(parent), app_(app)
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::CrossCursor);
+    grid_font_ = font();
+    grid_font_.setPointSizeF(7);
     shown_ = snapshot();
     settle_.setSingleShot(true);
     settle_.setInterval(150);
@@ -154,7 +159,8 @@ void PictureArea::decode_again_if_grown() {
 
 PictureArea::Overlay PictureArea::snapshot() const {
     const ImageForm& f = app_.form1;
-    return Overlay{f.Line_x, f.Line_y, f.Line_d, f.Shape1, f.Shape2, f.Shape3, f.Picture1.drawing};
+    return Overlay{f.Line_x, f.Line_y, f.Line_d,           f.Shape1,
+                   f.Shape2, f.Shape3, f.Picture1.drawing};
 }
 
 QRect PictureArea::dirty_rect(const Overlay& a, const Overlay& b) const {
@@ -184,6 +190,74 @@ QRect PictureArea::dirty_rect(const Overlay& a, const Overlay& b) const {
 }
 
 void PictureArea::sync(QPoint offset) {
+PictureArea::GridInputs PictureArea::grid_inputs() const {
+    const App& a = app_;
+    GridInputs in;
+    in.on = a.MDIForm1.grid_checked;
+    if (!in.on) return in;
+    in.line_x = a.form1.Line_x;
+    in.line_y = a.form1.Line_y;
+    for (int i = 0; i < 4; ++i) in.values[i] = a.Form2.Text4[i].text;
+    in.logs = {a.Form2.Check4[0].value, a.Form2.Check4[1].value};
+    in.width = a.form1.Picture1.width;
+    in.height = a.form1.Picture1.height;
+    return in;
+}
+
+QRect PictureArea::grid_rect() const {
+    // One rectangle, as for the other overlays: a grid that moves covers most of the picture, and
+    // a region of its strips costs Qt more to paint through than the whole rectangle.
+    QRect r;
+    for (const GridLine& g : grid_)
+        r |= QRect(QPoint(to_px_i(std::min(g.x1, g.x2)), to_px_i(std::min(g.y1, g.y2))),
+                   QPoint(to_px_i(std::max(g.x1, g.x2)), to_px_i(std::max(g.y1, g.y2))))
+                 .adjusted(-2, -2, 2, 2);
+    for (const QRect& l : grid_labels_) r |= l;
+    return r;
+}
+
+QRect PictureArea::grid_label_rect(const GridLine& g) {
+    // Beside the line's end at the bottom edge (X) or the left edge (Y), kept inside the picture.
+    const QSize size = grid_label_image(g.label).size();
+    QPoint at(to_px_i(g.label_x) + 2, to_px_i(g.label_y) - size.height() - 1);
+    at.setX(std::clamp(at.x(), 0, std::max(0, width() - size.width())));
+    at.setY(std::clamp(at.y(), 0, std::max(0, height() - size.height())));
+    return QRect(at, size);
+}
+
+const QImage& PictureArea::grid_label_image(const std::string& text) {
+    // Labels keep their text while the grid moves with a drag, so each is drawn once.
+    auto it = label_images_.find(text);
+    if (it != label_images_.end()) return it->second;
+    if (label_images_.size() > 2000) label_images_.clear();
+    const QFontMetrics fm(grid_font_);
+    // On an opaque pale backing, so that the label reads on dark pictures; opaque, so that it is
+    // copied rather than blended.
+    QImage img(fm.horizontalAdvance(qs(text)) + 4, fm.height(), QImage::Format_RGB32);
+    img.fill(QColor(255, 255, 240));
+    QPainter p(&img);
+    p.setFont(grid_font_);
+    p.setPen(to_qcolor(kGridColor).darker(130));
+    p.drawText(img.rect(), Qt::AlignCenter, qs(text));
+    p.end();
+    return label_images_.emplace(text, std::move(img)).first->second;
+}
+
+void PictureArea::paint_grid(QPainter& p, const QRect& bounds) {
+    if (grid_.empty()) return;
+    QPen pen(to_qcolor(kGridColor), 0);
+    pen.setCosmetic(true);
+    p.setPen(pen);
+    for (const GridLine& g : grid_) {
+        const QRectF r = QRectF(QPointF(to_px(g.x1), to_px(g.y1)), QPointF(to_px(g.x2), to_px(g.y2))).normalized();
+        if (r.adjusted(-2, -2, 2, 2).intersects(bounds))
+            p.drawLine(QPointF(to_px(g.x1), to_px(g.y1)), QPointF(to_px(g.x2), to_px(g.y2)));
+    }
+    for (std::size_t i = 0; i < grid_.size() && i < grid_labels_.size(); ++i)
+        if (grid_labels_[i].intersects(bounds)) p.drawImage(grid_labels_[i].topLeft(), grid_label_image(grid_[i].label));
+}
+
+void PictureArea::sync() {
     const PictureBox& box = app_.form1.Picture1;
     const QRect geo = twips_rect(box.left, box.top, box.width, box.height).translated(offset);
     if (geometry() != geo) {
@@ -196,6 +270,19 @@ void PictureArea::sync(QPoint offset) {
         const QRect dirty = dirty_rect(shown_, now);
         shown_ = std::move(now);
         if (!dirty.isEmpty()) update(dirty);
+    }
+    GridInputs in = grid_inputs();
+    if (!(in == grid_inputs_)) {
+        grid_inputs_ = std::move(in);
+        std::vector<GridLine> lines = calibration_grid(app_);
+        if (lines != grid_) {
+            QRect dirty = grid_rect();
+            grid_ = std::move(lines);
+            grid_labels_.clear();
+            for (const GridLine& g : grid_) grid_labels_.push_back(grid_label_rect(g));
+            dirty |= grid_rect();
+            update(dirty & rect());
+        }
     }
 }
 
@@ -230,6 +317,7 @@ void PictureArea::paint_contents(QPainter& p, const QRect& bounds) {
     }
 
     p.setRenderHint(QPainter::Antialiasing, false);
+    paint_grid(p, bounds);  // over the picture, under the curve and the markers
     for (const Segment& s : shown_.drawing) {
         if (!segment_rect(s).intersects(bounds)) continue;
         p.setPen(QPen(to_qcolor(s.color), 1));

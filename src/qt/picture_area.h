@@ -2,6 +2,7 @@
 // The picture area: the picture scaled to the box, the drawing layer, the markers, the overlay
 // lines and the cursor marker, painted from the core's models.
 #include <QImage>
+#include <map>
 #include <QPainter>
 #include <QTimer>
 #include <QWidget>
@@ -9,6 +10,7 @@
 #include <optional>
 
 #include "decode/picture.h"
+#include "state/calibration_grid.h"
 #include "ui/app.h"
 
 namespace kurvex::qt {
@@ -65,6 +67,20 @@ private:
     static constexpr double kMaxPicturePixels = 4096.0 * 4096.0;
     void paint_contents(QPainter& p, const QRect& bounds);
     void decode_again_if_grown();
+    // The calibration grid is computed again only when what it depends on changed.
+    struct GridInputs {
+        bool on = false;
+        Line line_x, line_y;
+        std::array<std::string, 4> values;
+        std::array<int, 2> logs{};
+        float width = 0, height = 0;
+        bool operator==(const GridInputs&) const = default;
+    };
+    GridInputs grid_inputs() const;
+    QRect grid_rect() const;
+    QRect grid_label_rect(const GridLine& g);
+    const QImage& grid_label_image(const std::string& text);
+    void paint_grid(QPainter& p, const QRect& bounds);
 
     App& app_;
     QImage picture_;
@@ -78,6 +94,11 @@ private:
     QTimer settle_;
     Overlay shown_;
     QSize shown_size_;
+    QFont grid_font_;
+    GridInputs grid_inputs_;
+    std::vector<GridLine> grid_;
+    std::vector<QRect> grid_labels_;
+    std::map<std::string, QImage> label_images_;
 };
 
 }  // namespace kurvex::qt

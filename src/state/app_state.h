@@ -47,6 +47,8 @@ struct AppState {
     double skew_cot = 0, skew_csc = 1;
     double x_scale = 0, y_scale = 0;
     double x_at_origin = 0, y_at_origin = 0;
+    // An axis on a log scale: its scale and value at the origin are in base-10 logarithms.
+    bool x_log = false, y_log = false;
 
     // Digitized points 1..next_digitized_row-1 (index 0 unused).
     std::vector<float> digitized_x = std::vector<float>(digitized_capacity + 1);

@@ -1,6 +1,7 @@
 #include "state/axis_drag.h"
 
 #include <cmath>
+#include <limits>
 
 #include "files/number_text.h"
 #include "state/transform.h"
@@ -77,10 +78,29 @@ void drag_ruler(App& app, int /*button*/, int /*shift*/, float x, float y) {
 
 void show_distance(App& app) {
     const Line& d = app.form1.Line_d;
-    const GraphPoint a = image_to_graph(app, d.X1, d.Y1);
-    const GraphPoint b = image_to_graph(app, d.X2, d.Y2);
-    const double dist = std::sqrt((a.X - b.X) * (a.X - b.X) + (a.Y - b.Y) * (a.Y - b.Y));
-    app.Form2.Text1.text = format_number(dist, "######0.0###");
+    const AppState& s = app.state;
+    if (!s.x_log && !s.y_log) {
+        const GraphPoint a = image_to_graph(app, d.X1, d.Y1);
+        const GraphPoint b = image_to_graph(app, d.X2, d.Y2);
+        const double dist = std::sqrt((a.X - b.X) * (a.X - b.X) + (a.Y - b.Y) * (a.Y - b.Y));
+        app.Form2.Text1.text = format_number(dist, "######0.0###");
+        return;
+    }
+    // A length across a log axis has no meaning, so with a log axis the box shows the span along
+    // each axis: the difference on a linear axis, the ratio of the larger end to the smaller on a
+    // log axis, written as the sign of times and the factor (UTF-8). The ratio comes from the logarithms, so
+    // ends beyond the largest double still give a number.
+    const AxisTransform t = transform_of(s);
+    const GraphPoint a = image_to_scaled(t, d.X1, d.Y1);
+    const GraphPoint b = image_to_scaled(t, d.X2, d.Y2);
+    auto span = [](double p, double q, bool log_axis) {
+        const double diff = std::fabs(p - q);
+        if (!log_axis) return format_number(diff, "######0.0###");
+        const double ratio = std::pow(10.0, diff);
+        return "\xC3\x97" +
+               format_log_number(std::isfinite(ratio) ? ratio : std::numeric_limits<double>::max());
+    };
+    app.Form2.Text1.text = span(a.X, b.X, s.x_log) + ", " + span(a.Y, b.Y, s.y_log);
 }
 
 }  // namespace kurvex

@@ -1,6 +1,7 @@
 #include "state/transform.h"
 
 #include <cmath>
+#include <limits>
 
 #include "files/number_text.h"
 #include "state/axis_drag.h"
@@ -15,10 +16,48 @@ bool finite_all(std::initializer_list<double> values) {
 }
 }  // namespace
 
-void compute_transform(App& app) {
-    AppState& s = app.state;
+AxisTransform transform_of(const AppState& s) {
+    return AxisTransform{s.origin_x, s.origin_y, s.x_axis_cos,  s.x_axis_sin,  s.skew_cot, s.skew_csc,
+                         s.x_scale,  s.y_scale,  s.x_at_origin, s.y_at_origin, s.x_log,    s.y_log};
+}
+
+void put_transform(AppState& s, const AxisTransform& t) {
+    s.origin_x = t.origin_x;
+    s.origin_y = t.origin_y;
+    s.x_axis_cos = t.x_axis_cos;
+    s.x_axis_sin = t.x_axis_sin;
+    s.skew_cot = t.skew_cot;
+    s.skew_csc = t.skew_csc;
+    s.x_scale = t.x_scale;
+    s.y_scale = t.y_scale;
+    s.x_at_origin = t.x_at_origin;
+    s.y_at_origin = t.y_at_origin;
+    s.x_log = t.x_log;
+    s.y_log = t.y_log;
+}
+
+std::optional<AxisTransform> make_transform(const App& app, std::array<std::string, 4>* faults) {
     const Line& lx = app.form1.Line_x;
     const Line& ly = app.form1.Line_y;
+    const bool x_log = app.Form2.Check4[0].value == 1;
+    const bool y_log = app.Form2.Check4[1].value == 1;
+
+    // The values first, so that a refused value is named even when the frame is degenerate too.
+    std::array<double, 4> v{};
+    std::array<std::string, 4> why;
+    for (int i = 0; i < 4; ++i) v[i] = read_leading_number(app.Form2.Text4[i].text);
+    for (int axis = 0; axis < 2; ++axis) {
+        if (!(axis == 0 ? x_log : y_log)) continue;
+        const int s = 2 * axis, e = s + 1;
+        const char* name = axis == 0 ? "x" : "y";
+        for (int i : {s, e})
+            if (!(v[i] > 0)) why[i] = std::string("A value on a log ") + name + " axis must be above 0.";
+        if (why[s].empty() && why[e].empty() && v[s] == v[e])
+            why[s] = why[e] = std::string("The two ends of a log ") + name + " axis need different values.";
+    }
+    if (faults) *faults = why;
+    for (const std::string& w : why)
+        if (!w.empty()) return std::nullopt;
 
     // Axis vectors with y counted upward, in single precision as the lines hold them.
     const float dx1 = lx.X2 - lx.X1;
@@ -28,46 +67,92 @@ void compute_transform(App& app) {
 
     const double L1 = std::sqrt(double(dx1) * dx1 + double(dy1) * dy1);
     const double L2 = std::sqrt(double(dx2) * dx2 + double(dy2) * dy2);
-    if (!(L1 > 0) || !(L2 > 0)) return;  // an axis of zero length: keep the previous transform
+    if (!(L1 > 0) || !(L2 > 0)) return std::nullopt;  // an axis of zero length
 
     const double cos_x = dx1 / L1;
     const double sin_x = dy1 / L1;
     const double cos_phi = ((double(dx1) * dx2 + double(dy1) * dy2) / L1) / L2;
     const double sin_phi = ((double(dx1) * dy2 - double(dx2) * dy1) / L1) / L2;
-    if (sin_phi == 0) return;  // parallel axes span no plane: keep the previous transform
+    if (sin_phi == 0) return std::nullopt;  // parallel axes span no plane
 
-    const double xs = read_leading_number(app.Form2.Text4[0].text);
-    const double xe = read_leading_number(app.Form2.Text4[1].text);
-    const double ys = read_leading_number(app.Form2.Text4[2].text);
-    const double ye = read_leading_number(app.Form2.Text4[3].text);
+    // A log axis interpolates the logarithms of its values.
+    const double xs = x_log ? std::log10(v[0]) : v[0];
+    const double xe = x_log ? std::log10(v[1]) : v[1];
+    const double ys = y_log ? std::log10(v[2]) : v[2];
+    const double ye = y_log ? std::log10(v[3]) : v[3];
 
-    const double skew_cot = cos_phi / sin_phi;
-    const double skew_csc = 1 / sin_phi;
-    const double x_scale = (xe - xs) / L1;
-    const double y_scale = (ye - ys) / L2;
+    AxisTransform t;
+    t.origin_x = lx.X1;
+    t.origin_y = lx.Y1;
+    t.x_axis_cos = cos_x;
+    t.x_axis_sin = sin_x;
+    t.skew_cot = cos_phi / sin_phi;
+    t.skew_csc = 1 / sin_phi;
+    t.x_scale = (xe - xs) / L1;
+    t.y_scale = (ye - ys) / L2;
+    t.x_at_origin = xs;
+    t.y_at_origin = ys;
+    t.x_log = x_log;
+    t.y_log = y_log;
     // Values so large that their difference overflows would put infinities into every readout.
-    if (!finite_all({cos_x, sin_x, skew_cot, skew_csc, x_scale, y_scale})) return;
+    if (!finite_all({t.x_axis_cos, t.x_axis_sin, t.skew_cot, t.skew_csc, t.x_scale, t.y_scale}))
+        return std::nullopt;
+    return t;
+}
 
-    s.origin_x = lx.X1;
-    s.origin_y = lx.Y1;
-    s.x_axis_cos = cos_x;
-    s.x_axis_sin = sin_x;
-    s.skew_cot = skew_cot;
-    s.skew_csc = skew_csc;
-    s.x_scale = x_scale;
-    s.y_scale = y_scale;
-    s.x_at_origin = xs;
-    s.y_at_origin = ys;
+void compute_transform(App& app) {
+    std::array<std::string, 4> faults;
+    const std::optional<AxisTransform> t = make_transform(app, &faults);
+    for (int i = 0; i < 4; ++i) app.Form2.Text4[i].fault = faults[i];
+    if (t) put_transform(app.state, *t);  // otherwise the previous transform stays in force
+}
+
+GraphPoint image_to_scaled(const AxisTransform& t, double x, double y) {
+    const double u = x - t.origin_x;
+    const double v = t.origin_y - y;  // counts upward
+    const double p = u * t.x_axis_cos + v * t.x_axis_sin;
+    const double q = v * t.x_axis_cos - u * t.x_axis_sin;
+    const double a = p - q * t.skew_cot;
+    const double b = q * t.skew_csc;
+    return {t.x_at_origin + a * t.x_scale, t.y_at_origin + b * t.y_scale};
+}
+
+namespace {
+// 10 to a power, held below the largest double so that a pointer far beyond the axes of a wide
+// log range still reads a number.
+double exp10_held(double e) {
+    const double r = std::pow(10.0, e);
+    return std::isfinite(r) ? r : std::numeric_limits<double>::max();
+}
+}  // namespace
+
+GraphPoint image_to_graph(const AxisTransform& t, double x, double y) {
+    GraphPoint g = image_to_scaled(t, x, y);
+    if (t.x_log) g.X = exp10_held(g.X);
+    if (t.y_log) g.Y = exp10_held(g.Y);
+    return g;
 }
 
 GraphPoint image_to_graph(const AppState& s, double x, double y) {
-    const double u = x - s.origin_x;
-    const double v = s.origin_y - y;  // counts upward
-    const double p = u * s.x_axis_cos + v * s.x_axis_sin;
-    const double q = v * s.x_axis_cos - u * s.x_axis_sin;
-    const double a = p - q * s.skew_cot;
-    const double b = q * s.skew_csc;
-    return {s.x_at_origin + a * s.x_scale, s.y_at_origin + b * s.y_scale};
+    return image_to_graph(transform_of(s), x, y);
+}
+
+std::optional<ImagePoint> scaled_to_image(const AxisTransform& t, double A, double B) {
+    if (t.x_scale == 0 || t.y_scale == 0 || t.skew_csc == 0) return std::nullopt;
+    const double a = (A - t.x_at_origin) / t.x_scale;  // twips along the x axis
+    const double b = (B - t.y_at_origin) / t.y_scale;  // twips along the y axis
+    const double q = b / t.skew_csc;
+    const double p = a + q * t.skew_cot;
+    const double u = p * t.x_axis_cos - q * t.x_axis_sin;
+    const double v = p * t.x_axis_sin + q * t.x_axis_cos;
+    const ImagePoint r{t.origin_x + u, t.origin_y - v};
+    if (!std::isfinite(r.x) || !std::isfinite(r.y)) return std::nullopt;
+    return r;
+}
+
+std::optional<ImagePoint> graph_to_image(const AxisTransform& t, double X, double Y) {
+    if ((t.x_log && !(X > 0)) || (t.y_log && !(Y > 0))) return std::nullopt;
+    return scaled_to_image(t, t.x_log ? std::log10(X) : X, t.y_log ? std::log10(Y) : Y);
 }
 
 void make_axes_orthogonal(App& app, double& length, double& ux, double& uy) {
@@ -109,6 +194,12 @@ void Check2_Click(App& app) {
         double length = -1, ux = 0, uy = 0;
         make_axes_orthogonal(app, length, ux, uy);
     }
+}
+
+void Check4_Click(App& app, int /*index*/) {
+    // A new scale takes effect at once, as a new value does on Enter.
+    compute_transform(app);
+    show_distance(app);
 }
 
 void Text4_KeyDown(App& app, int /*index*/, int key_code, int /*shift*/) {

@@ -34,6 +34,7 @@ struct TextBox {
     std::string text;
     bool visible = true;
     bool enabled = true;
+    std::string fault;  // why the text cannot be used, empty when it can; shown on the box
     bool operator==(const TextBox&) const = default;
 };
 
@@ -132,6 +133,7 @@ struct Window {
 // The frame.
 struct MainForm {
     Window window{"Kurvex DEMO", 0, 0, 12000, 9000, true};
+    bool grid_checked = false;  // View > "Grid": the calibration grid over the picture
     bool ended = false;  // set when the program has been told to end
 };
 
@@ -163,6 +165,7 @@ struct PanelForm {
         OptionButton{"Add "},   OptionButton{"Move"},      OptionButton{"Delete"},
         OptionButton{"Measure"}};
     CheckBox Check2{"Orthogonal", 1};
+    std::array<CheckBox, 2> Check4{CheckBox{"log"}, CheckBox{"log"}};  // log scale of the x and y axis
     TextBox Text1;                 // measured distance
     TextBox Text2{"10.0", false};  // tension
     TextBox Text3;                 // hint box

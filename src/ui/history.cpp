@@ -41,7 +41,7 @@ bool same_transform(const DocumentSnapshot& a, const DocumentSnapshot& b) {
     return a.origin_x == b.origin_x && a.origin_y == b.origin_y && a.x_axis_cos == b.x_axis_cos &&
            a.x_axis_sin == b.x_axis_sin && a.skew_cot == b.skew_cot && a.skew_csc == b.skew_csc &&
            a.x_scale == b.x_scale && a.y_scale == b.y_scale && a.x_at_origin == b.x_at_origin &&
-           a.y_at_origin == b.y_at_origin;
+           a.y_at_origin == b.y_at_origin && a.x_log == b.x_log && a.y_log == b.y_log;
 }
 
 // Steps that come in runs (a tension typed digit by digit, the scroll bar dragged) are one step.
@@ -59,6 +59,7 @@ DocumentSnapshot take_snapshot(const App& app) {
     d.skew_cot = s.skew_cot, d.skew_csc = s.skew_csc;
     d.x_scale = s.x_scale, d.y_scale = s.y_scale;
     d.x_at_origin = s.x_at_origin, d.y_at_origin = s.y_at_origin;
+    d.x_log = s.x_log, d.y_log = s.y_log;
     d.digitized_x = s.digitized_x, d.digitized_y = s.digitized_y;
     d.next_digitized_row = s.next_digitized_row;
     d.control_x = s.control_x, d.control_y = s.control_y;
@@ -71,6 +72,7 @@ DocumentSnapshot take_snapshot(const App& app) {
     d.drawing = f.Picture1.drawing;
     d.Text4 = p.Text4;
     d.Check2 = p.Check2;
+    d.Check4 = p.Check4;
     d.distance = p.Text1, d.tension_box = p.Text2;
     d.Grid1 = p.Grid1, d.Grid2 = p.Grid2;
     d.Combo1 = p.Combo1, d.List1 = p.List1, d.HScroll1 = p.HScroll1;
@@ -84,7 +86,7 @@ bool same_document(const DocumentSnapshot& a, const DocumentSnapshot& b) {
     return same_transform(a, b) && same_points(a, b) && same_controls(a, b) && a.curve_kind == b.curve_kind &&
            a.tension == b.tension && a.bspline_order == b.bspline_order && a.Line_x == b.Line_x &&
            a.Line_y == b.Line_y && a.Line_d == b.Line_d && same_markers(a.Shape2, b.Shape2) &&
-           same_markers(a.Shape3, b.Shape3) && a.Check2 == b.Check2 &&
+           same_markers(a.Shape3, b.Shape3) && a.Check2 == b.Check2 && a.Check4 == b.Check4 &&
            a.tension_box == b.tension_box && a.Grid1 == b.Grid1 && a.Grid2 == b.Grid2 && a.Combo1 == b.Combo1 &&
            a.List1 == b.List1 && a.HScroll1 == b.HScroll1;
 }
@@ -98,6 +100,7 @@ void restore_snapshot(App& app, const DocumentSnapshot& d) {
     s.skew_cot = d.skew_cot, s.skew_csc = d.skew_csc;
     s.x_scale = d.x_scale, s.y_scale = d.y_scale;
     s.x_at_origin = d.x_at_origin, s.y_at_origin = d.y_at_origin;
+    s.x_log = d.x_log, s.y_log = d.y_log;
     s.digitized_x = d.digitized_x, s.digitized_y = d.digitized_y;
     s.next_digitized_row = d.next_digitized_row;
     s.control_x = d.control_x, s.control_y = d.control_y;
@@ -115,6 +118,7 @@ void restore_snapshot(App& app, const DocumentSnapshot& d) {
     f.Picture1.drawing = d.drawing;
     p.Text4 = d.Text4;
     p.Check2 = d.Check2;
+    p.Check4 = d.Check4;
     p.Text1 = d.distance, p.Text2 = d.tension_box;
     p.Grid1 = d.Grid1, p.Grid2 = d.Grid2;
     p.Combo1 = d.Combo1, p.List1 = d.List1, p.HScroll1 = d.HScroll1;
@@ -154,6 +158,7 @@ std::string describe_edit(const DocumentSnapshot& a, const DocumentSnapshot& b) 
     if (b.last_control < a.last_control) return "Delete control point";
     if (!same_controls(a, b)) return "Move control point";
     if (a.Check2 != b.Check2) return "Orthogonal";
+    if (a.Check4 != b.Check4) return "Log scale";
     if (!(a.Line_x == b.Line_x) || !(a.Line_y == b.Line_y)) return "Move axes";
     if (a.Text4 != b.Text4 || !same_transform(a, b)) return "Axis values";
     if (a.curve_kind != b.curve_kind || !(a.Combo1 == b.Combo1)) return "Curve type";

@@ -21,6 +21,7 @@ struct DocumentSnapshot {
     float origin_x = 0, origin_y = 0;
     double x_axis_cos = 1, x_axis_sin = 0, skew_cot = 0, skew_csc = 1;
     double x_scale = 0, y_scale = 0, x_at_origin = 0, y_at_origin = 0;
+    bool x_log = false, y_log = false;
     // Points and curve.
     std::vector<float> digitized_x, digitized_y;
     std::int16_t next_digitized_row = 1;
@@ -38,6 +39,7 @@ struct DocumentSnapshot {
     std::vector<Segment> drawing;
     std::array<TextBox, 4> Text4;
     CheckBox Check2;
+    std::array<CheckBox, 2> Check4;
     TextBox distance, tension_box;
     Grid Grid1, Grid2;
     ComboBox Combo1;

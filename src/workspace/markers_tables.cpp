@@ -18,8 +18,8 @@ void append_digitized_row(App& app, double X, double Y) {
     Grid& g = app.Form2.Grid1;
     g.set_rows(r + 1);
     g.cell(r, 0) = format_number(r, "#######0");
-    g.cell(r, 1) = format_number(X, kRowPattern);
-    g.cell(r, 2) = format_number(Y, kRowPattern);
+    g.cell(r, 1) = format_axis_number(X, kRowPattern, app.state.x_log);
+    g.cell(r, 2) = format_axis_number(Y, kRowPattern, app.state.y_log);
     app.state.next_digitized_row = static_cast<std::int16_t>(r + 1);
 }
 
@@ -29,8 +29,8 @@ void append_control_row(App& app, double X, double Y) {
     Grid& g = app.Form2.Grid2;
     g.set_rows(i + 2);
     g.cell(i + 1, 0) = format_number(i, "#######0");
-    g.cell(i + 1, 1) = format_number(X, kRowPattern);
-    g.cell(i + 1, 2) = format_number(Y, kRowPattern);
+    g.cell(i + 1, 1) = format_axis_number(X, kRowPattern, app.state.x_log);
+    g.cell(i + 1, 2) = format_axis_number(Y, kRowPattern, app.state.y_log);
 }
 
 void refill_control_table(App& app) {
@@ -41,8 +41,8 @@ void refill_control_table(App& app) {
         const GraphPoint p = image_to_graph(s, s.control_x[i], s.control_y[i]);
         g.set_rows(i + 2);
         g.cell(i + 1, 0) = format_number(i, "#######0");
-        g.cell(i + 1, 1) = format_number(p.X, kRowPattern);
-        g.cell(i + 1, 2) = format_number(p.Y, kRowPattern);
+        g.cell(i + 1, 1) = format_axis_number(p.X, kRowPattern, s.x_log);
+        g.cell(i + 1, 2) = format_axis_number(p.Y, kRowPattern, s.y_log);
     }
     if (last < 0) {
         // The empty look that the spline Clear leaves: one row with blank coordinates.
@@ -57,8 +57,8 @@ void refill_control_table(App& app) {
 void update_control_row(App& app, int i, double X, double Y) {
     Grid& g = app.Form2.Grid2;
     if (i < 0 || i + 1 >= g.rows()) return;
-    g.cell(i + 1, 1) = format_number(X, "#####0.0###");
-    g.cell(i + 1, 2) = format_number(Y, "#####0.0###");
+    g.cell(i + 1, 1) = format_axis_number(X, "#####0.0###", app.state.x_log);
+    g.cell(i + 1, 2) = format_axis_number(Y, "#####0.0###", app.state.y_log);
 }
 
 void place_digitized_marker(App& app, int k, float x, float y) {

@@ -25,7 +25,7 @@ TEST_F(WindowTest, MenusHoldTheirItemsInOrderWithAccessKeys) {
               (QStringList{"Open dig...", "Load &image...", "-", "Save dig...", "Save [digitize.txt]",
                            "Save [spline.txt]", "-", "E&xit"}));
     EXPECT_EQ(texts(top[1]->menu()->actions()),
-              (QStringList{"Reset image size", "Clear image", "-", "Preference..."}));
+              (QStringList{"Reset image size", "Clear image", "Grid", "-", "Preference..."}));
     emit top[2]->menu()->aboutToShow();
     const QStringList window_items = texts(top[2]->menu()->actions());
     ASSERT_GE(window_items.size(), 3);
