@@ -380,7 +380,7 @@ void ControlPanel::sync() {
             if (text4_[i]->text() != qs(t.text)) text4_[i]->setText(qs(t.text));
             // A value the transform refused is marked until a calibration accepts it.
             text4_[i]->setStyleSheet(t.fault.empty() ? QString() : QStringLiteral("background: #ffc8c8"));
-            text4_[i]->setToolTip(qs(t.fault));
+            text4_[i]->set_fault(qs(t.fault));
         });
     for (int i = 0; i < 2; ++i)
         shown_check4_[i].sync(p.Check4[i], [&](const CheckBox& c) { check4_[i]->setChecked(c.value == 1); });

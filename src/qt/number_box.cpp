@@ -33,8 +33,14 @@ QString NumberBox::shownText() const {
     return showsWhole() ? text() : fontMetrics().elidedText(text(), Qt::ElideRight, textArea().width());
 }
 
+void NumberBox::set_fault(const QString& fault) {
+    fault_ = fault;
+    update_tooltip();
+}
+
 void NumberBox::update_tooltip() {
-    const QString tip = textFits() ? QString() : text();
+    // Why a value is refused comes first; otherwise a cut value shows whole in the tooltip.
+    const QString tip = !fault_.isEmpty() ? fault_ : textFits() ? QString() : text();
     if (toolTip() != tip) setToolTip(tip);
 }
 

@@ -13,6 +13,8 @@ public:
     explicit NumberBox(QWidget* parent = nullptr);
 
     // Whether the whole text fits the box's text area.
+    // Why the value cannot be used, shown as the tooltip; empty when it can.
+    void set_fault(const QString& fault);
     bool textFits() const;
     // The text as drawn: while editing the whole text, which the box scrolls; otherwise the text
     // fitted to the box.
@@ -27,6 +29,7 @@ protected:
 
 private:
     bool editing_ = false;
+    QString fault_;
 
     QRect textArea() const;
     bool showsWhole() const;

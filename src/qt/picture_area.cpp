@@ -189,7 +189,6 @@ QRect PictureArea::dirty_rect(const Overlay& a, const Overlay& b) const {
     return r.intersected(rect());
 }
 
-void PictureArea::sync(QPoint offset) {
 PictureArea::GridInputs PictureArea::grid_inputs() const {
     const App& a = app_;
     GridInputs in;
@@ -257,7 +256,7 @@ void PictureArea::paint_grid(QPainter& p, const QRect& bounds) {
         if (grid_labels_[i].intersects(bounds)) p.drawImage(grid_labels_[i].topLeft(), grid_label_image(grid_[i].label));
 }
 
-void PictureArea::sync() {
+void PictureArea::sync(QPoint offset) {
     const PictureBox& box = app_.form1.Picture1;
     const QRect geo = twips_rect(box.left, box.top, box.width, box.height).translated(offset);
     if (geometry() != geo) {

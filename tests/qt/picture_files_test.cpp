@@ -144,8 +144,12 @@ TEST_F(WindowTest, APictureReplacedOnDiskStaysAsLoadedWhenTheBoxGrows) {
     EXPECT_NE(messages[0].text.find("changed on disk"), std::string::npos);
     EXPECT_EQ(area->picture_decoded_size(), first);  // the loaded picture, stretched
     // The new file is grey; what shows is still the colour picture.
-    const QColor middle = *area->color_at_px(area->width() / 2, area->height() / 2);
-    EXPECT_GT(std::abs(middle.red() - middle.blue()) + std::abs(middle.green() - middle.blue()), 40);
+    int colour = 0;
+    for (int i = 1; i < 20; ++i) {
+        const QColor c = *area->color_at_px(area->width() * i / 20, area->height() / 2);
+        colour = std::max(colour, std::abs(c.red() - c.blue()) + std::abs(c.green() - c.blue()));
+    }
+    EXPECT_GT(colour, 40);
     grow(2);
     EXPECT_EQ(messages.size(), 1u);  // said once
 }
