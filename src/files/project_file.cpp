@@ -16,6 +16,7 @@
 #include "files/panel_commands.h"
 #include "state/transform.h"
 #include "ui/main_window.h"
+#include "ui/open_file.h"
 #include "workspace/markers_tables.h"
 
 namespace kurvex {
@@ -471,7 +472,7 @@ void menu_file_savedig(App& app) {
     if (!chosen) return;  // cancelled: nothing changes, nothing is written
 
     app.state.image_file = image;
-    write_dig_file(app, *chosen);
+    if (write_dig_file(app, *chosen)) note_project(app, *chosen);
     redraw_curve(app);
 }
 
@@ -483,7 +484,7 @@ void menu_open_digitize(App& app) {
     request.default_ext = ".dig";
     const auto chosen = app.platform.open_file_dialog(request);
     if (!chosen) return;
-    read_dig_file(app, *chosen);
+    if (read_dig_file(app, *chosen)) note_project(app, *chosen);
 }
 
 }  // namespace kurvex
