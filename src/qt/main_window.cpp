@@ -54,6 +54,7 @@ MainWindow::MainWindow() : app_(std::make_unique<App>(platform_)) {
         return QSize(std::max(1, int(std::ceil(fit.width() * dpr))), std::max(1, int(std::ceil(fit.height() * dpr))));
     };
     wire_picture();
+    pdf_ = std::make_unique<PopplerPdfPort>(this);
     build_menus();
 }
 
@@ -88,14 +89,18 @@ void MainWindow::build_menus() {
     QAction* load = file->addAction(QStringLiteral("Load &image..."));
     load->setObjectName("Menu_file_loadimage");
     connect(load, &QAction::triggered, this, [this] { handle([&] { Menu_file_loadimage(*app_); }); });
+    add_open_items(file);
     file->addSeparator();
     item(file, "Save dig...", "menu_file_savedig", menu_file_savedig);
     item(file, "Save [digitize.txt]", "menu_save_digitize", [](App& a) { Command2_Click(a, 2); });
     item(file, "Save [spline.txt]", "menu_save_spline", [](App& a) { Command1_Click(a, 3); });
+    add_export_items(file);
     file->addSeparator();
     QAction* exit = file->addAction(QStringLiteral("E&xit"));
     exit->setObjectName("Menu_file_exit");
     connect(exit, &QAction::triggered, this, [this] { handle([&] { Menu_file_exit(*app_); }); });
+
+    build_edit_menu();
 
     QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
     QAction* reset = view->addAction(QStringLiteral("Reset image size"));
@@ -182,6 +187,7 @@ void MainWindow::sync() {
     image_->sync();
     panel_->sync();
     prefs_->sync();
+    sync_recent();
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event) {
