@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing need, when they are missing.
 set -euo pipefail
-packages=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libjpeg-dev locales libgtest-dev libgmock-dev libbenchmark-dev libpoppler-qt6-dev "$@")
+packages=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libjpeg-dev locales libgtest-dev libgmock-dev libbenchmark-dev libpoppler-qt6-dev libpng-dev "$@")
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

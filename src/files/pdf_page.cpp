@@ -79,6 +79,7 @@ bool load_pdf_page(App& app, PdfPort& port, const std::optional<std::string>& gi
         app.platform.message_box("The picture \"" + target + "\" could not be written: " + error + ".", kPdfTitle);
         return false;
     }
+    port.written(written);
     return load_picture_file(app, written);
 }
 

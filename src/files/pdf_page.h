@@ -30,6 +30,9 @@ public:
     virtual ReplaceAnswer ask_replace(const std::string& picture) = 0;
     // The page as PNG bytes, or an empty text with `error` saying why.
     virtual std::string render_png(const std::string& pdf, int page, int dpi, std::string& error) = 0;
+    // The page last rendered now lies in `picture`, about to be loaded: a port that still holds
+    // its pixels may hand them to the picture loader, which then need not decode the file.
+    virtual void written(const std::string& picture) { (void)picture; }
 };
 
 inline constexpr const char* kPdfFilter = "PDF (*.pdf)|*.pdf|All file (*.*)|*.*|";

@@ -7,6 +7,7 @@
 
 #include "qt/main_window.h"
 #include "ui/command_line.h"
+#include "ui/open_file.h"
 
 namespace {
 
@@ -34,8 +35,9 @@ int main(int argc, char** argv) {
                                                           : QSize(1024, 768);
     window.resize(screen);
     window.start(screen);
-    // The file named on the command line opens after the banner, as if chosen in the File menu.
-    if (!command.file.empty()) window.open_file(command.file);
+    // The file named on the command line opens after the banner, as if chosen in the File menu:
+    // by its full path, so that a project saved elsewhere still finds the picture.
+    if (!command.file.empty()) window.open_file(kurvex::full_path(command.file));
     window.showMaximized();
     // The image window takes the focus once the frame is up (showing activates the last child).
     QTimer::singleShot(0, &window, [&window] { window.focus_picture(); });

@@ -18,6 +18,7 @@
 #include "files/table_export.h"
 #include "qt/convert.h"
 #include "qt/main_window.h"
+#include "qt/png_writer.h"
 #include "ui/open_file.h"
 
 namespace kurvex::qt {
@@ -118,12 +119,7 @@ void MainWindow::copy_table(TableChoice table) {
 
 void MainWindow::paste_image() {
     const QImage image = QApplication::clipboard()->image();
-    QByteArray png;
-    if (!image.isNull()) {
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
-    }
+    const QByteArray png = encode_png_fast(image);
     const QDateTime now = QDateTime::currentDateTime();
     const DateTime when{now.date().year(), now.date().month(), now.date().day(),
                         now.time().hour(), now.time().minute(), now.time().second()};

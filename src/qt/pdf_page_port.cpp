@@ -14,6 +14,7 @@
 #include <QSpinBox>
 
 #include "qt/convert.h"
+#include "qt/png_writer.h"
 
 namespace kurvex::qt {
 
@@ -93,17 +94,18 @@ std::string PopplerPdfPort::render_png(const std::string& pdf, int page, int dpi
         error = "the page is too large at this resolution, or damaged";
         return {};
     }
-    // A page is paper: opaque, so the PNG needs no alpha channel.
-    image = image.convertToFormat(QImage::Format_RGB888);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    // Light compression: a 300 dpi page is written in a fraction of the time the default takes.
-    if (!image.save(&buffer, "PNG", 80)) {
+    const QByteArray png = encode_png_fast(image);
+    if (png.isEmpty()) {
         error = "the picture could not be encoded";
         return {};
     }
+    last_page_ = std::move(image);
     return png.toStdString();
+}
+
+void PopplerPdfPort::written(const std::string& picture) {
+    if (offer_picture && !last_page_.isNull()) offer_picture(QString::fromStdString(picture), std::move(last_page_));
+    last_page_ = QImage();
 }
 
 }  // namespace kurvex::qt

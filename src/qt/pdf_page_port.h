@@ -1,5 +1,6 @@
 #pragma once
 // PDF pages through Poppler, and the dialogs of "Load PDF page...".
+#include <QImage>
 #include <QWidget>
 #include <functional>
 
@@ -19,9 +20,14 @@ public:
     std::optional<PdfPageChoice> ask_page(const std::string& pdf, int pages) override;
     ReplaceAnswer ask_replace(const std::string& picture) override;
     std::string render_png(const std::string& pdf, int page, int dpi, std::string& error) override;
+    void written(const std::string& picture) override;
+
+    // Receives the pixels of the page just written, with the file they went to.
+    std::function<void(const QString& path, QImage image)> offer_picture;
 
 private:
     QWidget* parent_;
+    QImage last_page_;
 };
 
 }  // namespace kurvex::qt
