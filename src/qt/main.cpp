@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QIcon>
 #include <QScreen>
 #include <QTimer>
 #include <iostream>
@@ -27,6 +28,8 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);  // takes its own options out of argv
     QApplication::setApplicationName(QStringLiteral("Kurvex"));
     QApplication::setOrganizationName(QStringLiteral("Kurvex"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("kurvex"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("kurvex")));
     command = kurvex::parse_command_line(arguments(argc, argv));
     if (const auto status = kurvex::run_without_window(command, std::cout, std::cerr)) return *status;
 
