@@ -24,7 +24,9 @@ int main(int argc, char** argv) {
         QPainter p(&writer);
         p.setFont(QFont(QStringLiteral("Serif"), 10));
         for (int line = 0; line < 60; ++line)
-            p.drawText(QPointF(250, 250 + 50 * line), QStringLiteral("Line %1 of a paper's text, with numbers 3.14159 and 2.71828.").arg(line));
+            p.drawText(
+                QPointF(250, 250 + 50 * line),
+                QStringLiteral("Line %1 of a paper's text, with numbers 3.14159 and 2.71828.").arg(line));
         p.drawRect(QRectF(400, 2000, 1600, 1000));
         QPainterPath curve(QPointF(400, 3000));
         curve.cubicTo(QPointF(900, 1900), QPointF(1500, 3100), QPointF(2000, 2100));
@@ -45,8 +47,8 @@ int main(int argc, char** argv) {
         window.open_file((pdf).toStdString());
         window.repaint();
         QApplication::processEvents();
-        std::printf("run %d: A4 page at 300 dpi shown in %lld ms (%s)\n", run, static_cast<long long>(t.elapsed()),
-                    window.app().state.image_file.c_str());
+        std::printf("run %d: A4 page at 300 dpi shown in %lld ms (%s)\n", run,
+                    static_cast<long long>(t.elapsed()), window.app().state.image_file.c_str());
         QFile::remove(QString::fromStdString(window.app().state.image_file));
         if (argc > 1 && run == 3) QFile::copy(pdf, QString::fromLocal8Bit(argv[1]));
     }

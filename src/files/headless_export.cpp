@@ -61,7 +61,8 @@ int run_headless_export(const ExportJob& job, std::ostream& err) {
     bool ok = true;
     if (job.digitize)
         ok = save_file_or_report(app, *job.digitize, digitize_export_text(app), "Save [digitize.txt]") && ok;
-    if (job.spline) ok = save_file_or_report(app, *job.spline, spline_export_text(app), "Save [spline.txt]") && ok;
+    if (job.spline)
+        ok = save_file_or_report(app, *job.spline, spline_export_text(app), "Save [spline.txt]") && ok;
     for (const std::string& m : platform.messages) err << "kurvex: " << m << '\n';
     return ok ? 0 : 1;
 }

@@ -32,7 +32,8 @@ bool write_fd(int fd, std::string_view bytes) {
 
 std::string write_new_file(const std::string& folder, const std::string& stem, const std::string& ext,
                            std::string_view bytes, std::string& error) {
-    const std::filesystem::path dir = folder.empty() ? std::filesystem::path(".") : std::filesystem::path(folder);
+    const std::filesystem::path dir =
+        folder.empty() ? std::filesystem::path(".") : std::filesystem::path(folder);
     for (int n = 1; n < 1000; ++n) {
         const std::string name = stem + (n == 1 ? std::string() : "-" + std::to_string(n)) + ext;
         const std::string path = folder.empty() ? name : (dir / name).string();
@@ -57,8 +58,8 @@ std::string write_new_file(const std::string& folder, const std::string& stem, c
 
 std::string pasted_picture_stem(const DateTime& t) {
     char buf[64];
-    std::snprintf(buf, sizeof buf, "pasted-%04d%02d%02d-%02d%02d%02d", t.year, t.month, t.day, t.hour, t.minute,
-                  t.second);
+    std::snprintf(buf, sizeof buf, "pasted-%04d%02d%02d-%02d%02d%02d", t.year, t.month, t.day, t.hour,
+                  t.minute, t.second);
     return buf;
 }
 
@@ -79,8 +80,8 @@ bool paste_image(App& app, std::string_view png, const DateTime& now) {
     const std::string folder = paste_folder(app);
     const std::string path = write_new_file(folder, pasted_picture_stem(now), ".png", png, error);
     if (path.empty()) {
-        app.platform.message_box("The pasted picture could not be written to \"" + folder + "\": " + error + ".",
-                                 kPasteTitle);
+        app.platform.message_box(
+            "The pasted picture could not be written to \"" + folder + "\": " + error + ".", kPasteTitle);
         return false;
     }
     return load_picture_file(app, path);
@@ -88,7 +89,8 @@ bool paste_image(App& app, std::string_view png, const DateTime& now) {
 
 std::string pdf_page_picture_path(const std::string& pdf, int page, int dpi) {
     const std::filesystem::path p(pdf);
-    const std::string name = p.stem().string() + "-p" + std::to_string(page) + "-" + std::to_string(dpi) + "dpi.png";
+    const std::string name =
+        p.stem().string() + "-p" + std::to_string(page) + "-" + std::to_string(dpi) + "dpi.png";
     return (p.parent_path() / name).string();
 }
 

@@ -13,7 +13,8 @@ namespace kurvex {
 bool is_pdf_path(const std::string& path) {
     if (path.size() < 4) return false;
     std::string ext = path.substr(path.size() - 4);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return ext == ".pdf";
 }
 
@@ -76,7 +77,8 @@ bool load_pdf_page(App& app, PdfPort& port, const std::optional<std::string>& gi
         written = write_new_file(t.parent_path().string(), t.stem().string(), ".png", png, error);
     }
     if (written.empty()) {
-        app.platform.message_box("The picture \"" + target + "\" could not be written: " + error + ".", kPdfTitle);
+        app.platform.message_box("The picture \"" + target + "\" could not be written: " + error + ".",
+                                 kPdfTitle);
         return false;
     }
     port.written(written);

@@ -12,13 +12,16 @@ namespace {
 
 constexpr const char* kExportCsvTitle = "Export CSV";
 
-std::size_t at(int i) { return static_cast<std::size_t>(i); }
+std::size_t at(int i) {
+    return static_cast<std::size_t>(i);
+}
 
 template <class Row>
 void for_each_row(const App& app, TableChoice table, Row row) {
     const AppState& s = app.state;
     if (table == TableChoice::Digitized) {
-        for (int k = 1; k < s.next_digitized_row && at(k) < s.digitized_x.size() && at(k) < s.digitized_y.size(); ++k)
+        for (int k = 1;
+             k < s.next_digitized_row && at(k) < s.digitized_x.size() && at(k) < s.digitized_y.size(); ++k)
             row(k, image_to_graph(s, s.digitized_x[at(k)], s.digitized_y[at(k)]));
     } else {
         for (int i = 0; i <= s.last_control && i <= control_capacity; ++i)
@@ -79,8 +82,8 @@ std::string spline_csv_text(const App& app) {
     if (s.last_control > 1) {
         for (int j = 0; j <= s.curve_last && j <= curve_capacity; ++j) {
             const GraphPoint p = image_to_graph(s, s.curve_x[at(j)], s.curve_y[at(j)]);
-            out += line({"curve", std::to_string(j), shortest_number_text(p.X), shortest_number_text(p.Y)}, ',',
-                        "\r\n");
+            out += line({"curve", std::to_string(j), shortest_number_text(p.X), shortest_number_text(p.Y)},
+                        ',', "\r\n");
         }
     }
     return out;
@@ -100,7 +103,8 @@ void menu_file_export_csv(App& app) {
     request.file_name = spline ? "spline.csv" : "digitize.csv";
     const auto chosen = app.platform.save_file_dialog(request);
     if (!chosen) return;
-    save_file_or_report(app, *chosen, spline ? spline_csv_text(app) : digitized_csv_text(app), kExportCsvTitle);
+    save_file_or_report(app, *chosen, spline ? spline_csv_text(app) : digitized_csv_text(app),
+                        kExportCsvTitle);
 }
 
 }  // namespace kurvex

@@ -56,7 +56,8 @@ void MainWindow::add_open_items(QMenu* file) {
     // The list is kept with the user's settings, not in the preferences file.
     const QStringList saved = QSettings().value(kRecentKey).toStringList();
     for (const QString& path : saved)
-        if (app_->MDIForm1.recent_files.size() < kRecentLimit) app_->MDIForm1.recent_files.push_back(ss(path));
+        if (app_->MDIForm1.recent_files.size() < kRecentLimit)
+            app_->MDIForm1.recent_files.push_back(ss(path));
     sync_recent();
 
     // A picture, a project or a PDF dropped on the window opens as through the File menu.
@@ -71,10 +72,12 @@ void MainWindow::sync_recent() {
         recent_menu_->clear();
         int n = 1;
         for (const QString& path : paths) {
-            QAction* a = recent_menu_->addAction(QStringLiteral("&%1 %2").arg(n++).arg(QFileInfo(path).fileName()));
+            QAction* a =
+                recent_menu_->addAction(QStringLiteral("&%1 %2").arg(n++).arg(QFileInfo(path).fileName()));
             a->setToolTip(path);
             a->setStatusTip(path);
-            connect(a, &QAction::triggered, this, [this, p = ss(path)] { handle([&] { open_recent(*app_, p); }); });
+            connect(a, &QAction::triggered, this,
+                    [this, p = ss(path)] { handle([&] { open_recent(*app_, p); }); });
         }
         if (paths.isEmpty()) recent_menu_->addAction(QStringLiteral("(none yet)"))->setEnabled(false);
     });
@@ -121,9 +124,11 @@ void MainWindow::paste_image() {
     const QImage image = QApplication::clipboard()->image();
     const QByteArray png = encode_png_fast(image);
     const QDateTime now = QDateTime::currentDateTime();
-    const DateTime when{now.date().year(), now.date().month(), now.date().day(),
+    const DateTime when{now.date().year(), now.date().month(),  now.date().day(),
                         now.time().hour(), now.time().minute(), now.time().second()};
-    handle([&] { kurvex::paste_image(*app_, std::string_view(png.constData(), std::size_t(png.size())), when); });
+    handle([&] {
+        kurvex::paste_image(*app_, std::string_view(png.constData(), std::size_t(png.size())), when);
+    });
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {

@@ -23,7 +23,8 @@ namespace {
 std::unique_ptr<Poppler::Document> open_pdf(const std::string& pdf, std::string& error) {
     std::unique_ptr<Poppler::Document> doc = Poppler::Document::load(QString::fromStdString(pdf));
     if (!doc) {
-        error = QFileInfo::exists(QString::fromStdString(pdf)) ? "it is no PDF, or a damaged one" : "it does not exist";
+        error = QFileInfo::exists(QString::fromStdString(pdf)) ? "it is no PDF, or a damaged one"
+                                                               : "it does not exist";
         return nullptr;
     }
     if (doc->isLocked()) {
@@ -67,8 +68,8 @@ std::optional<PdfPageChoice> PopplerPdfPort::ask_page(const std::string& pdf, in
 ReplaceAnswer PopplerPdfPort::ask_replace(const std::string& picture) {
     if (intercept_replace) return intercept_replace(picture);
     QMessageBox box(QMessageBox::Question, QString::fromUtf8(kPdfTitle),
-                    QStringLiteral("\"%1\" already exists.").arg(QString::fromStdString(picture)), QMessageBox::NoButton,
-                    parent_);
+                    QStringLiteral("\"%1\" already exists.").arg(QString::fromStdString(picture)),
+                    QMessageBox::NoButton, parent_);
     QPushButton* replace = box.addButton(QStringLiteral("Replace"), QMessageBox::DestructiveRole);
     QPushButton* existing = box.addButton(QStringLiteral("Use existing"), QMessageBox::AcceptRole);
     box.addButton(QMessageBox::Cancel);
@@ -104,7 +105,8 @@ std::string PopplerPdfPort::render_png(const std::string& pdf, int page, int dpi
 }
 
 void PopplerPdfPort::written(const std::string& picture) {
-    if (offer_picture && !last_page_.isNull()) offer_picture(QString::fromStdString(picture), std::move(last_page_));
+    if (offer_picture && !last_page_.isNull())
+        offer_picture(QString::fromStdString(picture), std::move(last_page_));
     last_page_ = QImage();
 }
 

@@ -84,7 +84,8 @@ PictureInfo QtPlatform::load_picture(const std::string& path) {
     DecodedPicture decoded;
     if (!offered_.isNull() && file == offered_path_) {
         decoded.own_size = offered_.size();
-        const QSize target = fitted_size ? fitted_size(offered_.size()).boundedTo(offered_.size()) : offered_.size();
+        const QSize target =
+            fitted_size ? fitted_size(offered_.size()).boundedTo(offered_.size()) : offered_.size();
         decoded.image = offered_.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                             .convertToFormat(offered_.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
                                                                         : QImage::Format_RGB32);

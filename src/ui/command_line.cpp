@@ -78,7 +78,8 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
         if (!kind) return fail("unknown curve \"" + *curve + "\": choose cubic, bspline or tension");
         c.curve_kind = *kind;
     }
-    if (files.size() > 1) return fail("only one picture or project can be named, not " + std::to_string(files.size()));
+    if (files.size() > 1)
+        return fail("only one picture or project can be named, not " + std::to_string(files.size()));
     if (!files.empty()) c.file = files.front();
 
     const bool exporting = c.export_digitize || c.export_spline;
@@ -104,7 +105,8 @@ bool has_toolkit_options(const std::vector<std::string>& args) {
 bool is_project_path(const std::string& path) {
     if (path.size() < 4) return false;
     std::string ext = path.substr(path.size() - 4);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
     return ext == ".dig";
 }
 
@@ -127,7 +129,9 @@ std::string help_text() {
            "Exit status: 0 done, 1 the project or an export failed, 2 a wrong command line.\n";
 }
 
-std::string version_text() { return std::string("Kurvex ") + KURVEX_VERSION + "\n"; }
+std::string version_text() {
+    return std::string("Kurvex ") + KURVEX_VERSION + "\n";
+}
 
 std::optional<int> run_without_window(const CommandLine& command, std::ostream& out, std::ostream& err) {
     switch (command.action) {

@@ -23,7 +23,8 @@ class HeadlessExportTest : public testing::WorkDirTest {
 protected:
     // A project made as a user makes one: axes set and calibrated, points and control points
     // clicked, then saved.
-    void make_project(const std::string& path, int points, int controls, bool rotated, const std::string& image) {
+    void make_project(const std::string& path, int points, int controls, bool rotated,
+                      const std::string& image) {
         testing::FakePlatform p;
         App a(p);
         start_program(a);
@@ -34,9 +35,11 @@ protected:
         for (int i = 0; i < 4; ++i) a.Form2.Text4[i].text = values[i];
         compute_transform(a);
         Option1_Click(a, AddPoint);
-        for (int k = 0; k < points; ++k) Picture1_MouseDown(a, 1, 0, 1200.f + 61.f * k, 5000.f - 37.f * (k % 11));
+        for (int k = 0; k < points; ++k)
+            Picture1_MouseDown(a, 1, 0, 1200.f + 61.f * k, 5000.f - 37.f * (k % 11));
         Option1_Click(a, AddControl);
-        for (int i = 0; i < controls; ++i) Picture1_MouseDown(a, 1, 0, 1300.f + 150.f * i, 4800.f - 90.f * (i % 5));
+        for (int i = 0; i < controls; ++i)
+            Picture1_MouseDown(a, 1, 0, 1300.f + 150.f * i, 4800.f - 90.f * (i % 5));
         ASSERT_EQ(a.state.next_digitized_row, points + 1);
         ASSERT_EQ(a.state.last_control, controls - 1);
         ASSERT_TRUE(write_dig_file(a, path));

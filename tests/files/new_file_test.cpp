@@ -57,7 +57,8 @@ TEST_F(NewFileTest, AFolderThatCannotBeWrittenIsReported) {
 }
 
 TEST(PdfPagePicture, NamesThePageAndResolutionBesideThePdf) {
-    EXPECT_EQ(pdf_page_picture_path("/papers/a paper ü.v2.pdf", 3, 300), "/papers/a paper ü.v2-p3-300dpi.png");
+    EXPECT_EQ(pdf_page_picture_path("/papers/a paper ü.v2.pdf", 3, 300),
+              "/papers/a paper ü.v2-p3-300dpi.png");
     EXPECT_EQ(pdf_page_picture_path("paper.pdf", 12, 150), "paper-p12-150dpi.png");
 }
 

@@ -82,7 +82,8 @@ TEST_F(PdfPageTest, UnreadablePdfsAndPagesThatAreNotThereAreReported) {
     port.choice = PdfPageChoice{5, 300};
     EXPECT_FALSE(load_pdf_page(app, port, pdf));
     ASSERT_EQ(platform.messages.size(), 2u);
-    EXPECT_EQ(platform.messages[0].text, "The PDF \"" + (dir / "absent.pdf").string() + "\" cannot be read: it does not exist.");
+    EXPECT_EQ(platform.messages[0].text,
+              "The PDF \"" + (dir / "absent.pdf").string() + "\" cannot be read: it does not exist.");
     EXPECT_EQ(platform.messages[1].text, "The PDF \"" + pdf + "\" has no page 5.");
     port.choice = std::nullopt;  // cancelled
     EXPECT_FALSE(load_pdf_page(app, port, pdf));

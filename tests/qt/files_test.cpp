@@ -14,8 +14,8 @@
 
 #include "files/table_export.h"
 #include "qt/convert.h"
-#include "state/transform.h"
 #include "qt/window_fixture.h"
+#include "state/transform.h"
 #include "workspace/pointer_tools.h"
 #include "workspace/tool_choice.h"
 
@@ -49,9 +49,11 @@ protected:
         app.Form2.Text4[3].text = "-3";
         compute_transform(app);
         Option1_Click(app, AddPoint);
-        for (int k = 0; k < 9; ++k) Picture1_MouseDown(app, 1, 0, 1500.f + 433.f * k, 3000.f + 97.f * (k % 4));
+        for (int k = 0; k < 9; ++k)
+            Picture1_MouseDown(app, 1, 0, 1500.f + 433.f * k, 3000.f + 97.f * (k % 4));
         Option1_Click(app, AddControl);
-        for (int i = 0; i < controls; ++i) Picture1_MouseDown(app, 1, 0, 1200.f + 300.f * i, 2500.f + 170.f * (i % 3));
+        for (int i = 0; i < controls; ++i)
+            Picture1_MouseDown(app, 1, 0, 1200.f + 300.f * i, 2500.f + 170.f * (i % 3));
         window->sync();
         const QString path = dir.filePath(name);
         window->platform().intercept_file_dialog = [&](const FileDialogRequest&, bool) {
@@ -77,13 +79,15 @@ TEST_F(FilesTest, TheHeadlessExportWritesTheWindowsFilesForEachCurve) {
             menu_item(window->menuBar(), "menu_save_digitize")->trigger();
             menu_item(window->menuBar(), "menu_save_spline")->trigger();
             QByteArray err;
-            ASSERT_EQ(run_program({"--export-digitize", "head d.txt", "--export-spline", "head s.txt", "--curve",
-                                   kinds[kind], project},
+            ASSERT_EQ(run_program({"--export-digitize", "head d.txt", "--export-spline", "head s.txt",
+                                   "--curve", kinds[kind], project},
                                   dir.path(), &err),
                       0)
                 << err.toStdString();
-            EXPECT_EQ(read_all(dir.filePath("head d.txt")), read_all(dir.filePath("digitize.txt"))) << kinds[kind];
-            EXPECT_EQ(read_all(dir.filePath("head s.txt")), read_all(dir.filePath("spline.txt"))) << kinds[kind];
+            EXPECT_EQ(read_all(dir.filePath("head d.txt")), read_all(dir.filePath("digitize.txt")))
+                << kinds[kind];
+            EXPECT_EQ(read_all(dir.filePath("head s.txt")), read_all(dir.filePath("spline.txt")))
+                << kinds[kind];
         }
     }
     // A damaged project: the window's reason on stderr, a failure status, nothing written.
@@ -93,7 +97,8 @@ TEST_F(FilesTest, TheHeadlessExportWritesTheWindowsFilesForEachCurve) {
     bad.close();
     QByteArray err;
     EXPECT_EQ(run_program({"--export-spline", "bad s.txt", "bad.dig"}, dir.path(), &err), 1);
-    EXPECT_TRUE(err.startsWith("kurvex: The project \"bad.dig\" cannot be opened: it ends after line 2")) << err.toStdString();
+    EXPECT_TRUE(err.startsWith("kurvex: The project \"bad.dig\" cannot be opened: it ends after line 2"))
+        << err.toStdString();
     EXPECT_FALSE(QFile::exists(dir.filePath("bad s.txt")));
 }
 

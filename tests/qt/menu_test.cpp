@@ -45,8 +45,9 @@ TEST_F(WindowTest, LoadImageThroughTheMenuShowsThePicture) {
     menu_item(window->menuBar(), "Menu_file_loadimage")->trigger();
     EXPECT_EQ(asked.title, "Load image");
     EXPECT_EQ(asked.default_ext, ".jpg");
-    EXPECT_EQ(asked.filter, std::string(kPicturesFilter) +
-                                "JPEG (*.jpg)|*.jpg|GIF (*.gif)|*.gif|Bitmap (*.bmp)|*.bmp|All file (*.*)|*.*|");
+    EXPECT_EQ(asked.filter,
+              std::string(kPicturesFilter) +
+                  "JPEG (*.jpg)|*.jpg|GIF (*.gif)|*.gif|Bitmap (*.bmp)|*.bmp|All file (*.*)|*.*|");
 
     App& app = window->app();
     EXPECT_EQ(app.state.image_file, sample);

@@ -23,8 +23,12 @@ TEST(RecentFiles, NewestFirstWithoutRepeatsAndAtMostEight) {
         {{"/a.png", "/b.dig"}, "/c.png", {"/c.png", "/a.png", "/b.dig"}},
         {{"/a.png", "/b.dig", "/c.png"}, "/c.png", {"/c.png", "/a.png", "/b.dig"}},
         {{"/a.png", "/b.dig"}, "/x/../a.png", {"/a.png", "/b.dig"}},
-        {{"/1", "/2", "/3", "/4", "/5", "/6", "/7", "/8"}, "/9", {"/9", "/1", "/2", "/3", "/4", "/5", "/6", "/7"}},
-        {{"/1", "/2", "/3", "/4", "/5", "/6", "/7", "/8"}, "/8", {"/8", "/1", "/2", "/3", "/4", "/5", "/6", "/7"}},
+        {{"/1", "/2", "/3", "/4", "/5", "/6", "/7", "/8"},
+         "/9",
+         {"/9", "/1", "/2", "/3", "/4", "/5", "/6", "/7"}},
+        {{"/1", "/2", "/3", "/4", "/5", "/6", "/7", "/8"},
+         "/8",
+         {"/8", "/1", "/2", "/3", "/4", "/5", "/6", "/7"}},
     };
     for (const auto& c : cases) {
         List list = c.before;
@@ -59,8 +63,8 @@ TEST_F(OpenFileTest, AMissingRecentFileSaysSoAndLeavesTheList) {
 
     open_recent(app, (dir / "gone.dig").string());
     ASSERT_EQ(platform.messages.size(), 1u);
-    EXPECT_EQ(platform.messages[0].text, "\"" + (dir / "gone.dig").string() +
-                                             "\" is no longer there; it is taken off the Recent list.");
+    EXPECT_EQ(platform.messages[0].text,
+              "\"" + (dir / "gone.dig").string() + "\" is no longer there; it is taken off the Recent list.");
     EXPECT_EQ(platform.messages[0].title, "Recent");
     EXPECT_EQ(app.MDIForm1.recent_files, (List{(dir / "here.png").string()}));
 
@@ -73,7 +77,8 @@ TEST_F(OpenFileTest, TheMenusKeepTheRecentListAndTheCurrentProject) {
     platform.open_answers = {std::string("a.png")};
     platform.pictures["a.png"] = PictureInfo{true, 4800, 3600, {}};
     Menu_file_loadimage(app);
-    EXPECT_EQ(platform.open_requests[0].filter.rfind("Pictures (", 0), 0u) << "the Pictures filter comes first";
+    EXPECT_EQ(platform.open_requests[0].filter.rfind("Pictures (", 0), 0u)
+        << "the Pictures filter comes first";
     platform.save_answers = {std::string("p.dig")};
     menu_file_savedig(app);
     EXPECT_EQ(app.MDIForm1.project_file, (dir / "p.dig").string());
