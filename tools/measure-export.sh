@@ -29,6 +29,11 @@ if [ ${#projects[@]} -eq 0 ]; then
   } > "$work/full.dig"
   projects=("$work/sample.dig" "$work/full.dig")
 fi
+# The start of the program alone, in the same run, for reference.
+start=$(date +%s%N)
+for _ in $(seq 1 "$runs"); do env -u DISPLAY "$program" --version >/dev/null; done
+end=$(date +%s%N)
+printf '%-40s %-8s %6.1f ms per start\n' "(kurvex --version)" "" "$(echo "($end - $start) / $runs / 1000000" | bc -l)"
 for project in "${projects[@]}"; do
   for curve in cubic bspline tension; do
     start=$(date +%s%N)

@@ -1,5 +1,6 @@
 #include "files/headless_export.h"
 
+#include <filesystem>
 #include <fstream>
 #include <ostream>
 #include <vector>
@@ -40,6 +41,14 @@ private:
 }  // namespace
 
 int run_headless_export(const ExportJob& job, std::ostream& err) {
+    // An export named after the project itself would replace it: most likely a slip of the hand.
+    for (const auto& out : {job.digitize, job.spline}) {
+        std::error_code ec;
+        if (out && std::filesystem::equivalent(*out, job.project, ec)) {
+            err << "kurvex: the export \"" << *out << "\" would replace the project itself\n";
+            return 1;
+        }
+    }
     HeadlessPlatform platform;
     App app(platform);
     start_program(app, StartOptions{.banner = false, .preferences_file = false});

@@ -124,6 +124,12 @@ TEST_F(HeadlessExportTest, AnExportThatCannotBeWrittenFails) {
     std::ostringstream err;
     EXPECT_EQ(run_headless_export({"p.dig", "no such folder/d.txt", std::nullopt, CubicSpline}, err), 1);
     EXPECT_NE(err.str().find("no such folder/d.txt"), std::string::npos) << err.str();
+
+    const std::string project = testing::read_file(dir / "p.dig");
+    err.str("");
+    EXPECT_EQ(run_headless_export({"p.dig", std::nullopt, "./p.dig", CubicSpline}, err), 1);
+    EXPECT_EQ(err.str(), "kurvex: the export \"./p.dig\" would replace the project itself\n");
+    EXPECT_EQ(testing::read_file(dir / "p.dig"), project);
 }
 
 }  // namespace
