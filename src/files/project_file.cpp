@@ -15,6 +15,7 @@
 #include "files/panel_commands.h"
 #include "state/transform.h"
 #include "ui/main_window.h"
+#include "ui/open_file.h"
 #include "workspace/markers_tables.h"
 
 namespace kurvex {
@@ -606,6 +607,7 @@ bool menu_file_savedig(App& app) {
 
     app.state.image_file = image;
     const bool saved = write_dig_file(app, *chosen);
+    if (saved) note_project(app, *chosen);
     redraw_curve(app);
     return saved;
 }
@@ -619,7 +621,7 @@ void menu_open_digitize(App& app) {
     request.default_ext = ".dig";
     const auto chosen = app.platform.open_file_dialog(request);
     if (!chosen) return;
-    read_dig_file(app, *chosen);
+    if (read_dig_file(app, *chosen)) note_project(app, *chosen);
 }
 
 }  // namespace kurvex

@@ -55,6 +55,10 @@ MainWindow::MainWindow() : app_(std::make_unique<App>(platform_)) {
         return QSize(std::max(1, int(std::ceil(fit.width() * dpr))), std::max(1, int(std::ceil(fit.height() * dpr))));
     };
     wire_picture();
+    pdf_ = std::make_unique<PopplerPdfPort>(this);
+    pdf_->offer_picture = [this](const QString& path, QImage image) {
+        platform_.offer_picture(path, std::move(image));
+    };
     build_menus();
 }
 
@@ -107,10 +111,12 @@ void MainWindow::build_menus() {
     QAction* load = file->addAction(QStringLiteral("Load &image..."));
     load->setObjectName("Menu_file_loadimage");
     connect(load, &QAction::triggered, this, [this] { handle([&] { Menu_file_loadimage(*app_); }); });
+    add_open_items(file);
     file->addSeparator();
     item(file, "Save dig...", "menu_file_savedig", menu_file_savedig);
     item(file, "Save [digitize.txt]", "menu_save_digitize", [](App& a) { Command2_Click(a, 2); });
     item(file, "Save [spline.txt]", "menu_save_spline", [](App& a) { Command1_Click(a, 3); });
+    add_export_items(file);
     file->addSeparator();
     QAction* exit = file->addAction(QStringLiteral("E&xit"));
     exit->setObjectName("Menu_file_exit");
@@ -131,6 +137,8 @@ void MainWindow::build_menus() {
         app_->history.redo(*app_);
         sync();
     });
+    edit->addSeparator();
+    build_edit_menu(edit);
 
     QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
     QAction* reset = view->addAction(QStringLiteral("Reset image size"));
@@ -221,6 +229,7 @@ void MainWindow::sync() {
     panel_->sync();
     prefs_->sync();
     update_edit_menu();
+    sync_recent();
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event) {

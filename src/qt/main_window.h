@@ -5,8 +5,10 @@
 #include <QMdiSubWindow>
 #include <memory>
 
+#include "files/table_export.h"
 #include "qt/control_panel.h"
 #include "qt/image_window.h"
+#include "qt/pdf_page_port.h"
 #include "qt/prefs_window.h"
 #include "qt/qt_platform.h"
 #include "qt/sync.h"
@@ -29,6 +31,11 @@ public:
     // Shows what the last handler changed.
     void sync();
 
+    // A picture, a project or a PDF named outside the file dialogs: on the command line or
+    // dropped on the window.
+    void open_file(const std::string& path);
+    PopplerPdfPort& pdf_port() { return *pdf_; }
+
     App& app() { return *app_; }
     QtPlatform& platform() { return platform_; }
     ImageWindow* image_window() const { return image_; }
@@ -42,6 +49,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void build_menus();
@@ -49,6 +58,13 @@ private:
     void update_edit_menu();
     void wire_picture();
     void sync_window(QMdiSubWindow* sub, const Window& w, Shown<Window>& shown);
+    // Files in and numbers out (main_window_files.cpp).
+    void add_open_items(QMenu* file);
+    void add_export_items(QMenu* file);
+    void build_edit_menu(QMenu* edit);
+    void copy_table(TableChoice table);
+    void paste_image();
+    void sync_recent();
 
     QtPlatform platform_;
     std::unique_ptr<App> app_;
@@ -66,6 +82,9 @@ private:
     Shown<Window> shown_frame_, shown_image_, shown_panel_, shown_prefs_;
     bool started_ = false;
     bool placing_ = false;  // while the view itself moves a child window
+    std::unique_ptr<PopplerPdfPort> pdf_;
+    QMenu* recent_menu_ = nullptr;
+    Shown<std::vector<std::string>> shown_recent_;
 };
 
 }  // namespace kurvex::qt

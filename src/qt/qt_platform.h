@@ -1,5 +1,6 @@
 #pragma once
 // The platform port implemented with Qt: dialogs, message boxes and the picture.
+#include <QImage>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -33,6 +34,13 @@ public:
     // window), so that a large scan is decoded only at the resolution the box shows.
     std::function<QSize(QSize own)> fitted_size;
 
+    // Pixels the program itself just wrote to `path` (a rendered PDF page): the next load of that
+    // path takes them instead of decoding the file again.
+    void offer_picture(const QString& path, QImage image) {
+        offered_path_ = path;
+        offered_ = std::move(image);
+    }
+
     void message_box(const std::string& text, const std::string& title) override;
     SaveAnswer ask_save_changes(const std::string& text, const std::string& title) override;
     std::optional<std::string> open_file_dialog(const FileDialogRequest& request) override;
@@ -50,6 +58,8 @@ private:
     QWidget* parent_ = nullptr;
     PictureArea* picture_ = nullptr;
     std::unique_ptr<decode::RegionReader> regions_;  // the loaded picture's file
+    QString offered_path_;
+    QImage offered_;
 };
 
 }  // namespace kurvex::qt

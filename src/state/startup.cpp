@@ -10,9 +10,9 @@
 
 namespace kurvex {
 
-void start_program(App& app) {
-    app.platform.message_box(kBannerText, kBannerTitle);
-    init_state(app);
+void start_program(App& app, StartOptions options) {
+    if (options.banner) app.platform.message_box(kBannerText, kBannerTitle);
+    init_state(app, options.preferences_file);
     // The image window's first load fits the picture area and places the lines.
     app.form1.window.visible = true;
     Picture1_DblClick(app);
@@ -28,7 +28,7 @@ void start_program(App& app) {
     init_controls(app);
 }
 
-void init_state(App& app) {
+void init_state(App& app, bool preferences_file) {
     AppState& s = app.state;
     s.next_handle = 0;
     s.last_control = -1;
@@ -43,7 +43,7 @@ void init_state(App& app) {
     s.control_y.fill(0);
     s.digitized_x.assign(digitized_capacity + 1, 0.0f);
     s.digitized_y.assign(digitized_capacity + 1, 0.0f);
-    load_startup_preferences(app);
+    if (preferences_file) load_startup_preferences(app);
 }
 
 void set_grid_column_widths(Grid& grid) {

@@ -47,6 +47,7 @@ void keep_image_size(App& app, int mode) {
 #include "files/project_file.h"
 #include "files/number_text.h"
 #include "state/transform.h"
+#include "ui/open_file.h"
 #include "workspace/rescale.h"
 #include "workspace/view_reset.h"
 
@@ -85,14 +86,15 @@ bool loadimage(App& app, const std::string& imagefile, bool report_failure) {
 void Menu_file_loadimage(App& app) {
     FileDialogRequest request;
     request.file_name = app.state.image_file;
-    request.filter = "JPEG (*.jpg)|*.jpg|GIF (*.gif)|*.gif|Bitmap (*.bmp)|*.bmp|All file (*.*)|*.*|";
+    request.filter = std::string(kPicturesFilter) +
+                     "JPEG (*.jpg)|*.jpg|GIF (*.gif)|*.gif|Bitmap (*.bmp)|*.bmp|All file (*.*)|*.*|";
     request.filter_index = 1;
     request.default_ext = ".jpg";
     request.title = "Load image";
     const auto chosen = app.platform.open_file_dialog(request);
     if (!chosen) return;  // a cancelled dialog changes nothing
     // The name is kept only when the picture is shown, so a later save names what is on screen.
-    if (loadimage(app, *chosen)) app.state.image_file = *chosen;
+    load_picture_file(app, *chosen);
 }
 
 void rescale_axes(App& app) {

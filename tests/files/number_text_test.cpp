@@ -2,18 +2,19 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-
 #include <bit>
 #include <clocale>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <limits>
 #include <optional>
 #include <random>
 #include <string>
 #include <vector>
+
+#include "support/comma_locale.h"
 
 namespace kurvex {
 namespace {
@@ -345,28 +346,9 @@ TEST(NumberTextRoundTrip, DoublesSurviveWriteAndRead) {
 
 // Under a locale whose decimal separator is the comma, text still uses the point both ways.
 TEST(NumberTextLocale, IgnoresACommaDecimalLocale) {
-    const char* names[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8", "de_DE",
-                           "fr_FR"};
-    const char* chosen = nullptr;
-    for (const char* name : names)
-        if (std::setlocale(LC_ALL, name) != nullptr) {
-            chosen = name;
-            break;
-        }
-    if (chosen == nullptr) {
-        // No comma-decimal locale installed: compile one into a private folder for this test.
-        const std::string dir = (std::filesystem::temp_directory_path() / "kurvex-locale").string();
-        const std::string cmd = "localedef -i de_DE -f UTF-8 '" + dir + "/de_DE.UTF-8' >/dev/null 2>&1";
-        std::filesystem::create_directories(dir);
-        if (std::system(cmd.c_str()) == 0) {
-            ::setenv("LOCPATH", dir.c_str(), 1);
-            if (std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr) chosen = "de_DE.UTF-8";
-        }
-    }
+    const char* chosen = testing::use_comma_decimal_locale();
     if (chosen == nullptr) GTEST_SKIP() << "no comma-decimal locale could be made (localedef, locales package)";
-    struct Restore {
-        ~Restore() { std::setlocale(LC_ALL, "C"); }
-    } restore;
+    testing::RestoreCLocale restore;
     ASSERT_STREQ(std::localeconv()->decimal_point, ",") << chosen;
 
     EXPECT_EQ(format_number(1.5, "######0.0###"), "1.5");

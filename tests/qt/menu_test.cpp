@@ -5,6 +5,7 @@
 
 #include "qt/convert.h"
 #include "qt/window_fixture.h"
+#include "ui/open_file.h"
 
 namespace kurvex::qt {
 namespace {
@@ -19,20 +20,19 @@ TEST_F(WindowTest, MenusHoldTheirItemsInOrderWithAccessKeys) {
     QMenuBar* bar = window->menuBar();
     EXPECT_EQ(texts(bar->actions()), (QStringList{"&File", "&Edit", "&View", "&Window", "&Help"}));
     QList<QAction*> top = bar->actions();
-    EXPECT_EQ(texts(top[1]->menu()->actions()), (QStringList{"Undo", "Redo"}));
-    top.removeAt(1);  // the items the frame has always had follow
     EXPECT_EQ(texts(top[0]->menu()->actions()),
-              (QStringList{"Open dig...", "Load &image...", "-", "Save dig...", "Save [digitize.txt]",
-                           "Save [spline.txt]", "-", "E&xit"}));
-    EXPECT_EQ(texts(top[1]->menu()->actions()),
+              (QStringList{"Open dig...", "Load &image...", "Load PDF page...", "Recent", "-", "Save dig...",
+                           "Save [digitize.txt]", "Save [spline.txt]", "Export CSV...", "-", "E&xit"}));
+    EXPECT_EQ(texts(top[1]->menu()->actions()), (QStringList{"Undo", "Redo", "-", "Paste image", "Copy table"}));
+    EXPECT_EQ(texts(top[2]->menu()->actions()),
               (QStringList{"Reset image size", "Clear image", "Grid", "-", "Preference..."}));
-    emit top[2]->menu()->aboutToShow();
-    const QStringList window_items = texts(top[2]->menu()->actions());
+    emit top[3]->menu()->aboutToShow();
+    const QStringList window_items = texts(top[3]->menu()->actions());
     ASSERT_GE(window_items.size(), 3);
     EXPECT_EQ(window_items[0], "Tile");
     EXPECT_TRUE(window_items.filter("Image").size() == 1 && window_items.filter("Control panel").size() == 1);
     EXPECT_TRUE(window_items.filter("Preference").isEmpty()) << "a hidden window is not listed";
-    EXPECT_EQ(texts(top[3]->menu()->actions()), (QStringList{"Please help yourself at this time"}));
+    EXPECT_EQ(texts(top[4]->menu()->actions()), (QStringList{"Please help yourself at this time"}));
 }
 
 TEST_F(WindowTest, LoadImageThroughTheMenuShowsThePicture) {
@@ -45,7 +45,9 @@ TEST_F(WindowTest, LoadImageThroughTheMenuShowsThePicture) {
     menu_item(window->menuBar(), "Menu_file_loadimage")->trigger();
     EXPECT_EQ(asked.title, "Load image");
     EXPECT_EQ(asked.default_ext, ".jpg");
-    EXPECT_EQ(asked.filter, "JPEG (*.jpg)|*.jpg|GIF (*.gif)|*.gif|Bitmap (*.bmp)|*.bmp|All file (*.*)|*.*|");
+    EXPECT_EQ(asked.filter,
+              std::string(kPicturesFilter) +
+                  "JPEG (*.jpg)|*.jpg|GIF (*.gif)|*.gif|Bitmap (*.bmp)|*.bmp|All file (*.*)|*.*|");
 
     App& app = window->app();
     EXPECT_EQ(app.state.image_file, sample);

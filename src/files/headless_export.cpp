@@ -1,0 +1,79 @@
+#include "files/headless_export.h"
+
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <vector>
+
+#include "curves/curve_settings.h"
+#include "files/panel_commands.h"
+#include "files/project_file.h"
+#include "state/startup.h"
+
+namespace kurvex {
+
+namespace {
+
+// A platform with no screen: messages are collected, dialogs are cancelled, and pictures are not
+// decoded, since no number the exports hold depends on the pixels or on the picture's size.
+class HeadlessPlatform : public Platform {
+public:
+    std::vector<std::string> messages;
+
+    void message_box(const std::string& text, const std::string&) override { messages.push_back(text); }
+    std::optional<std::string> open_file_dialog(const FileDialogRequest&) override { return std::nullopt; }
+    std::optional<std::string> save_file_dialog(const FileDialogRequest&) override { return std::nullopt; }
+    std::optional<Color> choose_color(Color) override { return std::nullopt; }
+    PictureInfo load_picture(const std::string& path) override {
+        // Only whether the file can be read is checked, so that a project whose picture has gone
+        // gets the same warning as in the window.
+        if (!std::ifstream(path, std::ios::binary)) return {false, 0, 0, "the file cannot be read"};
+        return {true, kNominalWidth, kNominalHeight, {}};
+    }
+    void clear_picture() override {}
+    std::optional<Color> color_at(float, float) override { return std::nullopt; }
+    void end_program() override {}
+
+private:
+    static constexpr float kNominalWidth = 9600, kNominalHeight = 7200;  // 640 x 480 pixels
+};
+
+}  // namespace
+
+int run_headless_export(const ExportJob& job, std::ostream& err) {
+    // An export named after the project itself would replace it: most likely a slip of the hand.
+    for (const auto& out : {job.digitize, job.spline}) {
+        std::error_code ec;
+        if (out && std::filesystem::equivalent(*out, job.project, ec)) {
+            err << "kurvex: the export \"" << *out << "\" would replace the project itself\n";
+            return 1;
+        }
+    }
+    HeadlessPlatform platform;
+    App app(platform);
+    start_program(app, StartOptions{.banner = false, .preferences_file = false});
+    platform.messages.clear();
+
+    if (!read_dig_file(app, job.project)) {
+        for (const std::string& m : platform.messages) err << "kurvex: " << m << '\n';
+        return 1;
+    }
+    for (const std::string& m : platform.messages) err << "kurvex: warning: " << m << '\n';
+    platform.messages.clear();
+
+    if (job.curve_kind != app.Form2.Combo1.list_index) {
+        // As a pick in the curve-type box after opening.
+        app.Form2.Combo1.list_index = job.curve_kind;
+        Combo1_Click(app);
+    }
+
+    bool ok = true;
+    if (job.digitize)
+        ok = save_file_or_report(app, *job.digitize, digitize_export_text(app), "Save [digitize.txt]") && ok;
+    if (job.spline)
+        ok = save_file_or_report(app, *job.spline, spline_export_text(app), "Save [spline.txt]") && ok;
+    for (const std::string& m : platform.messages) err << "kurvex: " << m << '\n';
+    return ok ? 0 : 1;
+}
+
+}  // namespace kurvex

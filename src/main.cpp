@@ -1,0 +1,48 @@
+// The program as the shell starts it. Help, version, a wrong command line and the export without
+// a window are served here, by the core alone; the window is its own program, started in this
+// process's place, so that an export never loads the window toolkit or the PDF library.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "ui/command_line.h"
+
+#ifndef KURVEX_WINDOW_DIR
+#define KURVEX_WINDOW_DIR "../libexec/kurvex"
+#endif
+
+namespace {
+
+// The window program: beside this one (the build tree), or where the installation puts it.
+std::string window_program() {
+    std::error_code ec;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    const std::filesystem::path dir = ec ? std::filesystem::path(".") : self.parent_path();
+    for (const std::filesystem::path& candidate :
+         {dir / "kurvex-window", dir / KURVEX_WINDOW_DIR / "kurvex-window"}) {
+        if (::access(candidate.c_str(), X_OK) == 0) return candidate.lexically_normal().string();
+    }
+    return (dir / KURVEX_WINDOW_DIR / "kurvex-window").lexically_normal().string();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    // The toolkit's own options ("-platform offscreen") are the window program's to read.
+    if (!kurvex::has_toolkit_options(args)) {
+        const kurvex::CommandLine command = kurvex::parse_command_line(args);
+        if (const auto status = kurvex::run_without_window(command, std::cout, std::cerr)) return *status;
+    }
+    const std::string window = window_program();
+    ::execv(window.c_str(), argv);
+    std::cerr << "kurvex: the window program \"" << window << "\" cannot be started: " << std::strerror(errno)
+              << "\n";
+    return 1;
+}

@@ -1,0 +1,161 @@
+#include "ui/command_line.h"
+
+#include <algorithm>
+#include <cctype>
+#include <ostream>
+
+#include "files/headless_export.h"
+
+#ifndef KURVEX_VERSION
+#define KURVEX_VERSION "1.0"
+#endif
+
+namespace kurvex {
+
+namespace {
+
+CommandLine fail(std::string why) {
+    CommandLine c;
+    c.action = CommandAction::Error;
+    c.error = std::move(why);
+    return c;
+}
+
+std::optional<int> curve_kind_named(const std::string& name) {
+    if (name == "cubic") return CubicSpline;
+    if (name == "bspline") return BSpline;
+    if (name == "tension") return TensionSpline;
+    return std::nullopt;
+}
+
+}  // namespace
+
+CommandLine parse_command_line(const std::vector<std::string>& args) {
+    CommandLine c;
+    std::vector<std::string> files;
+    std::optional<std::string> curve;
+    bool options_end = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (options_end || a.size() < 2 || a[0] != '-') {
+            if (a.empty()) return fail("an empty file name was given");
+            files.push_back(a);
+            continue;
+        }
+        if (a == "--") {
+            options_end = true;
+            continue;
+        }
+        if (a == "--help" || a == "-h") {
+            c.action = CommandAction::Help;
+            return c;
+        }
+        if (a == "--version") {
+            c.action = CommandAction::Version;
+            return c;
+        }
+        const std::size_t eq = a.find('=');
+        const std::string name = a.substr(0, eq);
+        std::optional<std::string>* slot = name == "--export-digitize" ? &c.export_digitize
+                                           : name == "--export-spline" ? &c.export_spline
+                                           : name == "--curve"         ? &curve
+                                                                       : nullptr;
+        if (!slot) return fail("unknown option \"" + a + "\"");
+        if (slot->has_value()) return fail("option " + name + " is given twice");
+        std::string value;
+        if (eq != std::string::npos) {
+            value = a.substr(eq + 1);
+        } else {
+            if (i + 1 >= args.size()) return fail("option " + name + " needs a value");
+            value = args[++i];
+        }
+        if (value.empty()) return fail("option " + name + " needs a value");
+        *slot = value;
+    }
+
+    if (curve) {
+        const auto kind = curve_kind_named(*curve);
+        if (!kind) return fail("unknown curve \"" + *curve + "\": choose cubic, bspline or tension");
+        c.curve_kind = *kind;
+    }
+    if (files.size() > 1)
+        return fail("only one picture or project can be named, not " + std::to_string(files.size()));
+    if (!files.empty()) c.file = files.front();
+
+    const bool exporting = c.export_digitize || c.export_spline;
+    if (!exporting) {
+        if (curve) return fail("--curve goes with --export-spline");
+        return c;
+    }
+    if (c.file.empty()) return fail("the export needs a project file (.dig)");
+    if (c.export_digitize && c.export_spline && *c.export_digitize == *c.export_spline)
+        return fail("the two exports cannot go to the same file");
+    c.action = CommandAction::Export;
+    return c;
+}
+
+bool has_toolkit_options(const std::vector<std::string>& args) {
+    for (const std::string& a : args) {
+        if (a == "--") return false;
+        if (a.size() >= 2 && a[0] == '-' && a[1] != '-' && a != "-h") return true;
+    }
+    return false;
+}
+
+bool is_project_path(const std::string& path) {
+    if (path.size() < 4) return false;
+    std::string ext = path.substr(path.size() - 4);
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
+    return ext == ".dig";
+}
+
+std::string help_text() {
+    return "Usage: kurvex [FILE]\n"
+           "       kurvex --export-digitize OUT --export-spline OUT [--curve KIND] PROJECT\n"
+           "\n"
+           "Reads numbers off a picture of a graph. FILE is a picture to load or a project (.dig)\n"
+           "to open; the window starts with it after the banner.\n"
+           "\n"
+           "The export writes the files the window's \"Save [digitize.txt]\" and \"Save [spline.txt]\"\n"
+           "write after opening PROJECT, to the names given, without a window or a display:\n"
+           "  --export-digitize OUT  the digitized points\n"
+           "  --export-spline OUT    the control points and the sampled curve\n"
+           "  --curve KIND           the curve sampled: cubic (the default), bspline or tension\n"
+           "\n"
+           "  -h, --help             print this help and end\n"
+           "  --version              print the version and end\n"
+           "\n"
+           "Exit status: 0 done, 1 the project or an export failed, 2 a wrong command line.\n";
+}
+
+std::string version_text() {
+    return std::string("Kurvex ") + KURVEX_VERSION + "\n";
+}
+
+std::optional<int> run_without_window(const CommandLine& command, std::ostream& out, std::ostream& err) {
+    switch (command.action) {
+        case CommandAction::Start:
+            return std::nullopt;
+        case CommandAction::Help:
+            out << help_text();
+            return 0;
+        case CommandAction::Version:
+            out << version_text();
+            return 0;
+        case CommandAction::Error:
+            err << "kurvex: " << command.error << "\nTry \"kurvex --help\" for more information.\n";
+            return 2;
+        case CommandAction::Export: {
+            ExportJob job;
+            job.project = command.file;
+            job.digitize = command.export_digitize;
+            job.spline = command.export_spline;
+            job.curve_kind = command.curve_kind;
+            return run_headless_export(job, err);
+        }
+    }
+    return 2;
+}
+
+}  // namespace kurvex

@@ -1,0 +1,56 @@
+#include "ui/open_file.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "files/project_file.h"
+#include "ui/command_line.h"
+#include "ui/main_window.h"
+
+namespace kurvex {
+
+std::string full_path(const std::string& path) {
+    std::error_code ec;
+    const std::filesystem::path abs = std::filesystem::absolute(path, ec);
+    if (ec) return path;
+    return abs.lexically_normal().string();
+}
+
+void remember_recent(std::vector<std::string>& list, const std::string& path) {
+    const std::string full = full_path(path);
+    std::erase(list, full);
+    list.insert(list.begin(), full);
+    if (list.size() > kRecentLimit) list.resize(kRecentLimit);
+}
+
+bool load_picture_file(App& app, const std::string& path) {
+    if (!loadimage(app, path)) return false;
+    app.state.image_file = path;
+    remember_recent(app.MDIForm1.recent_files, path);
+    return true;
+}
+
+bool open_file(App& app, const std::string& path) {
+    if (!is_project_path(path)) return load_picture_file(app, path);
+    if (!read_dig_file(app, path)) return false;
+    note_project(app, path);
+    return true;
+}
+
+void note_project(App& app, const std::string& path) {
+    app.MDIForm1.project_file = full_path(path);
+    remember_recent(app.MDIForm1.recent_files, path);
+}
+
+void open_recent(App& app, const std::string& path) {
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) {
+        std::erase(app.MDIForm1.recent_files, path);
+        app.platform.message_box("\"" + path + "\" is no longer there; it is taken off the Recent list.",
+                                 kRecentTitle);
+        return;
+    }
+    open_file(app, path);
+}
+
+}  // namespace kurvex

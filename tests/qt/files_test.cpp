@@ -1,0 +1,188 @@
+#include <QClipboard>
+#include <QComboBox>
+#include <QDropEvent>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMimeData>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QProcess>
+#include <QTableView>
+#include <QTest>
+#include <QUrl>
+#include <filesystem>
+
+#include "files/table_export.h"
+#include "qt/convert.h"
+#include "qt/window_fixture.h"
+#include "state/transform.h"
+#include "workspace/pointer_tools.h"
+#include "workspace/tool_choice.h"
+
+namespace kurvex::qt {
+namespace {
+
+QByteArray read_all(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing " + path.toUtf8() + ">");
+}
+
+// The program started as a user starts it from a shell, with no display at all.
+int run_program(const QStringList& args, const QString& work_dir, QByteArray* err = nullptr) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(name);
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(work_dir);
+    p.start(QStringLiteral(KURVEX_PROGRAM), args);
+    if (!p.waitForFinished(20000)) return -1;
+    if (err) *err = p.readAllStandardError();
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+class FilesTest : public WindowTest {
+protected:
+    // A project made in the window: axes calibrated, points and control points clicked, saved.
+    QString make_project(const QString& name, int controls) {
+        App& app = window->app();
+        app.Form2.Text4[1].text = "7.25";
+        app.Form2.Text4[3].text = "-3";
+        compute_transform(app);
+        Option1_Click(app, AddPoint);
+        for (int k = 0; k < 9; ++k)
+            Picture1_MouseDown(app, 1, 0, 1500.f + 433.f * k, 3000.f + 97.f * (k % 4));
+        Option1_Click(app, AddControl);
+        for (int i = 0; i < controls; ++i)
+            Picture1_MouseDown(app, 1, 0, 1200.f + 300.f * i, 2500.f + 170.f * (i % 3));
+        window->sync();
+        const QString path = dir.filePath(name);
+        window->platform().intercept_file_dialog = [&](const FileDialogRequest&, bool) {
+            return std::optional<std::string>(ss(path));
+        };
+        menu_item(window->menuBar(), "menu_file_savedig")->trigger();
+        return path;
+    }
+};
+
+TEST_F(FilesTest, TheHeadlessExportWritesTheWindowsFilesForEachCurve) {
+    const QString sample = QStringLiteral(KURVEX_SOURCE_DIR "/examples/sample.dig");
+    const QString projects[] = {make_project(QStringLiteral("made here ü.dig"), 9), sample};
+    for (const QString& project : projects) {
+        window->platform().intercept_file_dialog = [&](const FileDialogRequest&, bool) {
+            return std::optional<std::string>(ss(project));
+        };
+        menu_item(window->menuBar(), "menu_open_digitize")->trigger();
+        auto* combo = window->control_panel()->findChild<QComboBox*>("Combo1");
+        const char* kinds[] = {"cubic", "bspline", "tension"};
+        for (int kind = 0; kind < 3; ++kind) {
+            emit combo->activated(kind);
+            menu_item(window->menuBar(), "menu_save_digitize")->trigger();
+            menu_item(window->menuBar(), "menu_save_spline")->trigger();
+            QByteArray err;
+            ASSERT_EQ(run_program({"--export-digitize", "head d.txt", "--export-spline", "head s.txt",
+                                   "--curve", kinds[kind], project},
+                                  dir.path(), &err),
+                      0)
+                << err.toStdString();
+            EXPECT_EQ(read_all(dir.filePath("head d.txt")), read_all(dir.filePath("digitize.txt")))
+                << kinds[kind];
+            EXPECT_EQ(read_all(dir.filePath("head s.txt")), read_all(dir.filePath("spline.txt")))
+                << kinds[kind];
+        }
+    }
+    // A damaged project: the window's reason on stderr, a failure status, nothing written.
+    QFile bad(dir.filePath("bad.dig"));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("[dig file]\r\nbad.dig\r\n");
+    bad.close();
+    QByteArray err;
+    EXPECT_EQ(run_program({"--export-spline", "bad s.txt", "bad.dig"}, dir.path(), &err), 1);
+    EXPECT_TRUE(err.startsWith("kurvex: The project \"bad.dig\" cannot be opened: it ends after line 2"))
+        << err.toStdString();
+    EXPECT_FALSE(QFile::exists(dir.filePath("bad s.txt")));
+}
+
+TEST_F(FilesTest, APdfPageIsRenderedBesideThePdfAndShown) {
+    const QString pdf = dir.filePath("a paper ü.pdf");
+    {
+        QPdfWriter writer(pdf);
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        writer.setResolution(300);
+        QPainter painter(&writer);
+        painter.drawText(QPointF(300, 300), QStringLiteral("page one"));
+        writer.newPage();
+        painter.fillRect(QRectF(600, 600, 1200, 900), Qt::black);  // a block on page 2
+    }
+    std::optional<int> pages_seen;
+    window->pdf_port().intercept_page = [&](int pages) {
+        pages_seen = pages;
+        return std::optional<PdfPageChoice>(PdfPageChoice{2, 150});
+    };
+    window->platform().intercept_file_dialog = [&](const FileDialogRequest& r, bool) {
+        EXPECT_EQ(r.title, "Load PDF page");
+        return std::optional<std::string>(ss(pdf));
+    };
+    QElapsedTimer timer;
+    timer.start();
+    menu_item(window->menuBar(), "menu_file_loadpdf")->trigger();
+    const qint64 ms = timer.elapsed();
+    EXPECT_EQ(pages_seen, 2);
+    const QString png = dir.filePath("a paper ü-p2-150dpi.png");
+    ASSERT_TRUE(QFile::exists(png)) << ms;
+    App& app = window->app();
+    EXPECT_EQ(app.state.image_file, ss(png));
+    // A4 at 150 dpi is 1240 x 1754 pixels; the caption gives twips (15 per pixel at 96 dpi).
+    const QImage page(png);
+    EXPECT_EQ(page.size(), QSize(1240, 1754));
+    EXPECT_EQ(app.form1.Label1.caption, ss(png) + " 18600x26310");
+    EXPECT_LT(qGray(page.pixel(600 / 2 + 100, 600 / 2 + 100)), 50) << "the block of page 2 is there";
+}
+
+TEST_F(FilesTest, DropPasteAndCopyBringFilesInAndNumbersOut) {
+    App& app = window->app();
+    // A picture dropped on the window loads as through the File menu.
+    const QString chart = dir.filePath("dropped chart ü.png");
+    QImage(320, 240, QImage::Format_RGB32).save(chart);
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(chart)});
+    QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window.get(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window.get(), &drop);
+    EXPECT_EQ(app.state.image_file, ss(chart));
+
+    // Ctrl+V on the picture pastes the clipboard's picture as a new PNG in the working directory.
+    QImage shot(200, 100, QImage::Format_RGB32);
+    shot.fill(Qt::red);
+    QApplication::clipboard()->setImage(shot);
+    PictureArea* area = window->image_window()->picture();
+    area->setFocus();
+    QTest::keyClick(area, Qt::Key_V, Qt::ControlModifier);
+    const QString pasted = QString::fromStdString(app.state.image_file);
+    EXPECT_TRUE(QFileInfo(pasted).fileName().startsWith("pasted-")) << pasted.toStdString();
+    EXPECT_EQ(QFileInfo(pasted).absolutePath(), QFileInfo(dir.path()).canonicalFilePath());
+    EXPECT_EQ(QImage(pasted).size(), QSize(200, 100));
+
+    // Ctrl+C on the digitized-point table puts its rows on the clipboard.
+    Option1_Click(app, AddPoint);
+    Picture1_MouseDown(app, 1, 0, 1000, 2000);
+    Picture1_MouseDown(app, 1, 0, 1777, 2222);
+    window->sync();
+    QTableView* grid = window->control_panel()->grid1();
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(ss(QApplication::clipboard()->text()), table_clipboard_text(app, TableChoice::Digitized));
+    EXPECT_EQ(QApplication::clipboard()->text().count('\n'), 3);
+
+    // Both files are on the Recent list, newest first, with their full paths as tooltips.
+    QAction* recent = menu_item(window->menuBar(), "menu_file_recent");
+    ASSERT_NE(recent, nullptr);
+    const QList<QAction*> items = recent->menu()->actions();
+    ASSERT_GE(items.size(), 2);
+    EXPECT_EQ(items[0]->toolTip(), QFileInfo(pasted).absoluteFilePath());
+    EXPECT_EQ(items[1]->toolTip(), QFileInfo(chart).absoluteFilePath());
+}
+
+}  // namespace
+}  // namespace kurvex::qt
