@@ -21,6 +21,7 @@ public:
     std::vector<std::string> messages;
 
     void message_box(const std::string& text, const std::string&) override { messages.push_back(text); }
+    SaveAnswer ask_save_changes(const std::string&, const std::string&) override { return SaveAnswer::Cancel; }
     std::optional<std::string> open_file_dialog(const FileDialogRequest&) override { return std::nullopt; }
     std::optional<std::string> save_file_dialog(const FileDialogRequest&) override { return std::nullopt; }
     std::optional<Color> choose_color(Color) override { return std::nullopt; }
@@ -32,6 +33,7 @@ public:
     }
     void clear_picture() override {}
     std::optional<Color> color_at(float, float) override { return std::nullopt; }
+    PicturePixels read_picture_region(const PictureRegionRequest&) override { return {}; }
     void end_program() override {}
 
 private:

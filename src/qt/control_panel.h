@@ -16,6 +16,7 @@
 #include <functional>
 
 #include "qt/grid_model.h"
+#include "qt/number_box.h"
 #include "qt/sync.h"
 #include "ui/app.h"
 
@@ -54,7 +55,7 @@ private:
     std::array<int, 8> option1_width_{};  // designed widths, pixels
     QCheckBox* check2_;
     std::array<QCheckBox*, 2> check4_{};  // "log" of the x and the y axis
-    std::array<QLineEdit*, 4> text4_{};
+    std::array<NumberBox*, 4> text4_{};
     QLineEdit* text1_;
     QLineEdit* text2_;
     QLabel* text3_;

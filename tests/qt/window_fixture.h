@@ -33,6 +33,11 @@ protected:
         window->platform().intercept_message = [this](const std::string& text, const std::string& title) {
             messages.push_back({text, title});
         };
+        // Unsaved changes are given up unless a test answers otherwise.
+        window->platform().intercept_save_question = [this](const std::string& text) {
+            save_questions.push_back(text);
+            return SaveAnswer::Discard;
+        };
         window->resize(1200, 850);
         window->start(QSize(1200, 850));
         window->show();
@@ -51,6 +56,7 @@ protected:
     QString old;
     std::unique_ptr<MainWindow> window;
     std::vector<Message> messages;
+    std::vector<std::string> save_questions;
 };
 
 }  // namespace kurvex::qt
