@@ -11,9 +11,15 @@ namespace kurvex {
 
 namespace {
 
-float scaled(float v, double r) { return static_cast<float>(v * r); }
+float scaled(float v, double r) { return saturated_position(v * r); }
 
 }  // namespace
+
+float saturated_position(double v) {
+    constexpr double kLimit = 2147483648.0;
+    if (!(v == v)) return 0;
+    return static_cast<float>(std::clamp(v, -kLimit, kLimit));
+}
 
 void scale_drawing(App& app, double rx, double ry) {
     if (!(rx > 0) || !(ry > 0) || !std::isfinite(rx) || !std::isfinite(ry)) return;
@@ -52,8 +58,8 @@ void scale_drawing(App& app, double rx, double ry) {
     // The samples are scaled rather than computed again: a new fit of the scaled control points
     // would bend a little differently when the box is stretched more one way than the other.
     for (std::size_t i = 0; i < s.curve_x.size(); ++i) {
-        s.curve_x[i] *= rx;
-        s.curve_y[i] *= ry;
+        s.curve_x[i] = saturated_position(s.curve_x[i] * rx);
+        s.curve_y[i] = saturated_position(s.curve_y[i] * ry);
     }
     redraw_curve(app);
 }

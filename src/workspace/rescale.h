@@ -4,6 +4,10 @@
 
 namespace kurvex {
 
+// A position scaled in double precision, held as a float: saturated at +-2^31 twips, the range a
+// project holds, so that a box size of almost nothing never overflows the conversion.
+float saturated_position(double v);
+
 // Scales the ruler, the cursor marker, the digitized and control points with their markers and
 // the sampled curve by rx across and ry down, and redraws the curve. The axis lines are left to
 // the caller, since the view reset puts them at their default places instead.

@@ -164,3 +164,21 @@ TEST_F(ResizeTest, ScalingByNothingOrByAnInvalidRatioChangesNothing) {
 
 }  // namespace
 }  // namespace kurvex
+
+namespace kurvex {
+namespace {
+
+// A reference size of almost nothing (a damaged or hostile project) gives a huge scale: positions
+// saturate at the range a project holds instead of overflowing.
+TEST_F(ResizeTest, AlmostNoReferenceSizeSaturatesThePositions) {
+    app.state.ref_width = 1e-30f;
+    app.state.ref_height = 1e-30f;
+    form1_MouseUp(app);
+    for (float v : {app.form1.Line_x.X2, app.form1.Line_d.X2, app.state.digitized_x[1], app.state.control_y[2]}) {
+        EXPECT_TRUE(std::isfinite(v));
+        EXPECT_LE(std::fabs(v), 2147483648.0f);
+    }
+}
+
+}  // namespace
+}  // namespace kurvex
