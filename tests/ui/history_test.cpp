@@ -11,6 +11,7 @@
 #include "state/startup.h"
 #include "state/transform.h"
 #include "support/work_dir.h"
+#include "ui/calibrated_chart.h"
 #include "ui/main_window.h"
 #include "workspace/cursor.h"
 #include "workspace/pointer_tools.h"
@@ -19,19 +20,10 @@
 namespace kurvex {
 namespace {
 
-class HistoryTest : public testing::WorkDirTest {
+class HistoryTest : public testing::CalibratedChartTest {
 protected:
     void SetUp() override {
-        testing::WorkDirTest::SetUp();
-        platform.pictures["chart.jpg"] = PictureInfo{true, 9600, 7200, {}};
-        app.MDIForm1.window.width = 12000;
-        app.MDIForm1.window.height = 9000;
-        start_program(app);
-        platform.open_answers.push_back("chart.jpg");
-        Menu_file_loadimage(app);
-        const char* values[] = {"0", "10", "0", "100"};
-        for (int i = 0; i < 4; ++i) app.Form2.Text4[i].text = values[i];
-        compute_transform(app);
+        testing::CalibratedChartTest::SetUp();
         event([&] { Option1_Click(app, AddPoint); });
         press(2500, 3000);
         press(4100, 2200);
@@ -42,7 +34,7 @@ protected:
 
 public:
     // The table of edits below drives the fixture from plain functions.
-    using testing::WorkDirTest::app;
+    using testing::CalibratedChartTest::app;
 
     // One event as the window delivers it.
     void event(const std::function<void()>& handler, Gesture gesture = Gesture::Single) {

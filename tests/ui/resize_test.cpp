@@ -13,6 +13,7 @@
 #include "state/transform.h"
 #include "support/fake_platform.h"
 #include "support/work_dir.h"
+#include "ui/calibrated_chart.h"
 #include "ui/main_window.h"
 #include "workspace/pointer_tools.h"
 #include "workspace/rescale.h"
@@ -32,20 +33,10 @@ std::vector<std::string> table_texts(const App& app) {
     return out;
 }
 
-class ResizeTest : public testing::WorkDirTest {
+class ResizeTest : public testing::CalibratedChartTest {
 protected:
     void SetUp() override {
-        testing::WorkDirTest::SetUp();
-        platform.pictures["chart.jpg"] = PictureInfo{true, 9600, 7200, {}};
-        app.MDIForm1.window.width = 12000;
-        app.MDIForm1.window.height = 9000;
-        start_program(app);
-        platform.open_answers.push_back("chart.jpg");
-        Menu_file_loadimage(app);
-        // A calibrated frame: x 0..10 along the x axis, y 0..100 up the y axis.
-        const char* values[] = {"0", "10", "0", "100"};
-        for (int i = 0; i < 4; ++i) app.Form2.Text4[i].text = values[i];
-        compute_transform(app);
+        testing::CalibratedChartTest::SetUp();
         Option1_Click(app, AddPoint);
         for (auto [x, y] : {std::pair{2500.f, 3000.f}, {4100.f, 2200.f}, {5300.f, 1700.f}})
             Picture1_MouseDown(app, 1, 0, x, y);
