@@ -100,6 +100,8 @@ PictureArea::PictureArea(App& app, QWidget* parent) : QWidget(parent), app_(app)
     grid_font_ = font();
     grid_font_.setPointSizeF(7);
     shown_ = snapshot();
+    grid_frame_.setSingleShot(true);
+    connect(&grid_frame_, &QTimer::timeout, this, [this] { refresh_grid(true); });
     settle_.setSingleShot(true);
     settle_.setInterval(150);
     connect(&settle_, &QTimer::timeout, this, [this] {
@@ -270,18 +272,29 @@ void PictureArea::sync(QPoint offset) {
         shown_ = std::move(now);
         if (!dirty.isEmpty()) update(dirty);
     }
+    refresh_grid(false);
+}
+
+void PictureArea::refresh_grid(bool due) {
     GridInputs in = grid_inputs();
-    if (!(in == grid_inputs_)) {
-        grid_inputs_ = std::move(in);
-        std::vector<GridLine> lines = calibration_grid(app_);
-        if (lines != grid_) {
-            QRect dirty = grid_rect();
-            grid_ = std::move(lines);
-            grid_labels_.clear();
-            for (const GridLine& g : grid_) grid_labels_.push_back(grid_label_rect(g));
-            dirty |= grid_rect();
-            update(dirty & rect());
-        }
+    if (in == grid_inputs_) return;
+    // A grid that moves repaints most of the picture. While the axes are dragged it follows them
+    // at most once a display frame: pointer events come faster than the screen shows them, and
+    // the last position of a burst is drawn when the frame is due.
+    if (!due && in.on && grid_inputs_.on && grid_clock_.isValid() && grid_clock_.elapsed() < kGridFrameMs) {
+        if (!grid_frame_.isActive()) grid_frame_.start(int(kGridFrameMs - grid_clock_.elapsed()));
+        return;
+    }
+    grid_clock_.restart();
+    grid_inputs_ = std::move(in);
+    std::vector<GridLine> lines = calibration_grid(app_);
+    if (lines != grid_) {
+        QRect dirty = grid_rect();
+        grid_ = std::move(lines);
+        grid_labels_.clear();
+        for (const GridLine& g : grid_) grid_labels_.push_back(grid_label_rect(g));
+        dirty |= grid_rect();
+        update(dirty & rect());
     }
 }
 

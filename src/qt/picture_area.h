@@ -4,6 +4,7 @@
 #include <QImage>
 #include <map>
 #include <QPainter>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
@@ -81,6 +82,7 @@ private:
     QRect grid_label_rect(const GridLine& g);
     const QImage& grid_label_image(const std::string& text);
     void paint_grid(QPainter& p, const QRect& bounds);
+    void refresh_grid(bool due);
 
     App& app_;
     QImage picture_;
@@ -96,6 +98,10 @@ private:
     QSize shown_size_;
     QFont grid_font_;
     GridInputs grid_inputs_;
+    // The grid follows a drag at most once a display frame.
+    static constexpr qint64 kGridFrameMs = 16;
+    QElapsedTimer grid_clock_;
+    QTimer grid_frame_;
     std::vector<GridLine> grid_;
     std::vector<QRect> grid_labels_;
     std::map<std::string, QImage> label_images_;
