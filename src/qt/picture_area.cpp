@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFontMetrics>
 #include <QKeyEvent>
+#include <QVarLengthArray>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPaintEvent>
@@ -249,11 +250,13 @@ void PictureArea::paint_grid(QPainter& p, const QRect& bounds) {
     QPen pen(to_qcolor(kGridColor), 0);
     pen.setCosmetic(true);
     p.setPen(pen);
-    for (const GridLine& g : grid_) {
-        const QRectF r = QRectF(QPointF(to_px(g.x1), to_px(g.y1)), QPointF(to_px(g.x2), to_px(g.y2))).normalized();
-        if (r.adjusted(-2, -2, 2, 2).intersects(bounds))
-            p.drawLine(QPointF(to_px(g.x1), to_px(g.y1)), QPointF(to_px(g.x2), to_px(g.y2)));
-    }
+    // Only the part of each line within the painted part is drawn: a drag repaints a band, and a
+    // line across the whole picture would otherwise be walked end to end for every band.
+    const QRectF area = QRectF(bounds).adjusted(-2, -2, 2, 2);
+    QVarLengthArray<QLineF, 32> parts;
+    for (const GridLine& g : grid_)
+        if (const auto part = clipped(to_px(g.x1), to_px(g.y1), to_px(g.x2), to_px(g.y2), area)) parts.append(*part);
+    p.drawLines(parts.data(), int(parts.size()));  // one call: the engine's set-up is paid once
     for (std::size_t i = 0; i < grid_.size() && i < grid_labels_.size(); ++i)
         if (grid_labels_[i].intersects(bounds)) p.drawImage(grid_labels_[i].topLeft(), grid_label_image(grid_[i].label));
 }
@@ -279,7 +282,7 @@ void PictureArea::refresh_grid(bool due) {
     GridInputs in = grid_inputs();
     if (in == grid_inputs_) return;
     // A grid that moves repaints most of the picture. While the axes are dragged it follows them
-    // at most once a display frame: pointer events come faster than the screen shows them, and
+    // at most 30 times a second: pointer events come faster than that, and
     // the last position of a burst is drawn when the frame is due.
     if (!due && in.on && grid_inputs_.on && grid_clock_.isValid() && grid_clock_.elapsed() < kGridFrameMs) {
         if (!grid_frame_.isActive()) grid_frame_.start(int(kGridFrameMs - grid_clock_.elapsed()));

@@ -98,8 +98,8 @@ private:
     QSize shown_size_;
     QFont grid_font_;
     GridInputs grid_inputs_;
-    // The grid follows a drag at most once a display frame.
-    static constexpr qint64 kGridFrameMs = 16;
+    // The grid follows a drag at most 30 times a second.
+    static constexpr qint64 kGridFrameMs = 33;
     QElapsedTimer grid_clock_;
     QTimer grid_frame_;
     std::vector<GridLine> grid_;
