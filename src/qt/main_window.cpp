@@ -4,6 +4,7 @@
 #include <cmath>
 #include <QCloseEvent>
 #include <QMenuBar>
+#include <QScrollBar>
 #include <QResizeEvent>
 
 #include "qt/convert.h"
@@ -16,6 +17,7 @@
 #include "workspace/cursor.h"
 #include "workspace/pointer_tools.h"
 #include "workspace/rescale.h"
+#include "workspace/zoom.h"
 
 namespace kurvex::qt {
 
@@ -71,6 +73,25 @@ void MainWindow::handle(const std::function<void()>& handler, Gesture gesture) {
     sync();
 }
 
+void MainWindow::zoom_view(double factor) {
+    // About the centre of the visible part of the picture.
+    QScrollArea* scroll = image_->scroll_area();
+    const QPoint centre = scroll->viewport()->rect().center();
+    const QPoint on_box = image_->picture()->mapFrom(scroll->viewport(), centre);
+    zoom_about(factor, to_twips(on_box.x()), to_twips(on_box.y()), centre);
+}
+
+void MainWindow::zoom_about(double factor, float x, float y, QPoint in_view) {
+    bool changed = false;
+    handle([&] { changed = factor > 0 ? zoom_picture(*app_, factor, x, y) : zoom_fit(*app_, x, y); });
+    if (!changed) return;
+    // The same feature of the picture comes back under the pointer (or the centre).
+    QScrollArea* scroll = image_->scroll_area();
+    const QPoint box = image_->picture()->pos();
+    scroll->horizontalScrollBar()->setValue(box.x() + int(std::lround(to_px(x))) - in_view.x());
+    scroll->verticalScrollBar()->setValue(box.y() + int(std::lround(to_px(y))) - in_view.y());
+}
+
 void MainWindow::update_edit_menu() {
     if (!undo_) return;
     const EditHistory& h = app_->history;
@@ -94,6 +115,10 @@ void MainWindow::wire_picture() {
     };
     area->on_key = [this](int code, int s) { handle([&] { Picture1_KeyDown(*app_, code, s); }, Gesture::Key); };
     area->on_double_click = [this] { handle([&] { fit_picture(*app_); }); };
+    area->on_zoom = [this](double factor, float x, float y) {
+        const QPoint at = image_->picture()->mapTo(image_->scroll_area()->viewport(), QPoint(int(to_px(x)), int(to_px(y))));
+        zoom_about(factor, x, y, at);
+    };
     // Beside the picture: the corner drag and the release that ends it.
     image_->on_move = [this](int b, int s, float x, float y) { handle([&] { form1_MouseMove(*app_, b, s, x, y); }); };
     image_->on_release = [this](int, int, float, float) { handle([&] { form1_MouseUp(*app_); }); };
@@ -149,6 +174,20 @@ void MainWindow::build_menus() {
     connect(clear, &QAction::triggered, this, [this] { handle([&] { menu_view_clear(*app_); }); });
     grid_ = item(view, "Grid", "menu_view_grid", menu_view_grid);
     grid_->setCheckable(true);
+    view->addSeparator();
+    // Zoom about the centre of what the image window shows; Ctrl+wheel zooms about the pointer.
+    QAction* zoom_in = view->addAction(QStringLiteral("Zoom in"));
+    zoom_in->setObjectName("menu_view_zoom_in");
+    zoom_in->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Equal), QKeySequence(Qt::CTRL | Qt::Key_Plus)});
+    connect(zoom_in, &QAction::triggered, this, [this] { zoom_view(kZoomStep); });
+    QAction* zoom_out = view->addAction(QStringLiteral("Zoom out"));
+    zoom_out->setObjectName("menu_view_zoom_out");
+    zoom_out->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Minus));
+    connect(zoom_out, &QAction::triggered, this, [this] { zoom_view(1 / kZoomStep); });
+    QAction* fit = view->addAction(QStringLiteral("Fit"));
+    fit->setObjectName("menu_view_fit");
+    fit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
+    connect(fit, &QAction::triggered, this, [this] { zoom_view(0); });
     view->addSeparator();
     QAction* prefs = item(view, "Preference...", "menu_view_set", menu_view_set);
     connect(prefs, &QAction::triggered, this, [this] {

@@ -56,6 +56,9 @@ private:
     void build_menus();
     void handle(const std::function<void()>& handler, Gesture gesture = Gesture::Single);
     void update_edit_menu();
+    // factor 0: fit.
+    void zoom_view(double factor);
+    void zoom_about(double factor, float x, float y, QPoint in_view);
     void wire_picture();
     void sync_window(QMdiSubWindow* sub, const Window& w, Shown<Window>& shown);
     // Files in and numbers out (main_window_files.cpp).

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFontMetrics>
 #include <QKeyEvent>
+#include <QWheelEvent>
 #include <QVarLengthArray>
 #include <QMouseEvent>
 #include <QPainter>
@@ -379,6 +380,18 @@ void PictureArea::mouseMoveEvent(QMouseEvent* e) {
 void PictureArea::mouseReleaseEvent(QMouseEvent* e) {
     if (mouse_buttons(e->button()) == 0) return;
     if (on_release) on_release(mouse_buttons(e->button()), key_shift(e->modifiers()), to_twips(e->position().x()), to_twips(e->position().y()));
+}
+
+void PictureArea::wheelEvent(QWheelEvent* e) {
+    // Ctrl with the wheel zooms about the pointer; the wheel alone scrolls the image window.
+    if (!(e->modifiers() & Qt::ControlModifier) || !on_zoom) {
+        e->ignore();
+        return;
+    }
+    const int steps = e->angleDelta().y() / 120;
+    if (steps == 0) return;
+    on_zoom(std::pow(1.25, steps), to_twips(e->position().x()), to_twips(e->position().y()));
+    e->accept();
 }
 
 void PictureArea::mouseDoubleClickEvent(QMouseEvent* e) {

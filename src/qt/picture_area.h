@@ -41,6 +41,8 @@ public:
     std::function<void(int button, int shift, float x, float y)> on_press, on_move, on_release;
     std::function<void(int key_code, int shift)> on_key;
     std::function<void()> on_double_click;
+    // Ctrl+wheel: zoom by `factor` about a position in twips.
+    std::function<void(double factor, float x, float y)> on_zoom;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -48,6 +50,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool focusNextPrevChild(bool next) override;
 

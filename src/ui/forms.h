@@ -119,6 +119,7 @@ struct PictureBox {
     float left = 0, top = 0, width = 0, height = 0;  // twips, in the image window
     bool has_picture = false;   // the view holds the pixels; the core knows only that there are some
     int picture_revision = 0;   // bumped whenever a new picture is set or the picture is cleared
+    float own_width = 0, own_height = 0;  // twips, the picture's own size (0 without a picture)
     std::vector<Segment> drawing;  // drawing layer, painted over the picture
     bool operator==(const PictureBox&) const = default;
 };

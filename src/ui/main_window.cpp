@@ -70,6 +70,8 @@ bool loadimage(App& app, const std::string& imagefile, bool report_failure) {
         }
         box.width = info.width;
         box.height = info.height;
+        box.own_width = info.width;
+        box.own_height = info.height;
         box.has_picture = true;
         ++box.picture_revision;
     }

@@ -6,9 +6,12 @@
 #include <QTabBar>
 #include <QTableView>
 #include <QTest>
+#include <QWheelEvent>
 
 #include "qt/convert.h"
 #include "qt/window_fixture.h"
+#include "workspace/zoom.h"
+#include "state/transform.h"
 #include "curves/curve_settings.h"
 #include "workspace/pointer_tools.h"
 #include "workspace/tool_choice.h"
@@ -211,6 +214,40 @@ TEST_F(WindowTest, APictureBoxLargerThanTheWindowScrolls) {
     EXPECT_FLOAT_EQ(pressed_x, 2990 * 15);
     EXPECT_FLOAT_EQ(pressed_y, 1990 * 15);
     EXPECT_TRUE(area->visibleRegion().contains(at));
+}
+
+}  // namespace
+}  // namespace kurvex::qt
+
+namespace kurvex::qt {
+namespace {
+
+// Ctrl+wheel zooms about the pointer: the place under it stays under it; Ctrl+0 fits again.
+TEST_F(WindowTest, CtrlWheelZoomsAboutThePointer) {
+    App& app = window->app();
+    PictureArea* area = window->image_window()->picture();
+    QWidget* viewport = window->image_window()->scroll_area()->viewport();
+    const float fitted = app.form1.Picture1.width;
+    const QPoint at(300, 200);
+    const GraphPoint before = image_to_graph(app, to_twips(at.x()), to_twips(at.y()));
+    const QPoint in_view = area->mapTo(viewport, at);
+    for (int i = 0; i < 3; ++i) {
+        QWheelEvent wheel(QPointF(area->mapFrom(viewport, in_view)), area->mapToGlobal(QPointF(area->mapFrom(viewport, in_view))),
+                          QPoint(), QPoint(0, 120), Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(area, &wheel);
+        QApplication::processEvents();
+    }
+    EXPECT_NEAR(app.form1.Picture1.width, fitted * 1.953125f, 1);
+    const QPoint now = area->mapFrom(viewport, in_view);
+    const GraphPoint after = image_to_graph(app, to_twips(now.x()), to_twips(now.y()));
+    EXPECT_NEAR(after.X, before.X, 0.01);
+    EXPECT_NEAR(after.Y, before.Y, 0.01);
+
+    menu_item(window->menuBar(), "menu_view_fit")->trigger();
+    double fit_w = 0, fit_h = 0;
+    fitted_box_size(app, fit_w, fit_h);
+    EXPECT_NEAR(app.form1.Picture1.width, fit_w, 1);
+    EXPECT_NEAR(app.form1.Picture1.width, fitted, 15);  // the fit of the window as it is now
 }
 
 }  // namespace

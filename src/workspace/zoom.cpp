@@ -1,0 +1,71 @@
+#include "workspace/zoom.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "state/transform.h"
+#include "ui/main_window.h"
+#include "workspace/rescale.h"
+
+namespace kurvex {
+
+namespace {
+
+// The largest box side a project can hold (2^20 pixels).
+constexpr double kMaxBoxSide = 15.0 * 1048576.0;
+
+bool resize_about(App& app, double width, float& x, float& y) {
+    PictureBox& box = app.form1.Picture1;
+    const double w0 = box.width, h0 = box.height;
+    if (!(w0 > 0) || !(h0 > 0) || !(width > 0)) return false;
+    const double ratio = width / w0;
+    if (std::fabs(ratio - 1) < 1e-9) return false;
+    // Measured from the box as it is now, whatever size was recorded last.
+    keep_image_size(app, 2);
+    box.width = static_cast<float>(width);
+    box.height = static_cast<float>(h0 * ratio);
+    rescale_axes(app);
+    compute_transform(app);
+    keep_image_size(app, 2);
+    x = saturated_position(x * ratio);
+    y = saturated_position(y * ratio);
+    return true;
+}
+
+}  // namespace
+
+void fitted_box_size(const App& app, double& width, double& height) {
+    const PictureBox& box = app.form1.Picture1;
+    const Window& win = app.form1.window;
+    const double avail_w = win.width - 2.0 * box.left, avail_h = win.height - 2.0 * box.top;
+    const double a = (box.width > 0 && box.height > 0) ? double(box.height) / box.width : 1.0;
+    if (a > 1) {
+        height = avail_h;
+        width = avail_h / a;
+    } else {
+        width = avail_w;
+        height = a * avail_w;
+    }
+}
+
+bool zoom_picture(App& app, double factor, float& x, float& y) {
+    const PictureBox& box = app.form1.Picture1;
+    if (!(factor > 0) || !(box.width > 0)) return false;
+    double fit_w = 0, fit_h = 0;
+    fitted_box_size(app, fit_w, fit_h);
+    // Never below the fit (or the box as it is, when a corner drag made it smaller), never past
+    // eight times the picture's own pixels.
+    const double least = std::min<double>(box.width, fit_w);
+    double most = box.own_width > 0 ? kMostZoom * box.own_width : kMaxBoxSide;
+    most = std::min(std::max<double>(most, box.width), kMaxBoxSide * std::min(1.0, box.width / std::max<double>(box.height, 1)));
+    const double width = std::clamp(box.width * factor, least, std::max(least, most));
+    return resize_about(app, width, x, y);
+}
+
+bool zoom_fit(App& app, float& x, float& y) {
+    double fit_w = 0, fit_h = 0;
+    fitted_box_size(app, fit_w, fit_h);
+    return resize_about(app, fit_w, x, y);
+}
+
+}  // namespace kurvex
