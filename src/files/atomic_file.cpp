@@ -58,20 +58,14 @@ bool write_all(int fd, std::string_view bytes, int& err) {
     return true;
 }
 
-// Where no file can be created beside the target but the target itself is writable (a folder
-// the user may not add files to), the target is overwritten in place. A failure part way through
-// can then leave it damaged, which is the price of any plain overwrite.
-bool write_in_place(const std::filesystem::path& target, std::string_view bytes, std::string& error) {
-    const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0) {
-        error = reason("cannot write", errno);
-        return false;
-    }
-    int err = 0;
+// Writes the bytes to an open file, cuts it there when `truncate` (an old file may be longer),
+// flushes it to the disk and closes it. Nothing when all went well, else the failed step, with
+// its error in `err`.
+const char* write_flush_close(int fd, std::string_view bytes, bool truncate, int& err) {
     const char* step = nullptr;
     if (!write_all(fd, bytes, err)) {
         step = "cannot write";
-    } else if (::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) {
+    } else if (truncate && ::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) {
         err = errno;
         step = "cannot write";
     } else if (::fsync(fd) != 0) {
@@ -82,7 +76,20 @@ bool write_in_place(const std::filesystem::path& target, std::string_view bytes,
         err = errno;
         step = "cannot write";
     }
-    if (step != nullptr) {
+    return step;
+}
+
+// Where no file can be created beside the target but the target itself is writable (a folder
+// the user may not add files to), the target is overwritten in place. A failure part way through
+// can then leave it damaged, which is the price of any plain overwrite.
+bool write_in_place(const std::filesystem::path& target, std::string_view bytes, std::string& error) {
+    const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = reason("cannot write", errno);
+        return false;
+    }
+    int err = 0;
+    if (const char* step = write_flush_close(fd, bytes, true, err)) {
         error = reason(step, err);
         return false;
     }
@@ -131,17 +138,7 @@ bool write_file_atomically(const std::string& path, std::string_view bytes, std:
     }
 
     int err = 0;
-    const char* step = nullptr;
-    if (!write_all(fd, bytes, err)) {
-        step = "cannot write";
-    } else if (::fsync(fd) != 0) {
-        err = errno;
-        step = "cannot flush to disk";
-    }
-    if (::close(fd) != 0 && step == nullptr) {
-        err = errno;
-        step = "cannot write";
-    }
+    const char* step = write_flush_close(fd, bytes, false, err);
     if (step == nullptr && ::rename(temp.c_str(), target.c_str()) != 0) {
         err = errno;
         step = "cannot replace the file";

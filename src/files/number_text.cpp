@@ -76,6 +76,37 @@ Scientific to_scientific(T magnitude, int significant) {
     return s;
 }
 
+// "d.dddE+ee": the digits with the point after the first, and a signed exponent of two digits at
+// least. Both number forms write their exponent form this way.
+void append_exponent_form(std::string& out, const Scientific& s) {
+    const std::string& d = s.digits;
+    out += d[0];
+    if (d.size() > 1) {
+        out += '.';
+        out.append(d, 1);
+    }
+    out += s.exponent < 0 ? "E-" : "E+";
+    const int e = std::abs(s.exponent);
+    if (e < 10) out += '0';
+    out += std::to_string(e);
+}
+
+// A magnitude of 1 or more in fixed form: the integer digits, padded with zeros, then the
+// fraction's digits after a point when there are any. True when there is no fraction.
+bool append_fixed_whole(std::string& out, const Scientific& s) {
+    const std::string& d = s.digits;
+    const auto integer_digits = static_cast<std::size_t>(s.exponent + 1);
+    if (d.size() <= integer_digits) {
+        out += d;
+        out.append(integer_digits - d.size(), '0');
+        return true;
+    }
+    out.append(d, 0, integer_digits);
+    out += '.';
+    out.append(d, integer_digits);
+    return false;
+}
+
 // Values whose rounded magnitude is below 0.001 take the exponent form: .001 is written as it
 // stands, .0001 as 1E-04. Three zeros after the point are still easy to read; more are not.
 constexpr int smallest_fixed_exponent = -3;
@@ -92,29 +123,11 @@ std::string number_text(T value, int significant) {
     std::string out(1, std::signbit(value) ? '-' : ' ');
     const Scientific s = to_scientific(std::fabs(value), significant);
     const std::string& d = s.digits;
-    const int n = static_cast<int>(d.size());
 
     if (s.exponent >= significant || s.exponent < smallest_fixed_exponent) {
-        out += d[0];
-        if (n > 1) {
-            out += '.';
-            out.append(d, 1);
-        }
-        out += 'E';
-        out += s.exponent < 0 ? '-' : '+';
-        const int e = std::abs(s.exponent);
-        if (e < 10) out += '0';
-        out += std::to_string(e);
+        append_exponent_form(out, s);
     } else if (s.exponent >= 0) {
-        const int integer_digits = s.exponent + 1;
-        if (n <= integer_digits) {
-            out += d;
-            out.append(static_cast<std::size_t>(integer_digits - n), '0');
-        } else {
-            out.append(d, 0, static_cast<std::size_t>(integer_digits));
-            out += '.';
-            out.append(d, static_cast<std::size_t>(integer_digits));
-        }
+        append_fixed_whole(out, s);
     } else {
         out += '.';
         out.append(static_cast<std::size_t>(-s.exponent - 1), '0');
@@ -131,28 +144,10 @@ std::string general_text(double value, bool force_decimal) {
     std::string out = std::signbit(value) ? "-" : "";
     const Scientific s = to_scientific(std::fabs(value), 7);
     const std::string& d = s.digits;
-    const int n = static_cast<int>(d.size());
     if (s.exponent < -4 || s.exponent >= 7) {
-        out += d[0];
-        if (n > 1) {
-            out += '.';
-            out.append(d, 1);
-        }
-        out += s.exponent < 0 ? "E-" : "E+";
-        const int e = std::abs(s.exponent);
-        if (e < 10) out += '0';
-        out += std::to_string(e);
+        append_exponent_form(out, s);
     } else if (s.exponent >= 0) {
-        const int integer_digits = s.exponent + 1;
-        if (n <= integer_digits) {
-            out += d;
-            out.append(static_cast<std::size_t>(integer_digits - n), '0');
-            if (force_decimal) out += ".0";
-        } else {
-            out.append(d, 0, static_cast<std::size_t>(integer_digits));
-            out += '.';
-            out.append(d, static_cast<std::size_t>(integer_digits));
-        }
+        if (append_fixed_whole(out, s) && force_decimal) out += ".0";
     } else {
         out += "0.";
         out.append(static_cast<std::size_t>(-s.exponent - 1), '0');

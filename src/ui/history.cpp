@@ -130,10 +130,7 @@ void restore_snapshot(App& app, const DocumentSnapshot& d) {
     const PictureBox& box = f.Picture1;
     if (d.box_width > 0 && d.box_height > 0 && (box.width != d.box_width || box.height != d.box_height)) {
         const double rx = box.width / d.box_width, ry = box.height / d.box_height;
-        for (Line* l : {&f.Line_x, &f.Line_y}) {
-            l->X1 = saturated_position(l->X1 * rx), l->X2 = saturated_position(l->X2 * rx);
-            l->Y1 = saturated_position(l->Y1 * ry), l->Y2 = saturated_position(l->Y2 * ry);
-        }
+        scale_axis_lines(app, rx, ry);
         scale_drawing(app, rx, ry);
         if (std::fabs(rx - ry) <= 1e-9 * rx) {
             s.origin_x = saturated_position(s.origin_x * rx), s.origin_y = saturated_position(s.origin_y * ry);

@@ -106,12 +106,7 @@ void rescale_axes(App& app) {
     if (!(s.ref_width > 0) || !(s.ref_height > 0)) return;
     const double rx = box.width / s.ref_width;
     const double ry = box.height / s.ref_height;
-    for (Line* l : {&app.form1.Line_x, &app.form1.Line_y}) {
-        l->X1 = saturated_position(l->X1 * rx);
-        l->X2 = saturated_position(l->X2 * rx);
-        l->Y1 = saturated_position(l->Y1 * ry);
-        l->Y2 = saturated_position(l->Y2 * ry);
-    }
+    scale_axis_lines(app, rx, ry);
     scale_drawing(app, rx, ry);
 }
 

@@ -21,6 +21,15 @@ float saturated_position(double v) {
     return static_cast<float>(std::clamp(v, -kLimit, kLimit));
 }
 
+void scale_axis_lines(App& app, double rx, double ry) {
+    for (Line* l : {&app.form1.Line_x, &app.form1.Line_y}) {
+        l->X1 = scaled(l->X1, rx);
+        l->X2 = scaled(l->X2, rx);
+        l->Y1 = scaled(l->Y1, ry);
+        l->Y2 = scaled(l->Y2, ry);
+    }
+}
+
 void scale_drawing(App& app, double rx, double ry) {
     if (!(rx > 0) || !(ry > 0) || !std::isfinite(rx) || !std::isfinite(ry)) return;
     if (rx == 1 && ry == 1) return;

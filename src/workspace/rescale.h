@@ -8,6 +8,9 @@ namespace kurvex {
 // project holds, so that a box size of almost nothing never overflows the conversion.
 float saturated_position(double v);
 
+// Scales both ends of the two axis lines by rx across and ry down.
+void scale_axis_lines(App& app, double rx, double ry);
+
 // Scales the ruler, the cursor marker, the digitized and control points with their markers and
 // the sampled curve by rx across and ry down, and redraws the curve. The axis lines are left to
 // the caller, since the view reset puts them at their default places instead.
