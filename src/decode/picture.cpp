@@ -132,6 +132,15 @@ std::string decode(const std::string& path, Rect region, Size target, std::uint3
     return run(format, path, file.f, sink, false);
 }
 
+std::string stream_rows(const std::string& path, Rect region, const RowVisitor& visit, const Limits& limits) {
+    std::string error;
+    FileCloser file{open_picture(path, error)};
+    if (!file.f) return error;
+    const Format format = format_of(file.f);
+    RowSink sink(region, visit, limits);
+    return run(format, path, file.f, sink, false);
+}
+
 FileIdentity identity_of(const std::string& path) {
     FileIdentity id;
     struct stat st;
@@ -145,6 +154,11 @@ FileIdentity identity_of(const std::string& path) {
 
 RegionReader::RegionReader(std::string path, Limits limits, std::size_t cache_entries)
     : path_(std::move(path)), limits_(limits), identity_(identity_of(path_)), capacity_(cache_entries) {}
+
+std::string RegionReader::stream(Rect region, const RowVisitor& visit) {
+    if (identity_of(path_) != identity_) return "the picture file has changed since it was loaded";
+    return stream_rows(path_, region, visit, limits_);
+}
 
 RegionPixels RegionReader::read(Rect region, Size target) {
     for (std::size_t i = 0; i < recent_.size(); ++i)

@@ -5,6 +5,7 @@
 // Pixels are 32-bit 0xAARRGGBB with the colour premultiplied by alpha (opaque pictures have
 // alpha 255 everywhere).
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -54,6 +55,14 @@ Header read_header(const std::string& path, const Limits& limits = {});
 std::string decode(const std::string& path, Rect region, Size target, std::uint32_t* out,
                    std::ptrdiff_t stride, const Limits& limits = {});
 
+// Row y of a region (counted from its top), its width in pixels.
+using RowVisitor = std::function<void(int y, const std::uint32_t* pixels)>;
+
+// Hands the rows of `region` (an empty rectangle means the whole picture) at the picture's own
+// resolution to `visit`, top to bottom, as they are decoded, keeping no copy of the picture: one
+// pass over a large scan costs little more than its decoding. Returns the reason on failure.
+std::string stream_rows(const std::string& path, Rect region, const RowVisitor& visit, const Limits& limits = {});
+
 // A file's identity at a moment: a picture replaced by another program between two reads of the
 // same path shows as a different identity.
 struct FileIdentity {
@@ -82,6 +91,9 @@ public:
     const std::string& path() const { return path_; }
     // A copy of the region's pixels; refused when the file changed since the reader was made.
     RegionPixels read(Rect region, Size target);
+    // The region's rows at the picture's own resolution, streamed (see stream_rows); nothing is
+    // kept for later reads.
+    std::string stream(Rect region, const RowVisitor& visit);
 
 private:
     struct Entry {

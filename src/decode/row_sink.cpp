@@ -23,6 +23,7 @@ std::string RowSink::check_header(std::int64_t width, std::int64_t height) {
     if (region_.x < 0 || region_.y < 0 || region_.x + region_.width > width ||
         region_.y + region_.height > height)
         return "the part asked for lies outside the picture of " + size_text(width, height) + " pixels";
+    if (visit_) target_ = {int(region_.width), int(region_.height)};
     if (target_.width <= 0 || target_.height <= 0) return "no size to show the picture at";
     return {};
 }
@@ -68,6 +69,10 @@ void RowSink::begin(int width, int height, bool scattered, bool cropped) {
     x0_ = col_lo_.front(), x1_ = col_hi_.back();
     y0_ = row_lo_.front(), y1_ = row_hi_.back();
     next_out_ = 0;
+    if (visit_) {
+        if (scattered) gathered_.assign(std::size_t(x1_ - x0_) * std::size_t(y1_ - y0_), 0);
+        return;
+    }
     if (!scattered) {
         sums_.assign(std::size_t(target_.width) * 4, 0);
         packed_.assign(std::size_t(target_.width) * 2, 0);
@@ -88,6 +93,12 @@ void RowSink::begin(int width, int height, bool scattered, bool cropped) {
 }
 
 void RowSink::row(int y, const std::uint32_t* pixels) {
+    if (visit_) {
+        if (done() || y < y0_ || y >= y1_) return;
+        visit_(y - y0_, pixels + x0_);
+        next_out_ = y - y0_ + 1;
+        return;
+    }
     if (done() || y < row_lo_[next_out_] || y >= y1_) return;
     const std::uint32_t* p = pixels;
     if (packed_output_row()) {
@@ -160,6 +171,14 @@ void RowSink::emit_rows() {
 
 void RowSink::scatter(int y, int x, int step, int n, const std::uint32_t* pixels) {
     if (y < y0_ || y >= y1_) return;
+    if (visit_) {
+        std::uint32_t* line = &gathered_[std::size_t(y - y0_) * std::size_t(x1_ - x0_)];
+        for (int i = 0; i < n; ++i) {
+            const int c = x + i * step;
+            if (c >= x0_ && c < x1_) line[c - x0_] = pixels[i];
+        }
+        return;
+    }
     // The output rows this grid row feeds: ranges are ordered, so a binary search finds the first.
     const int first = int(std::upper_bound(row_hi_.begin(), row_hi_.end(), y) - row_hi_.begin());
     for (int oy = first; oy < target_.height && row_lo_[oy] <= y; ++oy) {
@@ -184,6 +203,12 @@ void RowSink::scatter(int y, int x, int step, int n, const std::uint32_t* pixels
 
 bool RowSink::finish() {
     if (!scattered_) return done();
+    if (visit_) {
+        const std::size_t w = std::size_t(x1_ - x0_);
+        for (int y = 0; y < y1_ - y0_; ++y) visit_(y, &gathered_[std::size_t(y) * w]);
+        std::vector<std::uint32_t>().swap(gathered_);
+        return true;
+    }
     for (int oy = 0; oy < target_.height; ++oy) {
         std::uint32_t* line = out_ + std::ptrdiff_t(oy) * stride_;
         for (int ox = 0; ox < target_.width; ++ox) {

@@ -3,6 +3,7 @@
 // the requested size. Rows arrive top to bottom (row mode) or in any order (scattered mode, for
 // interlaced files); either way only accumulators of the target's size are kept.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,11 @@ class RowSink {
 public:
     RowSink(Rect region, Size target, std::uint32_t* out, std::ptrdiff_t stride, const Limits& limits)
         : region_(region), target_(target), out_(out), stride_(stride), limits_(limits) {}
+    // Hands the region's rows on at the picture's own resolution as they arrive instead of
+    // reducing them, so that nothing of the size of the picture is kept (an interlaced file,
+    // whose rows come in passes, is gathered first).
+    RowSink(Rect region, RowVisitor visit, const Limits& limits)
+        : region_(region), target_{1, 1}, out_(nullptr), stride_(0), limits_(limits), visit_(std::move(visit)) {}
 
     // The picture's own size from its header: refused (with the reason) past the limits or when
     // the region does not lie inside it.
@@ -75,6 +81,9 @@ private:
     std::vector<std::uint64_t> all_sums_;
     std::vector<std::uint32_t> counts_;
     std::vector<int> out_col_first_, out_col_last_;
+    // visiting mode
+    RowVisitor visit_;
+    std::vector<std::uint32_t> gathered_;  // an interlaced region, until its last pass
 };
 
 inline std::uint32_t premultiply(std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t a) {

@@ -126,9 +126,13 @@ ControlPanel::ControlPanel(App& app, std::function<void()> after_event, QWidget*
     command2_[0] = place(new QPushButton(QStringLiteral("Clear"), d), 1092, 1740, 684, 252, "Command2_0");
     command2_[2] = place(new QPushButton(QStringLiteral("Save"), d), 1788, 1740, 684, 252, "Command2_2");
     command2_[1] = place(new QPushButton(QStringLiteral("Recal"), d), 1092, 2004, 684, 252, "Command2_1");
+    option1_[8] = place(new QRadioButton(d), 96, 2364, 900, 192 + 60, "Option1_8");
+    caption(d, "tolerance", 1092, 2388, Qt::black)->setObjectName("tolerance_caption");
+    trace_tolerance_ = place(new NumberBox(d), 1848, 2352, 540, 288, "Tolerance");
+    trace_tolerance_->setAccessibleName(QStringLiteral("tolerance"));
     model1_ = new GridModel(this);
     grid1_ = make_grid(d, model1_, "Grid1");
-    grid1_->setGeometry(twips_rect(108, 2496, 2352, 3660));
+    grid1_->setGeometry(twips_rect(108, 2700, 2352, 3456));
 
     // "Spline" page.
     QWidget* sp = frame1_;
@@ -158,7 +162,7 @@ ControlPanel::ControlPanel(App& app, std::function<void()> after_event, QWidget*
 
     // Captions must read whole: a button narrower than its text grows to the right.
     check2_->resize(std::max(check2_->width(), check2_->sizeHint().width()), check2_->height());
-    for (int i = 0; i < 8; ++i) option1_width_[i] = option1_[i]->width();
+    for (int i = 0; i < tool_count; ++i) option1_width_[i] = option1_[i]->width();
 
     static const char* const value_names[4] = {"x start value", "x end value", "y start value",
                                                "y end value"};
@@ -172,11 +176,11 @@ ControlPanel::ControlPanel(App& app, std::function<void()> after_event, QWidget*
     for (auto* b : command2_) b->setFont(bold);
 
     // Wiring: every widget event goes to a core handler.
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < tool_count; ++i) {
         connect(option1_[i], &QRadioButton::clicked, this, [this, i] {
             if (syncing_) return;
             handle([&] { Option1_Click(app_, i); });
-            for (int j = 0; j < 8; ++j) show_checked(option1_[j], app_.Form2.Option1[j].value);
+            for (int j = 0; j < tool_count; ++j) show_checked(option1_[j], app_.Form2.Option1[j].value);
         });
         option1_[i]->installEventFilter(this);
     }
@@ -217,6 +221,11 @@ ControlPanel::ControlPanel(App& app, std::function<void()> after_event, QWidget*
             List1_Click(app_);
         });
     });
+    // The tolerance is a setting of the tool, not an edit: typing it makes no undo step.
+    connect(trace_tolerance_, &QLineEdit::textEdited, this,
+            [this](const QString& t) { app_.Form2.trace_tolerance.text = ss(t); });
+    trace_tolerance_->setMouseTracking(true);
+    trace_tolerance_->installEventFilter(this);
     connect(text2_, &QLineEdit::textEdited, this, [this](const QString& t) {
         if (syncing_) return;
         handle([&] {
@@ -294,11 +303,11 @@ void ControlPanel::resizeEvent(QResizeEvent* event) {
     place_hint_box();
 }
 
-// The eight tools share one font: the panel's, or the first narrower, then smaller one with which
+// The tools share one font: the panel's, or the first narrower, then smaller one with which
 // every caption fits the room up to the control on its right.
 void ControlPanel::fit_tools() {
-    std::array<int, 8> room{};
-    for (int i = 0; i < 8; ++i) room[i] = room_to_the_right(option1_[i]);
+    std::array<int, tool_count> room{};
+    for (int i = 0; i < tool_count; ++i) room[i] = room_to_the_right(option1_[i]);
     QFont f = font();
     const double size = f.pointSizeF();
     bool fits = false;
@@ -308,11 +317,11 @@ void ControlPanel::fit_tools() {
             f.setStretch(stretch);
             for (auto* b : option1_) b->setFont(f);
             fits = true;
-            for (int i = 0; i < 8; ++i) fits = fits && option1_[i]->sizeHint().width() <= room[i];
+            for (int i = 0; i < tool_count; ++i) fits = fits && option1_[i]->sizeHint().width() <= room[i];
             if (fits) break;
         }
     }
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < tool_count; ++i) {
         QRadioButton* b = option1_[i];
         b->resize(std::min(room[i], std::max(option1_width_[i], b->sizeHint().width())), b->height());
     }
@@ -362,7 +371,7 @@ void ControlPanel::sync() {
         frame2_->setEnabled(f.enabled);
     });
     bool captions = false;
-    for (int i = 0; i < 8; ++i)
+    for (int i = 0; i < tool_count; ++i)
         shown_option1_[i].sync(p.Option1[i], [&](const OptionButton& o) {
             if (option1_[i]->text() != qs(o.caption)) {
                 option1_[i]->setText(qs(o.caption));
@@ -385,6 +394,9 @@ void ControlPanel::sync() {
     for (int i = 0; i < 2; ++i)
         shown_check4_[i].sync(p.Check4[i], [&](const CheckBox& c) { check4_[i]->setChecked(c.value == 1); });
     shown_text1_.sync(p.Text1, [&](const TextBox& t) { text1_->setText(qs(t.text)); });
+    shown_tolerance_.sync(p.trace_tolerance, [&](const TextBox& t) {
+        if (trace_tolerance_->text() != qs(t.text)) trace_tolerance_->setText(qs(t.text));
+    });
     shown_text2_.sync(p.Text2, [&](const TextBox& t) {
         if (text2_->text() != qs(t.text)) text2_->setText(qs(t.text));
         text2_->setVisible(t.visible);

@@ -51,13 +51,14 @@ private:
     QTabBar* tabs_;
     QWidget* frame1_;  // "Spline"
     QWidget* frame2_;  // "Digitize"
-    std::array<QRadioButton*, 8> option1_{};
-    std::array<int, 8> option1_width_{};  // designed widths, pixels
+    std::array<QRadioButton*, tool_count> option1_{};
+    std::array<int, tool_count> option1_width_{};  // designed widths, pixels
     QCheckBox* check2_;
     std::array<QCheckBox*, 2> check4_{};  // "log" of the x and the y axis
     std::array<NumberBox*, 4> text4_{};
     QLineEdit* text1_;
     QLineEdit* text2_;
+    NumberBox* trace_tolerance_;
     QLabel* text3_;
     QLabel* label1_0_;
     QComboBox* combo1_;
@@ -72,11 +73,11 @@ private:
 
     Shown<TabStrip> shown_tabs_;
     Shown<Frame> shown_frame1_, shown_frame2_;
-    std::array<Shown<OptionButton>, 8> shown_option1_;
+    std::array<Shown<OptionButton>, tool_count> shown_option1_;
     Shown<CheckBox> shown_check2_;
     std::array<Shown<CheckBox>, 2> shown_check4_;
     std::array<Shown<TextBox>, 4> shown_text4_;
-    Shown<TextBox> shown_text1_, shown_text2_, shown_text3_;
+    Shown<TextBox> shown_text1_, shown_text2_, shown_text3_, shown_tolerance_;
     Shown<Label> shown_label1_0_;
     Shown<ComboBox> shown_combo1_;
     Shown<ListBox> shown_list1_;

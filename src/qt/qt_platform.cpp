@@ -139,6 +139,13 @@ PicturePixels QtPlatform::read_picture_region(const PictureRegionRequest& reques
     return out;
 }
 
+std::string QtPlatform::stream_picture_rows(const PictureRegionRequest& request,
+                                            const std::function<void(int y, const std::uint32_t* row)>& row) {
+    if (!regions_) return "no picture is loaded";
+    if (request.width <= 0 || request.height <= 0) return "the part asked for is empty";
+    return regions_->stream({request.x, request.y, request.width, request.height}, row);
+}
+
 void QtPlatform::clear_picture() {
     regions_.reset();
     if (picture_) picture_->clear_picture();

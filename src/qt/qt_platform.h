@@ -48,6 +48,8 @@ public:
     std::optional<Color> choose_color(Color start) override;
     PictureInfo load_picture(const std::string& path) override;
     PicturePixels read_picture_region(const PictureRegionRequest& request) override;
+    std::string stream_picture_rows(const PictureRegionRequest& request,
+                                    const std::function<void(int y, const std::uint32_t* row)>& row) override;
     void clear_picture() override;
     std::optional<Color> color_at(float x, float y) override;
     void end_program() override;

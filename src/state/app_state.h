@@ -19,7 +19,11 @@ enum EditMode : int {
     MoveControl = 5,
     DeleteControl = 6,
     Measure = 7,
+    Trace = 8,
 };
+
+// The option buttons Option1(0..8), one for each tool.
+constexpr int tool_count = 9;
 
 enum CurveKind : int { CubicSpline = 0, BSpline = 1, TensionSpline = 2 };
 

@@ -18,7 +18,7 @@ namespace kurvex {
 
 std::optional<std::string> panel_hint(const App& app, std::string_view control, int index) {
     if (control == "Option1") {
-        if (index < 0 || index > 7) return std::nullopt;
+        if (index < 0 || index >= tool_count) return std::nullopt;
         return tool_hint(index);
     }
     if (control == "Command2") {
@@ -35,6 +35,8 @@ std::optional<std::string> panel_hint(const App& app, std::string_view control, 
         return hints[index];
     }
     if (control == "Text2") return "Tension parameter from 0.1 to 100";
+    if (control == "Tolerance")
+        return "How far a colour may be from the curve's to count as the curve (Lab distance, 1 to 100)";
     if (control == "List1")  // "##" writes no digits for 0: one control point reads "... from 1 to "
         return "Order of B-spline from 1 to " + format_number(app.state.last_control, "##");
     return std::nullopt;

@@ -162,16 +162,17 @@ struct PanelForm {
     TabStrip TabStrip1;
     Frame Frame1;  // "Spline" page
     Frame Frame2;  // "Digitize" page
-    std::array<OptionButton, 8> Option1{
+    std::array<OptionButton, 9> Option1{
         OptionButton{"Axis"},   OptionButton{"Add point"}, OptionButton{"Insert "},
         OptionButton{"Delete", false, false},  // removing single digitized points is not offered
         OptionButton{"Add "},   OptionButton{"Move"},      OptionButton{"Delete"},
-        OptionButton{"Measure"}};
+        OptionButton{"Measure"}, OptionButton{"Trace"}};
     CheckBox Check2{"Orthogonal", 1};
     std::array<CheckBox, 2> Check4{CheckBox{"log"}, CheckBox{"log"}};  // log scale of the x and y axis
     TextBox Text1;                 // measured distance
     TextBox Text2{"10.0", false};  // tension
     TextBox Text3;                 // hint box
+    TextBox trace_tolerance{"30"};  // how far a pixel's colour may be from the traced curve's
     std::array<TextBox, 4> Text4{TextBox{"0.00"}, TextBox{"1.00"}, TextBox{"0.00"}, TextBox{"1.00"}};
     Grid Grid1;  // digitized points
     Grid Grid2;  // control points

@@ -143,6 +143,7 @@ void restore_snapshot(App& app, const DocumentSnapshot& d) {
 
 std::string describe_edit(const DocumentSnapshot& a, const DocumentSnapshot& b) {
     if (b.next_digitized_row == 1 && a.next_digitized_row > 1) return "Clear points";
+    if (b.next_digitized_row > a.next_digitized_row + 1) return "Trace";
     if (b.next_digitized_row > a.next_digitized_row) return "Add point";
     if (!same_points(a, b)) return "Change points";
     if (b.last_control < 0 && a.last_control >= 0) return "Clear control points";

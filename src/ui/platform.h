@@ -1,6 +1,7 @@
 #pragma once
 // What the logic needs of a windowing toolkit, and nothing more.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -55,6 +56,23 @@ public:
     virtual PictureInfo load_picture(const std::string& path) = 0;
     // Any part of the loaded picture at any scale, read from its file (zoom, magnifier, tracing).
     virtual PicturePixels read_picture_region(const PictureRegionRequest& request) = 0;
+    // The rows of a rectangle of the loaded picture at its own resolution (the target size is not
+    // used), handed to `row` top to bottom as they are read: y counted from the rectangle's top,
+    // width pixels of 0xAARRGGBB premultiplied. Nothing of the picture's size need be kept, so a
+    // trace can read a whole large scan. Returns why it failed, empty when every row came.
+    virtual std::string stream_picture_rows(const PictureRegionRequest& request,
+                                            const std::function<void(int y, const std::uint32_t* row)>& row) {
+        PictureRegionRequest whole = request;
+        whole.target_width = int(request.width);
+        whole.target_height = int(request.height);
+        const PicturePixels p = read_picture_region(whole);
+        if (!p.ok) return p.error.empty() ? "the picture cannot be read" : p.error;
+        if (p.width != whole.target_width || p.height != whole.target_height ||
+            p.pixels.size() != std::size_t(p.width) * std::size_t(p.height))
+            return "the picture's pixels do not match the part asked for";
+        for (int y = 0; y < p.height; ++y) row(y, &p.pixels[std::size_t(y) * std::size_t(p.width)]);
+        return {};
+    }
     // Removes the picture from the picture area.
     virtual void clear_picture() = 0;
     // The colour of the picture area as drawn at a twip position, or nothing outside it.

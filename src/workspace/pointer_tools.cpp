@@ -7,6 +7,7 @@
 #include "state/axis_drag.h"
 #include "state/transform.h"
 #include "workspace/markers_tables.h"
+#include "workspace/trace_tool.h"
 
 namespace kurvex {
 
@@ -19,22 +20,6 @@ void regenerate(App& app) {
     redraw_curve(app);
 }
 
-void add_digitized_point(App& app, float x, float y) {
-    AppState& s = app.state;
-    const int n = s.next_digitized_row - 1;
-    if (n >= digitized_capacity) {
-        app.platform.message_box("Allowable number of points is 100.", "Error");
-        return;
-    }
-    if (n < 0) return;  // a count below zero can only come from a damaged project; add nothing
-    const int k = n + 1;
-    s.digitized_x[static_cast<std::size_t>(k)] = x;
-    s.digitized_y[static_cast<std::size_t>(k)] = y;
-    place_digitized_marker(app, k, x, y);
-    app.form1.Shape3[static_cast<std::size_t>(k)].visible = true;  // whatever the display switch says
-    const GraphPoint g = image_to_graph(app, x, y);
-    append_digitized_row(app, g.X, g.Y);
-}
 
 void insert_control_point(App& app, float x, float y) {
     AppState& s = app.state;
@@ -117,6 +102,23 @@ void move_control_point(App& app, float x, float y) {
 
 }  // namespace
 
+void add_digitized_point(App& app, float x, float y) {
+    AppState& s = app.state;
+    const int n = s.next_digitized_row - 1;
+    if (n >= digitized_capacity) {
+        app.platform.message_box("Allowable number of points is 100.", "Error");
+        return;
+    }
+    if (n < 0) return;  // a count below zero can only come from a damaged project; add nothing
+    const int k = n + 1;
+    s.digitized_x[static_cast<std::size_t>(k)] = x;
+    s.digitized_y[static_cast<std::size_t>(k)] = y;
+    place_digitized_marker(app, k, x, y);
+    app.form1.Shape3[static_cast<std::size_t>(k)].visible = true;  // whatever the display switch says
+    const GraphPoint g = image_to_graph(app, x, y);
+    append_digitized_row(app, g.X, g.Y);
+}
+
 int last_control_in_range(const AppState& s) {
     return std::min(s.last_control, control_capacity);
 }
@@ -134,6 +136,9 @@ void Picture1_MouseDown(App& app, int /*button*/, int /*shift*/, float x, float 
             break;
         case DeleteControl:
             delete_control_point(app, x, y);
+            break;
+        case Trace:
+            trace_press(app, x, y);
             break;
         default:
             break;  // the axis, move and measure tools act on moves and releases only

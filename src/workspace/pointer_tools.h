@@ -23,6 +23,10 @@ void hover_step(App& app, float x, float y);
 // Without a hit the looks stay as they were.
 void select_control_point(App& app, float x, float y);
 
+// Appends digitized point (x, y) with its marker and table row: the one way points are added,
+// by a press of "Add point" or by a trace. At 100 points it refuses with a message box.
+void add_digitized_point(App& app, float x, float y);
+
 // The number of the last control point that the arrays can hold, whatever last_control says.
 int last_control_in_range(const AppState& s);
 

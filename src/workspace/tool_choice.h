@@ -1,5 +1,5 @@
 #pragma once
-// Choosing one of the eight pointer tools on the control panel.
+// Choosing one of the pointer tools on the control panel.
 #include "ui/app.h"
 
 namespace kurvex {
@@ -7,7 +7,7 @@ namespace kurvex {
 // The hint of a tool, also shown when it is chosen; empty for an index without a tool.
 const char* tool_hint(int index);
 
-// Click of Option1(index): the eight buttons form one group across both pages.
+// Click of Option1(index): the buttons form one group across both pages.
 void Option1_Click(App& app, int index);
 
 }  // namespace kurvex

@@ -1,0 +1,59 @@
+#pragma once
+// Following a curve of one colour across a picture, in the picture's own pixels. No App here:
+// the pixels come from a small interface, so the tracing is tested on pictures the tests draw.
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace kurvex {
+
+// The picture to trace on, at its own resolution.
+class PixelSource {
+public:
+    virtual ~PixelSource() = default;
+    virtual int width() const = 0;
+    virtual int height() const = 0;
+    // 0x00RRGGBB of the pixel (x, y), which lies inside the picture.
+    virtual std::uint32_t rgb(int x, int y) const = 0;
+};
+
+// A place on the picture in its own pixels: (0, 0) is the top left corner of the first pixel,
+// so the centre of pixel (i, j) is (i + 0.5, j + 0.5).
+struct PixelPoint {
+    double x = 0, y = 0;
+};
+
+struct TraceRequest {
+    PixelPoint start;         // where the press was
+    double pick_radius = 2;   // how far from the press the line may be (the pointer's reach)
+    double tolerance = 30;    // CIE Lab distance of a pixel from the curve's colour
+    PixelPoint x_direction{1, 0};  // the way graph x grows on the picture
+};
+
+struct TraceResult {
+    bool found = false;              // false: no pixels of the curve's colour at the start
+    std::uint32_t color = 0;         // 0x00RRGGBB, the curve's colour as picked
+    std::uint32_t background = 0;    // 0x00RRGGBB, the colour around it
+    double thickness = 0;            // the line's width across, in pixels
+    std::vector<PixelPoint> line;    // the curve's centre line, in the order of growing graph x
+};
+
+inline constexpr double kDefaultTraceTolerance = 30;
+
+// Picks the curve's colour at the start and follows the curve both ways along the x direction
+// column by column (row by row when x runs more up than across), taking in each the run of
+// pixels of that colour nearest to where the curve was, and its centre weighted by how much of
+// the curve's colour each pixel holds. Gaps of a few line widths are bridged; the trace stops
+// at a longer gap, at the picture's edge and where the curve turns back in x.
+TraceResult trace_curve(const PixelSource& picture, const TraceRequest& request);
+
+// `count` places evenly spaced in `scaled_x` (graph x, or its logarithm on a log axis) from one
+// end of the line to the other, each on the line by linear interpolation between its points.
+// The line must grow in scaled_x.
+std::vector<PixelPoint> resample_line(const std::vector<PixelPoint>& line, int count,
+                                      const std::function<double(const PixelPoint&)>& scaled_x);
+
+// The CIE Lab distance (1976) between two 0x00RRGGBB colours.
+double lab_distance(std::uint32_t a, std::uint32_t b);
+
+}  // namespace kurvex

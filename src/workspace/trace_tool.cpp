@@ -1,0 +1,142 @@
+#include "workspace/trace_tool.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "files/number_text.h"
+#include "state/transform.h"
+#include "workspace/pointer_tools.h"
+
+namespace kurvex {
+
+namespace {
+
+constexpr double kTwipsPerOwnPixel = 15;
+
+// The picture as RGB bytes: a quarter less than its 32-bit pixels, and the trace reads only a
+// band along the curve, so nothing else is derived from it up front.
+class PictureBytes : public PixelSource {
+public:
+    PictureBytes(int width, int height)
+        : width_(width), height_(height), bytes_(std::size_t(width) * std::size_t(height) * 3) {}
+    int width() const override { return width_; }
+    int height() const override { return height_; }
+    std::uint32_t rgb(int x, int y) const override {
+        const unsigned char* p = &bytes_[(std::size_t(y) * std::size_t(width_) + std::size_t(x)) * 3];
+        return (std::uint32_t(p[0]) << 16) | (std::uint32_t(p[1]) << 8) | p[2];
+    }
+    // One row of premultiplied 0xAARRGGBB pixels, shown over white as the picture area shows it.
+    void put_row(int y, const std::uint32_t* row) {
+        unsigned char* p = &bytes_[std::size_t(y) * std::size_t(width_) * 3];
+        for (int x = 0; x < width_; ++x, p += 3) {
+            const std::uint32_t v = row[x];
+            const std::uint32_t clear = 255 - (v >> 24);
+            p[0] = static_cast<unsigned char>(std::min<std::uint32_t>(255, ((v >> 16) & 255) + clear));
+            p[1] = static_cast<unsigned char>(std::min<std::uint32_t>(255, ((v >> 8) & 255) + clear));
+            p[2] = static_cast<unsigned char>(std::min<std::uint32_t>(255, (v & 255) + clear));
+        }
+    }
+
+private:
+    int width_, height_;
+    std::vector<unsigned char> bytes_;
+};
+
+// The picture's own size in pixels.
+bool own_pixels(const PictureBox& box, int& width, int& height) {
+    width = int(std::lround(box.own_width / kTwipsPerOwnPixel));
+    height = int(std::lround(box.own_height / kTwipsPerOwnPixel));
+    return box.has_picture && width > 0 && height > 0 && box.width > 0 && box.height > 0;
+}
+
+bool calibrated(const App& app, const AxisTransform& t) {
+    return make_transform(app).has_value() && t.x_scale != 0 && t.y_scale != 0 && std::isfinite(t.x_scale) &&
+           std::isfinite(t.y_scale);
+}
+
+std::string count_text(int n) { return std::to_string(n) + (n == 1 ? " point" : " points"); }
+
+}  // namespace
+
+double trace_tolerance(const App& app) {
+    const std::string& text = app.Form2.trace_tolerance.text;
+    const bool blank = text.find_first_not_of(" \t") == std::string::npos;
+    const double v = read_leading_number(text);
+    if (blank || !(v > 0)) return kDefaultTraceTolerance;
+    return std::clamp(v, 1.0, 100.0);
+}
+
+std::unique_ptr<PixelSource> read_picture_pixels(App& app, std::string& error) {
+    int w = 0, h = 0;
+    if (!own_pixels(app.form1.Picture1, w, h)) {
+        error = "no picture is loaded";
+        return nullptr;
+    }
+    auto picture = std::make_unique<PictureBytes>(w, h);
+    PictureRegionRequest whole;
+    whole.width = w;
+    whole.height = h;
+    int rows = 0;
+    error = app.platform.stream_picture_rows(whole, [&](int y, const std::uint32_t* row) {
+        if (y < 0 || y >= h) return;
+        picture->put_row(y, row);
+        ++rows;
+    });
+    if (error.empty() && rows != h) error = "the picture's rows end early";
+    if (!error.empty()) return nullptr;
+    return picture;
+}
+
+void trace_press(App& app, float x, float y) {
+    TextBox& said = app.Form2.Text3;
+    const PictureBox& box = app.form1.Picture1;
+    int w = 0, h = 0;
+    if (!own_pixels(box, w, h)) {
+        said.text = "Trace: there is no picture to trace on.";
+        return;
+    }
+    const AxisTransform t = transform_of(app.state);
+    if (!calibrated(app, t)) {
+        said.text = "Trace: the axes are not calibrated, so no points were added. Align the axes and type their values first.";
+        return;
+    }
+    const int room = digitized_capacity - (app.state.next_digitized_row - 1);
+    if (room <= 0) {
+        said.text = "Trace: the list already holds 100 points, so no points were added.";
+        return;
+    }
+    // Twips on the box per pixel of the picture's own.
+    const double kx = box.width / w, ky = box.height / h;
+    const auto scaled_x = [&](const PixelPoint& p) { return image_to_scaled(t, p.x * kx, p.y * ky).X; };
+
+    TraceRequest request;
+    request.start = {x / kx, y / ky};
+    // The pointer is as exact as a pixel of the screen, which may cover many of the picture's.
+    request.pick_radius = std::clamp(1.5 * kTwipsPerOwnPixel / std::min(kx, ky) + 1, 2.0, 24.0);
+    request.tolerance = trace_tolerance(app);
+    // The way graph x grows fastest, in picture pixels.
+    const double x0 = scaled_x(request.start);
+    request.x_direction = {scaled_x({request.start.x + 1, request.start.y}) - x0,
+                           scaled_x({request.start.x, request.start.y + 1}) - x0};
+
+    std::string error;
+    const std::unique_ptr<PixelSource> picture = read_picture_pixels(app, error);
+    if (!picture) {
+        said.text = "Trace: the picture cannot be read (" + error + ").";
+        return;
+    }
+    const TraceResult traced = trace_curve(*picture, request);
+    if (!traced.found) {
+        said.text = "no pixels of this colour here";
+        return;
+    }
+    // No more points than the trace has columns: a dot or a short stroke gets a few points, not
+    // a hundred on top of each other.
+    const int count = std::min<int>(room, int(traced.line.size()));
+    const std::vector<PixelPoint> points = resample_line(traced.line, count, scaled_x);
+    for (const PixelPoint& p : points) add_digitized_point(app, float(p.x * kx), float(p.y * ky));
+    said.text = "Trace: " + count_text(int(points.size())) + " added along the curve.";
+}
+
+}  // namespace kurvex

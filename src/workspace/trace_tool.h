@@ -1,0 +1,26 @@
+#pragma once
+// The Trace tool: a press on a curve's line follows the curve by its colour and appends
+// digitized points along it.
+#include <memory>
+#include <string>
+
+#include "ui/app.h"
+#include "workspace/trace.h"
+
+namespace kurvex {
+
+// Press of the Trace tool at (x, y) twips. With the axes calibrated, follows the curve under
+// the pointer through the picture's own pixels and appends points along it, evenly spaced in
+// graph x (in its logarithm on a log x axis), as many as the list has room for, each exactly as
+// a press of "Add point" at that place would. The hint box says how many were added, or why
+// none were.
+void trace_press(App& app, float x, float y);
+
+// The tolerance in its box, held within 1..100; the default when the box holds no number.
+double trace_tolerance(const App& app);
+
+// The loaded picture at its own resolution, three bytes a pixel, read in one pass through the
+// platform. Nothing (and the reason in `error`) when it cannot be read.
+std::unique_ptr<PixelSource> read_picture_pixels(App& app, std::string& error);
+
+}  // namespace kurvex
