@@ -1,0 +1,204 @@
+// The Trace tool on a calibrated chart: a press fills the list with points along the curve,
+// exactly as presses of "Add point" at those places would, evenly spaced in graph x, in one
+// undo step; or says why it added none.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "files/panel_commands.h"
+#include "trace/chart_canvas.h"
+#include "ui/calibrated_chart.h"
+#include "workspace/pointer_tools.h"
+#include "workspace/tool_choice.h"
+#include "workspace/trace_tool.h"
+
+namespace kurvex::testing {
+namespace {
+
+// The fixture's chart is 640 x 480 pixels. The axes run from pixel (40, 440) to (600, 440) and
+// up to (40, 40).
+constexpr double kLeft = 40, kRight = 600, kBottom = 440, kTop = 40;
+
+struct Axis {
+    double lo, hi;
+    bool log;
+    double to_unit(double v) const {  // 0 at the start of the axis, 1 at its end
+        return log ? (std::log10(v) - std::log10(lo)) / (std::log10(hi) - std::log10(lo)) : (v - lo) / (hi - lo);
+    }
+    double from_unit(double u) const {
+        return log ? std::pow(10.0, std::log10(lo) + u * (std::log10(hi) - std::log10(lo))) : lo + u * (hi - lo);
+    }
+};
+
+class TraceToolTest : public CalibratedChartTest {
+protected:
+    Canvas canvas{640, 480};
+    DrawnCurve curve;
+
+    double kx() const { return app.form1.Picture1.width / 640.0; }
+    double ky() const { return app.form1.Picture1.height / 480.0; }
+
+    // Calibrates the axes and draws y = f(x) in graph units across the whole x axis.
+    void chart(Axis x, Axis y, const std::function<double(double)>& f, std::uint32_t color = kBlue) {
+        app.form1.Line_x = {float(kLeft * kx()), float(kBottom * ky()), float(kRight * kx()), float(kBottom * ky())};
+        app.form1.Line_y = {float(kLeft * kx()), float(kBottom * ky()), float(kLeft * kx()), float(kTop * ky())};
+        const std::string values[4] = {std::to_string(x.lo), std::to_string(x.hi), std::to_string(y.lo),
+                                       std::to_string(y.hi)};
+        for (int i = 0; i < 4; ++i) app.Form2.Text4[i].text = values[i];
+        app.Form2.Check4[0].value = x.log;
+        app.Form2.Check4[1].value = y.log;
+        compute_transform(app);
+        curve = sample_curve(
+            [=](double px) {
+                const double X = x.from_unit((px - kLeft) / (kRight - kLeft));
+                return kBottom - y.to_unit(f(X)) * (kBottom - kTop);
+            },
+            kLeft, kRight);
+        canvas.stroke(curve, 2, color);
+        serve_picture();
+    }
+
+    void serve_picture() {
+        platform.region_answer = PicturePixels{true, 640, 480, {}, {}};
+        for (std::uint32_t p : canvas.pixels()) platform.region_answer.pixels.push_back(0xff000000u | p);
+    }
+
+    // A press of the Trace tool at a place in picture pixels, as one event.
+    void trace_at(double px, double py) {
+        app.history.before_event(app);
+        Picture1_MouseDown(app, 1, 0, float(px * kx()), float(py * ky()));
+        app.history.after_event(app, Gesture::Press);
+    }
+
+    int points() const { return app.state.next_digitized_row - 1; }
+    PixelPoint pixel_of(int k) const {
+        return {app.state.digitized_x[std::size_t(k)] / kx(), app.state.digitized_y[std::size_t(k)] / ky()};
+    }
+    double y_at(double px) const {
+        for (const auto& p : curve.points)
+            if (p.x >= px) return p.y;
+        return curve.points.back().y;
+    }
+};
+
+TEST_F(TraceToolTest, FillsTheListAlongTheCurveEvenlyInGraphX) {
+    struct Case {
+        const char* name;
+        Axis x, y;
+        std::function<double(double)> f;
+    };
+    const Case cases[] = {
+        {"sine", {0, 10, false}, {-1, 1, false}, [](double X) { return 0.8 * std::sin(X); }},
+        {"exponential on a log y axis", {0, 10, false}, {1, 1000, true}, [](double X) { return 2 * std::exp(0.55 * X); }},
+        {"on a log x axis", {1, 1000, true}, {0, 100, false}, [](double X) { return 50 + 30 * std::sin(std::log(X)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        canvas = Canvas(640, 480);
+        Command2_Click(app, 0);
+        chart(c.x, c.y, c.f);
+        Option1_Click(app, Trace);
+        EXPECT_EQ(app.Form2.Text3.text, "Trace a curve by its colour");
+        trace_at(300, y_at(300) + 1);
+        ASSERT_EQ(points(), 100);
+        EXPECT_EQ(app.Form2.Text3.text, "Trace: 100 points added along the curve.");
+        const AxisTransform t = transform_of(app.state);
+        double step = 0;
+        for (int k = 1; k <= 100; ++k) {
+            EXPECT_LE(curve.distance(pixel_of(k)), 0.5) << "point " << k;
+            const double sx = image_to_scaled(t, app.state.digitized_x[std::size_t(k)], app.state.digitized_y[std::size_t(k)]).X;
+            const double prev = k > 1 ? image_to_scaled(t, app.state.digitized_x[std::size_t(k - 1)],
+                                                        app.state.digitized_y[std::size_t(k - 1)]).X
+                                      : sx;
+            if (k == 2) step = sx - prev;
+            if (k > 2) {
+                EXPECT_NEAR(sx - prev, step, 1e-4 * std::abs(step)) << "evenly spaced, point " << k;
+            }
+        }
+        // The ends of the trace reach across at least 95 % of the curve's extent.
+        EXPECT_GE((pixel_of(100).x - pixel_of(1).x) / (kRight - kLeft), 0.95);
+    }
+}
+
+TEST_F(TraceToolTest, GivesWhatClicksAtThosePlacesGive) {
+    chart({0, 10, false}, {0, 100, false}, [](double X) { return 50 + 40 * std::sin(X); });
+    Option1_Click(app, Trace);
+    trace_at(200, y_at(200));
+    ASSERT_GT(points(), 50);
+
+    FakePlatform other_platform;
+    App clicked(other_platform);
+    other_platform.pictures["chart.jpg"] = PictureInfo{true, 9600, 7200, {}};
+    clicked.MDIForm1.window = app.MDIForm1.window;
+    start_program(clicked);
+    other_platform.open_answers.push_back("chart.jpg");
+    Menu_file_loadimage(clicked);
+    clicked.form1.Line_x = app.form1.Line_x;
+    clicked.form1.Line_y = app.form1.Line_y;
+    clicked.Form2.Text4 = app.Form2.Text4;
+    compute_transform(clicked);
+    Option1_Click(clicked, AddPoint);
+    for (int k = 1; k <= points(); ++k)
+        Picture1_MouseDown(clicked, 1, 0, app.state.digitized_x[std::size_t(k)], app.state.digitized_y[std::size_t(k)]);
+    EXPECT_EQ(clicked.Form2.Grid1, app.Form2.Grid1);
+    EXPECT_EQ(clicked.form1.Shape3, app.form1.Shape3);
+    EXPECT_EQ(clicked.state.digitized_x, app.state.digitized_x);
+}
+
+TEST_F(TraceToolTest, OneUndoTakesBackTheWholeTrace) {
+    chart({0, 10, false}, {0, 100, false}, [](double X) { return 50 + 40 * std::sin(X); });
+    Option1_Click(app, AddPoint);
+    app.history.before_event(app);
+    Picture1_MouseDown(app, 1, 0, 1000, 1000);
+    app.history.after_event(app, Gesture::Press);
+    const Grid one_point = app.Form2.Grid1;
+    Option1_Click(app, Trace);
+    trace_at(300, y_at(300));
+    ASSERT_EQ(points(), 100);  // the one clicked and 99 from the trace: all the room there was
+    EXPECT_EQ(app.history.undo_text(), "Undo Trace");
+    app.history.undo(app);
+    EXPECT_EQ(points(), 1);
+    EXPECT_EQ(app.Form2.Grid1, one_point);
+    EXPECT_FALSE(app.form1.Shape3[2].visible);
+    app.history.redo(app);
+    EXPECT_EQ(points(), 100);
+}
+
+TEST_F(TraceToolTest, SaysWhyItAddsNothing) {
+    chart({0, 10, false}, {0, 100, false}, [](double X) { return 50 + 40 * std::sin(X); });
+    Option1_Click(app, Trace);
+    const std::size_t banner = platform.messages.size();
+
+    trace_at(300, y_at(300) + 60);  // on the white well away from the curve
+    EXPECT_EQ(points(), 0);
+    EXPECT_EQ(app.Form2.Text3.text, "no pixels of this colour here");
+    EXPECT_EQ(app.history.undo_text(), "Undo");
+
+    app.Form2.Text4[1].text = app.Form2.Text4[0].text;  // x axis from 0 to 0: no scale
+    compute_transform(app);
+    trace_at(300, y_at(300));
+    EXPECT_EQ(points(), 0);
+    EXPECT_NE(app.Form2.Text3.text.find("not calibrated"), std::string::npos);
+    app.Form2.Text4[1].text = "10";
+    compute_transform(app);
+
+    app.state.next_digitized_row = 101;  // the list is full
+    trace_at(300, y_at(300));
+    EXPECT_EQ(app.state.next_digitized_row, 101);
+    EXPECT_NE(app.Form2.Text3.text.find("100 points"), std::string::npos);
+    EXPECT_EQ(platform.messages.size(), banner) << "no message box: the hint box says it";
+}
+
+TEST_F(TraceToolTest, ToleranceBoxReadsWithinItsRange) {
+    const std::pair<const char*, double> cases[] = {{"30", 30}, {"12.5", 12.5}, {"", kDefaultTraceTolerance},
+                                                    {"abc", kDefaultTraceTolerance}, {"0", kDefaultTraceTolerance},
+                                                    {"500", 100}, {"0.2", 1}};
+    for (auto [text, want] : cases) {
+        app.Form2.trace_tolerance.text = text;
+        EXPECT_EQ(trace_tolerance(app), want) << text;
+    }
+}
+
+}  // namespace
+}  // namespace kurvex::testing
