@@ -170,6 +170,7 @@ TEST_F(MainWindowTest, HintsFollowThePointerAndStay) {
         {"Option1", 5, "Move spline control point"},
         {"Option1", 6, "Delete spline control point"},
         {"Option1", 7, "Measure distance between two points"},
+        {"Option1", 8, "Trace a curve by its colour"},
         {"Command2", 0, "Clear all digitized point"},
         {"Command2", 1, "Recalculate coordinate"},
         {"Command2", 2, "Save digitized coordinate to file: digitize.txt"},
