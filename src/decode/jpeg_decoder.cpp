@@ -109,6 +109,13 @@ std::string decode_jpeg(std::FILE* file, RowSink& sink, bool header_only) {
     cinfo.scale_denom = unsigned(sink.reduction_allowed());
     // Reduced, the smooth chroma upsampling is averaged away anyway; the plain one is faster.
     cinfo.do_fancy_upsampling = cinfo.scale_denom == 1 ? TRUE : FALSE;
+    if (sink.visiting()) {
+        // Rows read for a trace are measured, not shown: the fast DCT's rounding (a level or
+        // two) is far below what a curve's edge spans, and the plain chroma upsampling matters
+        // little to a trace that leans on luma.
+        cinfo.dct_method = JDCT_IFAST;
+        cinfo.do_fancy_upsampling = FALSE;
+    }
     cinfo.out_color_space = is_cmyk ? JCS_CMYK : JCS_EXT_BGRA;  // BGRA bytes: 0xAARRGGBB words
     jpeg_start_decompress(&cinfo);
     const int width = int(cinfo.output_width), height = int(cinfo.output_height);

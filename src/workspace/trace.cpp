@@ -34,7 +34,21 @@ double linear(double v) {
     return table[std::size_t(i)] + f * (table[std::size_t(i) + 1] - table[std::size_t(i)]);
 }
 
-double lab_f(double t) { return t > 216.0 / 24389.0 ? std::cbrt(t) : (24389.0 / 27.0 * t + 16.0) / 116.0; }
+double lab_f_exact(double t) { return t > 216.0 / 24389.0 ? std::cbrt(t) : (24389.0 / 27.0 * t + 16.0) / 116.0; }
+
+// The cube root of Lab by table with interpolation: the trace converts many colours.
+double lab_f(double t) {
+    constexpr int kSteps = 4096;
+    static const std::array<double, kSteps + 2> table = [] {
+        std::array<double, kSteps + 2> f{};
+        for (int i = 0; i < kSteps + 2; ++i) f[std::size_t(i)] = lab_f_exact(double(i) / kSteps);
+        return f;
+    }();
+    if (t < 0.02 || t > 1) return lab_f_exact(t);  // steep near 0: exactly there
+    const double x = t * kSteps;
+    const int i = int(x);
+    return table[std::size_t(i)] + (x - i) * (table[std::size_t(i) + 1] - table[std::size_t(i)]);
+}
 
 Lab to_lab(const Rgbf& c) {
     const double r = linear(c.r), g = linear(c.g), b = linear(c.b);
@@ -82,6 +96,16 @@ public:
     static constexpr double kFringe = 0.15;
 
     Class classify(std::uint32_t packed) const {
+        // Charts repeat their few colours: the answers are kept by colour.
+        Slot& slot = cache_[(packed ^ (packed >> 11) ^ (packed >> 19)) & (kSlots - 1)];
+        if (slot.key == packed) return slot.value;
+        slot.key = packed;
+        slot.value = classify_anew(packed);
+        return slot.value;
+    }
+
+private:
+    Class classify_anew(std::uint32_t packed) const {
         Class out;
         if (d2_ <= 0) return out;
         const Rgbf c = unpack(packed);
@@ -99,7 +123,12 @@ public:
         return out;
     }
 
-private:
+    struct Slot {
+        std::uint32_t key = 0xffffffffu;  // no colour has the top byte set
+        Class value;
+    };
+    static constexpr std::size_t kSlots = 1 << 14;
+    mutable std::vector<Slot> cache_ = std::vector<Slot>(kSlots);
     Rgbf bg_, line_;
     double tolerance_;
     std::array<double, 3> bg_lc_{}, d_{};

@@ -1,7 +1,10 @@
 #include "workspace/trace_tool.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 #include "files/number_text.h"
@@ -15,11 +18,21 @@ namespace {
 constexpr double kTwipsPerOwnPixel = 15;
 
 // The picture as RGB bytes: a quarter less than its 32-bit pixels, and the trace reads only a
-// band along the curve, so nothing else is derived from it up front.
+// band along the curve, so nothing else is derived from it up front. The bytes are left
+// uninitialised (every row is written once) and asked for in large pages: a large scan would
+// otherwise take tens of thousands of page faults, which cost more than decoding it.
 class PictureBytes : public PixelSource {
 public:
-    PictureBytes(int width, int height)
-        : width_(width), height_(height), bytes_(std::size_t(width) * std::size_t(height) * 3) {}
+    PictureBytes(int width, int height) : width_(width), height_(height) {
+        const std::size_t n = std::size_t(width) * std::size_t(height) * 3;
+        size_ = (n + kLargePage - 1) / kLargePage * kLargePage;
+        bytes_ = static_cast<unsigned char*>(std::aligned_alloc(kLargePage, size_));
+        if (bytes_) ::madvise(bytes_, size_, MADV_HUGEPAGE);
+    }
+    ~PictureBytes() override { std::free(bytes_); }
+    PictureBytes(const PictureBytes&) = delete;
+    PictureBytes& operator=(const PictureBytes&) = delete;
+    bool ok() const { return bytes_ != nullptr; }
     int width() const override { return width_; }
     int height() const override { return height_; }
     std::uint32_t rgb(int x, int y) const override {
@@ -29,6 +42,17 @@ public:
     // One row of premultiplied 0xAARRGGBB pixels, shown over white as the picture area shows it.
     void put_row(int y, const std::uint32_t* row) {
         unsigned char* p = &bytes_[std::size_t(y) * std::size_t(width_) * 3];
+        std::uint32_t alpha = 0xff000000u;
+        for (int x = 0; x < width_; ++x) alpha &= row[x];
+        if (alpha == 0xff000000u) {  // opaque, as nearly every picture is
+            for (int x = 0; x < width_; ++x, p += 3) {
+                const std::uint32_t v = row[x];
+                p[0] = static_cast<unsigned char>(v >> 16);
+                p[1] = static_cast<unsigned char>(v >> 8);
+                p[2] = static_cast<unsigned char>(v);
+            }
+            return;
+        }
         for (int x = 0; x < width_; ++x, p += 3) {
             const std::uint32_t v = row[x];
             const std::uint32_t clear = 255 - (v >> 24);
@@ -39,8 +63,10 @@ public:
     }
 
 private:
+    static constexpr std::size_t kLargePage = std::size_t(2) << 20;
     int width_, height_;
-    std::vector<unsigned char> bytes_;
+    std::size_t size_ = 0;
+    unsigned char* bytes_ = nullptr;
 };
 
 // The picture's own size in pixels.
@@ -74,6 +100,10 @@ std::unique_ptr<PixelSource> read_picture_pixels(App& app, std::string& error) {
         return nullptr;
     }
     auto picture = std::make_unique<PictureBytes>(w, h);
+    if (!picture->ok()) {
+        error = "there is not enough memory to read the picture";
+        return nullptr;
+    }
     PictureRegionRequest whole;
     whole.width = w;
     whole.height = h;
