@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <vector>
 
@@ -69,7 +70,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     double worst_line = 0, worst_points = 0, sum = 0;
-    for (const auto& p : r.line) worst_line = std::max(worst_line, distance(truth, p));
+    for (const auto& p : r.line) {
+        worst_line = std::max(worst_line, distance(truth, p));
+        if (std::getenv("TRACE_PROBE_SHOW") && distance(truth, p) > 0.5)
+            std::printf("  off: %.2f %.2f by %.3f\n", p.x, p.y, distance(truth, p));
+    }
     const auto points = kurvex::resample_line(r.line, 100, [](const kurvex::PixelPoint& p) { return p.x; });
     for (const auto& p : points) {
         const double d = distance(truth, p);
