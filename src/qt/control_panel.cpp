@@ -128,7 +128,7 @@ ControlPanel::ControlPanel(App& app, std::function<void()> after_event, QWidget*
     command2_[1] = place(new QPushButton(QStringLiteral("Recal"), d), 1092, 2004, 684, 252, "Command2_1");
     option1_[8] = place(new QRadioButton(d), 96, 2364, 900, 192 + 60, "Option1_8");
     caption(d, "tolerance", 1092, 2388, Qt::black)->setObjectName("tolerance_caption");
-    trace_tolerance_ = place(new NumberBox(d), 1848, 2352, 540, 288, "Tolerance");
+    trace_tolerance_ = place(new NumberBox(d), 1944, 2352, 444, 288, "Tolerance");
     trace_tolerance_->setAccessibleName(QStringLiteral("tolerance"));
     model1_ = new GridModel(this);
     grid1_ = make_grid(d, model1_, "Grid1");
