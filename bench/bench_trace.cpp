@@ -7,12 +7,12 @@
 
 #include <QApplication>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <numbers>
@@ -34,7 +34,9 @@ namespace {
 constexpr int kW = 6000, kH = 4500;
 constexpr double kLeft = 300, kRight = 5700, kTop = 300, kBottom = 4200;
 
-double curve_y(double x) { return 2250 - 1500 * std::sin(2 * std::numbers::pi * x / 4000); }
+double curve_y(double x) {
+    return 2250 - 1500 * std::sin(2 * std::numbers::pi * x / 4000);
+}
 
 // A chart as a scan gives it: white paper with a little noise, grey grid lines, the axes, and a
 // blue curve six pixels wide with soft edges. Written row by row.
@@ -64,10 +66,13 @@ std::string make_chart(const std::string& dir) {
             double r = 250 + double((noise >> 16) % 7) - 3, g = r, b = r;
             const bool axis = (std::abs(x - kLeft) < 3 && y >= kTop && y <= kBottom) ||
                               (std::abs(y - kBottom) < 3 && x >= kLeft && x <= kRight);
-            if (axis) r = g = b = 20;
-            else if ((x - int(kLeft)) % 540 < 3 || (y - int(kTop)) % 390 < 3) r = g = b = 170;
+            if (axis)
+                r = g = b = 20;
+            else if ((x - int(kLeft)) % 540 < 3 || (y - int(kTop)) % 390 < 3)
+                r = g = b = 170;
             if (x >= kLeft && x <= kRight) {
-                const double d = std::abs(y + 0.5 - fy[std::size_t(x)]) / std::sqrt(1 + slope[std::size_t(x)] * slope[std::size_t(x)]);
+                const double d = std::abs(y + 0.5 - fy[std::size_t(x)]) /
+                                 std::sqrt(1 + slope[std::size_t(x)] * slope[std::size_t(x)]);
                 const double cover = std::clamp(3.5 - d, 0.0, 1.0);
                 r += cover * (31 - r), g += cover * (119 - g), b += cover * (180 - b);
             }

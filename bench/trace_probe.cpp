@@ -1,5 +1,6 @@
 // Accuracy of a trace on a picture made elsewhere (not a benchmark: prints the figures once).
-//   trace_probe <picture> <true curve: a text file of "x y" lines in pixels, in order of x> <start x> <start y>
+//   trace_probe <picture> <true curve: a text file of "x y" lines in pixels, in order of x> <start x> <start
+//   y>
 // Prints how far the traced centre line and 100 points resampled from it lie from the true curve,
 // measured across it (the distance to the nearest place on the curve), and what share of the
 // curve's x extent they cover. Exit status 1 when the bar (0.5 pixels, 95 %) is missed.
@@ -21,7 +22,9 @@ public:
     std::vector<std::uint32_t> rgb_;
     int width() const override { return w; }
     int height() const override { return h; }
-    std::uint32_t rgb(int x, int y) const override { return rgb_[std::size_t(y) * std::size_t(w) + std::size_t(x)]; }
+    std::uint32_t rgb(int x, int y) const override {
+        return rgb_[std::size_t(y) * std::size_t(w) + std::size_t(x)];
+    }
 };
 
 // The distance from p to the polyline.
@@ -52,7 +55,8 @@ int main(int argc, char** argv) {
     pic.w = int(header.width), pic.h = int(header.height);
     pic.rgb_.resize(std::size_t(pic.w) * std::size_t(pic.h));
     const std::string error = kurvex::decode::stream_rows(argv[1], {}, [&](int y, const std::uint32_t* row) {
-        for (int x = 0; x < pic.w; ++x) pic.rgb_[std::size_t(y) * std::size_t(pic.w) + std::size_t(x)] = row[x] & 0xffffff;
+        for (int x = 0; x < pic.w; ++x)
+            pic.rgb_[std::size_t(y) * std::size_t(pic.w) + std::size_t(x)] = row[x] & 0xffffff;
     });
     if (!error.empty()) {
         std::fprintf(stderr, "%s\n", error.c_str());
@@ -82,7 +86,8 @@ int main(int argc, char** argv) {
         sum += d;
     }
     const double covered = (r.line.back().x - r.line.front().x) / (truth.back().x - truth.front().x);
-    std::printf("%-40s line: %zu columns, worst %.3f px | 100 points: worst %.3f px, mean %.3f px | covers %.1f %%\n",
-                argv[1], r.line.size(), worst_line, worst_points, sum / double(points.size()), 100 * covered);
+    std::printf(
+        "%-40s line: %zu columns, worst %.3f px | 100 points: worst %.3f px, mean %.3f px | covers %.1f %%\n",
+        argv[1], r.line.size(), worst_line, worst_points, sum / double(points.size()), 100 * covered);
     return worst_points <= 0.5 && covered >= 0.95 ? 0 : 1;
 }

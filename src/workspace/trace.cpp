@@ -12,7 +12,9 @@ struct Rgbf {
     double r = 0, g = 0, b = 0;
 };
 
-Rgbf unpack(std::uint32_t c) { return {double((c >> 16) & 255), double((c >> 8) & 255), double(c & 255)}; }
+Rgbf unpack(std::uint32_t c) {
+    return {double((c >> 16) & 255), double((c >> 8) & 255), double(c & 255)};
+}
 
 struct Lab {
     double L = 0, a = 0, b = 0;
@@ -34,7 +36,9 @@ double linear(double v) {
     return table[std::size_t(i)] + f * (table[std::size_t(i) + 1] - table[std::size_t(i)]);
 }
 
-double lab_f_exact(double t) { return t > 216.0 / 24389.0 ? std::cbrt(t) : (24389.0 / 27.0 * t + 16.0) / 116.0; }
+double lab_f_exact(double t) {
+    return t > 216.0 / 24389.0 ? std::cbrt(t) : (24389.0 / 27.0 * t + 16.0) / 116.0;
+}
 
 // The cube root of Lab by table with interpolation: the trace converts many colours.
 double lab_f(double t) {
@@ -115,7 +119,8 @@ private:
         out.share = dot / d2_;
         if (out.share < kFringe) return out;
         const double t = std::min(out.share, 1.0);
-        const Rgbf blend{bg_.r + t * (line_.r - bg_.r), bg_.g + t * (line_.g - bg_.g), bg_.b + t * (line_.b - bg_.b)};
+        const Rgbf blend{bg_.r + t * (line_.r - bg_.r), bg_.g + t * (line_.g - bg_.g),
+                         bg_.b + t * (line_.b - bg_.b)};
         // Pale blends hold little of the curve's colour and have less room to vary: the
         // tolerance applies in full from half the curve's colour up, in proportion below.
         out.member = distance(to_lab(c), to_lab(blend)) <= tolerance_ * std::clamp(out.share * 2, 0.0, 1.0);
@@ -196,9 +201,9 @@ std::vector<Run> runs_in(const Walkway& w, const ColourModel& model, int a, int 
         }
         // A member stretch; a single pixel that misses (noise) does not split it.
         int j = i;
-        while (j + 1 < n && (cls[std::size_t(j + 1)].member ||
-                             (j + 2 < n && cls[std::size_t(j + 2)].member && cls[std::size_t(j + 2)].core &&
-                              cls[std::size_t(j)].core)))
+        while (j + 1 < n &&
+               (cls[std::size_t(j + 1)].member || (j + 2 < n && cls[std::size_t(j + 2)].member &&
+                                                   cls[std::size_t(j + 2)].core && cls[std::size_t(j)].core)))
             ++j;
         int first_core = -1, last_core = -1;
         for (int k = i; k <= j; ++k)
@@ -316,7 +321,8 @@ std::vector<Placed> walk(const Walk& k, int a_start, const Run& start, int dir, 
             placed.push_back({a + 0.5, best->centre, true, best->area});
             // A run with much more than the line (a marker drawn over it) keeps the walk going
             // but does not steer it: its centre is the marker's.
-            const bool covered = widths.size() >= 3 && best->area > 1.6 * w0 * std::sqrt(1 + slope * slope) + 1;
+            const bool covered =
+                widths.size() >= 3 && best->area > 1.6 * w0 * std::sqrt(1 + slope * slope) + 1;
             if (!covered) recent.push_back(placed.back());
             if (recent.size() > 6) recent.erase(recent.begin());
             double place_now = 0, slope_now = 0;
@@ -357,7 +363,9 @@ std::uint32_t pack(const Rgbf& c) {
 
 }  // namespace
 
-double lab_distance(std::uint32_t a, std::uint32_t b) { return distance(to_lab(unpack(a)), to_lab(unpack(b))); }
+double lab_distance(std::uint32_t a, std::uint32_t b) {
+    return distance(to_lab(unpack(a)), to_lab(unpack(b)));
+}
 
 TraceResult trace_curve(const PixelSource& picture, const TraceRequest& request) {
     TraceResult result;
@@ -394,7 +402,8 @@ TraceResult trace_curve(const PixelSource& picture, const TraceRequest& request)
         for (int b = b0 - reach; b <= b0 + reach; ++b) {
             if (a < 0 || b < 0 || a >= w.along() || b >= w.across()) continue;
             if (distance(to_lab(unpack(w.at(a, b))), bg_lab) < 0.75 * most) continue;
-            const double d = (a + 0.5 - along0) * (a + 0.5 - along0) + (b + 0.5 - across0) * (b + 0.5 - across0);
+            const double d =
+                (a + 0.5 - along0) * (a + 0.5 - along0) + (b + 0.5 - across0) * (b + 0.5 - across0);
             if (d < nearest) nearest = d, ca = a, cb = b;
         }
     // The pixel hit may be only partly covered by a thin line: the purest pixels of its colour
@@ -428,14 +437,17 @@ TraceResult trace_curve(const PixelSource& picture, const TraceRequest& request)
     int a_start = -1;
     for (int step = 0; step <= reach && a_start < 0; ++step)
         for (int a : {a0 - step, a0 + step}) {
-            const auto runs = runs_in(w, model, a, b0 - reach - 1, b0 + reach + 1, std::max(40, w.across() / 4));
+            const auto runs =
+                runs_in(w, model, a, b0 - reach - 1, b0 + reach + 1, std::max(40, w.across() / 4));
             for (const Run& r : runs)
-                if (a_start < 0 || r.distance_to(across0) < start.distance_to(across0)) start = r, a_start = a;
+                if (a_start < 0 || r.distance_to(across0) < start.distance_to(across0))
+                    start = r, a_start = a;
             if (a_start >= 0) break;
         }
     if (a_start < 0) return result;
 
-    const PixelPoint u = transposed ? PixelPoint{request.x_direction.y, request.x_direction.x} : request.x_direction;
+    const PixelPoint u =
+        transposed ? PixelPoint{request.x_direction.y, request.x_direction.x} : request.x_direction;
     const Walk k{w, model, u, start.area};
     double width_before = 0, width_after = 0;
     std::vector<Placed> all = walk(k, a_start, start, -1, width_before);
@@ -475,9 +487,8 @@ TraceResult trace_curve(const PixelSource& picture, const TraceRequest& request)
             }
         }
         // Solve [s0 s1 s2; s1 s2 s3; s2 s3 s4] c = t for the value at 0 (Cramer's rule).
-        auto det3 = [](double a, double b, double c, double d, double e, double f, double g, double h, double k) {
-            return a * (e * k - f * h) - b * (d * k - f * g) + c * (d * h - e * g);
-        };
+        auto det3 = [](double a, double b, double c, double d, double e, double f, double g, double h,
+                       double k) { return a * (e * k - f * h) - b * (d * k - f * g) + c * (d * h - e * g); };
         const double d = det3(s[0], s[1], s[2], s[1], s[2], s[3], s[2], s[3], s[4]);
         if (std::abs(d) < 1e-9) continue;
         const double at0 = det3(t[0], s[1], s[2], t[1], s[2], s[3], t[2], s[3], s[4]) / d;
@@ -496,14 +507,16 @@ TraceResult trace_curve(const PixelSource& picture, const TraceRequest& request)
         const bool gap_after = i + 1 == all.size() || all[i + 1].a - all[i].a > 1.5;
         if (!gap_before && !gap_after) continue;
         // This column ends a stretch: unmark it and those within `cap` columns of it.
-        for (std::size_t j = i; j < all.size() && all[j].a - p.a < cap && gap_before; ++j) all[j].whole = false;
+        for (std::size_t j = i; j < all.size() && all[j].a - p.a < cap && gap_before; ++j)
+            all[j].whole = false;
         for (std::size_t j = i + 1; j-- > 0 && p.a - all[j].a < cap && gap_after;) all[j].whole = false;
     }
     for (const Placed& p : all)
         if (p.whole) result.line.push_back(transposed ? PixelPoint{p.c, p.a} : PixelPoint{p.a, p.c});
     if (result.line.empty()) {
         // Too short to have a middle: the centre of the run under the press.
-        result.line.push_back(transposed ? PixelPoint{start.centre, a_start + 0.5} : PixelPoint{a_start + 0.5, start.centre});
+        result.line.push_back(transposed ? PixelPoint{start.centre, a_start + 0.5}
+                                         : PixelPoint{a_start + 0.5, start.centre});
     }
     if (u.x < 0) std::reverse(result.line.begin(), result.line.end());
     result.found = true;

@@ -24,18 +24,18 @@ struct PixelPoint {
 };
 
 struct TraceRequest {
-    PixelPoint start;         // where the press was
-    double pick_radius = 2;   // how far from the press the line may be (the pointer's reach)
-    double tolerance = 30;    // CIE Lab distance of a pixel from the curve's colour
+    PixelPoint start;              // where the press was
+    double pick_radius = 2;        // how far from the press the line may be (the pointer's reach)
+    double tolerance = 30;         // CIE Lab distance of a pixel from the curve's colour
     PixelPoint x_direction{1, 0};  // the way graph x grows on the picture
 };
 
 struct TraceResult {
-    bool found = false;              // false: no pixels of the curve's colour at the start
-    std::uint32_t color = 0;         // 0x00RRGGBB, the curve's colour as picked
-    std::uint32_t background = 0;    // 0x00RRGGBB, the colour around it
-    double thickness = 0;            // the line's width across, in pixels
-    std::vector<PixelPoint> line;    // the curve's centre line, in the order of growing graph x
+    bool found = false;            // false: no pixels of the curve's colour at the start
+    std::uint32_t color = 0;       // 0x00RRGGBB, the curve's colour as picked
+    std::uint32_t background = 0;  // 0x00RRGGBB, the colour around it
+    double thickness = 0;          // the line's width across, in pixels
+    std::vector<PixelPoint> line;  // the curve's centre line, in the order of growing graph x
 };
 
 inline constexpr double kDefaultTraceTolerance = 30;

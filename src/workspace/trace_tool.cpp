@@ -81,7 +81,9 @@ bool calibrated(const App& app, const AxisTransform& t) {
            std::isfinite(t.y_scale);
 }
 
-std::string count_text(int n) { return std::to_string(n) + (n == 1 ? " point" : " points"); }
+std::string count_text(int n) {
+    return std::to_string(n) + (n == 1 ? " point" : " points");
+}
 
 }  // namespace
 
@@ -128,7 +130,9 @@ void trace_press(App& app, float x, float y) {
     }
     const AxisTransform t = transform_of(app.state);
     if (!calibrated(app, t)) {
-        said.text = "Trace: the axes are not calibrated, so no points were added. Align the axes and type their values first.";
+        said.text =
+            "Trace: the axes are not calibrated, so no points were added. Align the axes and type their "
+            "values first.";
         return;
     }
     const int room = digitized_capacity - (app.state.next_digitized_row - 1);

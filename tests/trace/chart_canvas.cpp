@@ -62,7 +62,9 @@ void Canvas::stroke(const DrawnCurve& curve, double width, std::uint32_t color, 
     std::vector<PixelPoint> ink;
     double s = 0;
     for (std::size_t i = 0; i < curve.points.size(); ++i) {
-        if (i > 0) s += std::hypot(curve.points[i].x - curve.points[i - 1].x, curve.points[i].y - curve.points[i - 1].y);
+        if (i > 0)
+            s += std::hypot(curve.points[i].x - curve.points[i - 1].x,
+                            curve.points[i].y - curve.points[i - 1].y);
         if (dash <= 0 || std::fmod(s, dash + gap) < dash) ink.push_back(curve.points[i]);
     }
     // Every pixel near the ink, covered by the share of its 4 x 4 samples within r of the ink
@@ -88,7 +90,8 @@ void Canvas::stroke(const DrawnCurve& curve, double width, std::uint32_t color, 
         double cover = 0;
         if (antialias) {
             for (int j = 0; j < 4; ++j)
-                for (int i = 0; i < 4; ++i) cover += near(x + (i + 0.5) / 4, y + (j + 0.5) / 4) ? 1.0 / 16 : 0;
+                for (int i = 0; i < 4; ++i)
+                    cover += near(x + (i + 0.5) / 4, y + (j + 0.5) / 4) ? 1.0 / 16 : 0;
         } else {
             cover = near(x + 0.5, y + 0.5) ? 1 : 0;
         }
@@ -112,7 +115,8 @@ void Canvas::disc(PixelPoint c, double radius, std::uint32_t color) {
             double cover = 0;
             for (int j = 0; j < 4; ++j)
                 for (int i = 0; i < 4; ++i)
-                    cover += std::hypot(x + (i + 0.5) / 4 - c.x, y + (j + 0.5) / 4 - c.y) <= radius ? 1.0 / 16 : 0;
+                    cover +=
+                        std::hypot(x + (i + 0.5) / 4 - c.x, y + (j + 0.5) / 4 - c.y) <= radius ? 1.0 / 16 : 0;
             blend(x, y, color, cover);
         }
 }
@@ -123,7 +127,8 @@ void Canvas::noise(double spread, unsigned seed) {
     for (auto& p : pixels_) {
         std::uint32_t out = 0;
         for (int shift : {16, 8, 0})
-            out |= std::uint32_t(std::clamp<long>(std::lround(((p >> shift) & 255) + n(gen)), 0, 255)) << shift;
+            out |= std::uint32_t(std::clamp<long>(std::lround(((p >> shift) & 255) + n(gen)), 0, 255))
+                   << shift;
         p = out;
     }
 }
@@ -169,7 +174,8 @@ void Canvas::jpeg_round_trip(int quality) {
     jpeg_destroy_decompress(&d);
     std::free(buffer);
     for (std::size_t i = 0; i < pixels_.size(); ++i)
-        pixels_[i] = (std::uint32_t(rgb[i * 3]) << 16) | (std::uint32_t(rgb[i * 3 + 1]) << 8) | rgb[i * 3 + 2];
+        pixels_[i] =
+            (std::uint32_t(rgb[i * 3]) << 16) | (std::uint32_t(rgb[i * 3 + 1]) << 8) | rgb[i * 3 + 2];
 }
 
 }  // namespace kurvex::testing

@@ -30,13 +30,15 @@ public:
     Canvas(int width, int height, std::uint32_t background = kWhite);
     int width() const override { return width_; }
     int height() const override { return height_; }
-    std::uint32_t rgb(int x, int y) const override { return pixels_[std::size_t(y) * std::size_t(width_) + std::size_t(x)]; }
+    std::uint32_t rgb(int x, int y) const override {
+        return pixels_[std::size_t(y) * std::size_t(width_) + std::size_t(x)];
+    }
     std::uint32_t& at(int x, int y) { return pixels_[std::size_t(y) * std::size_t(width_) + std::size_t(x)]; }
 
     // A line of `width` pixels along the curve, anti-aliased or hard edged; with dash > 0, drawn
     // in dashes of that length along the curve with gaps of `gap`.
-    void stroke(const DrawnCurve& curve, double width, std::uint32_t color, bool antialias = true, double dash = 0,
-                double gap = 0);
+    void stroke(const DrawnCurve& curve, double width, std::uint32_t color, bool antialias = true,
+                double dash = 0, double gap = 0);
     // A hard horizontal or vertical line across the picture, `width` pixels from `at`.
     void hline(int at, int width, std::uint32_t color);
     void vline(int at, int width, std::uint32_t color);

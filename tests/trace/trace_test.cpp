@@ -1,6 +1,8 @@
 // Tracing on charts drawn here with known functions: the traced centre line, and the points
 // resampled from it, must lie within half a pixel of the true curve (measured across it) and
 // cover nearly all of its extent in x.
+#include "workspace/trace.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,7 +11,6 @@
 #include <string>
 
 #include "trace/chart_canvas.h"
-#include "workspace/trace.h"
 
 namespace kurvex::testing {
 namespace {
@@ -17,14 +18,22 @@ namespace {
 constexpr int kWidth = 600, kHeight = 400;
 constexpr double kX0 = 20, kX1 = 580;
 
-double sine(double x) { return 200 - 120 * std::sin(2 * std::numbers::pi * x / 300); }
-double cosine(double x) { return 200 - 110 * std::cos(2 * std::numbers::pi * x / 260); }
-double step(double x) { return 200 - 130 * std::tanh((x - 300) / 8); }
-double parabola(double x) { return 60 + (x - 300) * (x - 300) / 300; }
+double sine(double x) {
+    return 200 - 120 * std::sin(2 * std::numbers::pi * x / 300);
+}
+double cosine(double x) {
+    return 200 - 110 * std::cos(2 * std::numbers::pi * x / 260);
+}
+double step(double x) {
+    return 200 - 130 * std::tanh((x - 300) / 8);
+}
+double parabola(double x) {
+    return 60 + (x - 300) * (x - 300) / 300;
+}
 
 struct Chart {
     Canvas canvas{kWidth, kHeight};
-    DrawnCurve curve;   // the one traced
+    DrawnCurve curve;  // the one traced
     double start_x = 150;
     double press_offset = 0;  // how far below the line the press lands
 };
@@ -40,7 +49,8 @@ struct Case {
     std::function<Chart()> draw;
 };
 
-Chart plain(const std::function<double(double)>& f, double width, std::uint32_t color, bool antialias = true) {
+Chart plain(const std::function<double(double)>& f, double width, std::uint32_t color,
+            bool antialias = true) {
     Chart c;
     c.curve = sample_curve(f, kX0, kX1);
     c.canvas.stroke(c.curve, width, color, antialias);
@@ -72,7 +82,8 @@ std::vector<Case> cases() {
              Chart c;
              c.curve = sample_curve([](double x) { return 270 + 25 * std::sin(x / 40); }, kX0, kX1);
              c.canvas.stroke(c.curve, 2, kGreen);
-             c.canvas.stroke(sample_curve([](double x) { return 215 + 25 * std::cos(x / 35); }, kX0, kX1), 2, kGreen);
+             c.canvas.stroke(sample_curve([](double x) { return 215 + 25 * std::cos(x / 35); }, kX0, kX1), 2,
+                             kGreen);
              return c;
          }},
         {"over grid lines, with markers on it",

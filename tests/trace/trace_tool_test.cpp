@@ -1,6 +1,8 @@
 // The Trace tool on a calibrated chart: a press fills the list with points along the curve,
 // exactly as presses of "Add point" at those places would, evenly spaced in graph x, in one
 // undo step; or says why it added none.
+#include "workspace/trace_tool.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,7 +13,6 @@
 #include "ui/calibrated_chart.h"
 #include "workspace/pointer_tools.h"
 #include "workspace/tool_choice.h"
-#include "workspace/trace_tool.h"
 
 namespace kurvex::testing {
 namespace {
@@ -24,10 +25,12 @@ struct Axis {
     double lo, hi;
     bool log;
     double to_unit(double v) const {  // 0 at the start of the axis, 1 at its end
-        return log ? (std::log10(v) - std::log10(lo)) / (std::log10(hi) - std::log10(lo)) : (v - lo) / (hi - lo);
+        return log ? (std::log10(v) - std::log10(lo)) / (std::log10(hi) - std::log10(lo))
+                   : (v - lo) / (hi - lo);
     }
     double from_unit(double u) const {
-        return log ? std::pow(10.0, std::log10(lo) + u * (std::log10(hi) - std::log10(lo))) : lo + u * (hi - lo);
+        return log ? std::pow(10.0, std::log10(lo) + u * (std::log10(hi) - std::log10(lo)))
+                   : lo + u * (hi - lo);
     }
 };
 
@@ -41,8 +44,10 @@ protected:
 
     // Calibrates the axes and draws y = f(x) in graph units across the whole x axis.
     void chart(Axis x, Axis y, const std::function<double(double)>& f, std::uint32_t color = kBlue) {
-        app.form1.Line_x = {float(kLeft * kx()), float(kBottom * ky()), float(kRight * kx()), float(kBottom * ky())};
-        app.form1.Line_y = {float(kLeft * kx()), float(kBottom * ky()), float(kLeft * kx()), float(kTop * ky())};
+        app.form1.Line_x = {float(kLeft * kx()), float(kBottom * ky()), float(kRight * kx()),
+                            float(kBottom * ky())};
+        app.form1.Line_y = {float(kLeft * kx()), float(kBottom * ky()), float(kLeft * kx()),
+                            float(kTop * ky())};
         const std::string values[4] = {std::to_string(x.lo), std::to_string(x.hi), std::to_string(y.lo),
                                        std::to_string(y.hi)};
         for (int i = 0; i < 4; ++i) app.Form2.Text4[i].text = values[i];
@@ -90,8 +95,14 @@ TEST_F(TraceToolTest, FillsTheListAlongTheCurveEvenlyInGraphX) {
     };
     const Case cases[] = {
         {"sine", {0, 10, false}, {-1, 1, false}, [](double X) { return 0.8 * std::sin(X); }},
-        {"exponential on a log y axis", {0, 10, false}, {1, 1000, true}, [](double X) { return 2 * std::exp(0.55 * X); }},
-        {"on a log x axis", {1, 1000, true}, {0, 100, false}, [](double X) { return 50 + 30 * std::sin(std::log(X)); }},
+        {"exponential on a log y axis",
+         {0, 10, false},
+         {1, 1000, true},
+         [](double X) { return 2 * std::exp(0.55 * X); }},
+        {"on a log x axis",
+         {1, 1000, true},
+         {0, 100, false},
+         [](double X) { return 50 + 30 * std::sin(std::log(X)); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -107,9 +118,12 @@ TEST_F(TraceToolTest, FillsTheListAlongTheCurveEvenlyInGraphX) {
         double step = 0;
         for (int k = 1; k <= 100; ++k) {
             EXPECT_LE(curve.distance(pixel_of(k)), 0.5) << "point " << k;
-            const double sx = image_to_scaled(t, app.state.digitized_x[std::size_t(k)], app.state.digitized_y[std::size_t(k)]).X;
+            const double sx = image_to_scaled(t, app.state.digitized_x[std::size_t(k)],
+                                              app.state.digitized_y[std::size_t(k)])
+                                  .X;
             const double prev = k > 1 ? image_to_scaled(t, app.state.digitized_x[std::size_t(k - 1)],
-                                                        app.state.digitized_y[std::size_t(k - 1)]).X
+                                                        app.state.digitized_y[std::size_t(k - 1)])
+                                            .X
                                       : sx;
             if (k == 2) step = sx - prev;
             if (k > 2) {
@@ -140,7 +154,8 @@ TEST_F(TraceToolTest, GivesWhatClicksAtThosePlacesGive) {
     compute_transform(clicked);
     Option1_Click(clicked, AddPoint);
     for (int k = 1; k <= points(); ++k)
-        Picture1_MouseDown(clicked, 1, 0, app.state.digitized_x[std::size_t(k)], app.state.digitized_y[std::size_t(k)]);
+        Picture1_MouseDown(clicked, 1, 0, app.state.digitized_x[std::size_t(k)],
+                           app.state.digitized_y[std::size_t(k)]);
     EXPECT_EQ(clicked.Form2.Grid1, app.Form2.Grid1);
     EXPECT_EQ(clicked.form1.Shape3, app.form1.Shape3);
     EXPECT_EQ(clicked.state.digitized_x, app.state.digitized_x);
@@ -191,9 +206,13 @@ TEST_F(TraceToolTest, SaysWhyItAddsNothing) {
 }
 
 TEST_F(TraceToolTest, ToleranceBoxReadsWithinItsRange) {
-    const std::pair<const char*, double> cases[] = {{"30", 30}, {"12.5", 12.5}, {"", kDefaultTraceTolerance},
-                                                    {"abc", kDefaultTraceTolerance}, {"0", kDefaultTraceTolerance},
-                                                    {"500", 100}, {"0.2", 1}};
+    const std::pair<const char*, double> cases[] = {{"30", 30},
+                                                    {"12.5", 12.5},
+                                                    {"", kDefaultTraceTolerance},
+                                                    {"abc", kDefaultTraceTolerance},
+                                                    {"0", kDefaultTraceTolerance},
+                                                    {"500", 100},
+                                                    {"0.2", 1}};
     for (auto [text, want] : cases) {
         app.Form2.trace_tolerance.text = text;
         EXPECT_EQ(trace_tolerance(app), want) << text;
