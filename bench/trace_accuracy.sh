@@ -28,7 +28,7 @@ PY
   for g in 100 200 300 400 500 600 700; do grid="$grid line $g,0 $g,500"; done
   for g in 100 200 300 400; do grid="$grid line 0,$g 800,$g"; done
   convert -size 800x500 xc:white -stroke '#c0c0c0' -strokewidth 1 -draw "$grid" \
-    -stroke "$color" -strokewidth "$width" -draw "stroke-linejoin round" -fill none -draw "polyline $points" "$dir/$name.png"
+    -stroke "$color" -strokewidth "$width" -fill none -draw "stroke-linejoin round stroke-linecap round polyline $points" "$dir/$name.png"
   convert "$dir/$name.png" -blur 0x0.4 -attenuate 0.6 +noise Gaussian -quality 75 "$dir/$name-scan.jpg"
   for pic in "$dir/$name.png" "$dir/$name-scan.jpg"; do
     "$build/bench/trace_probe" "$pic" "$dir/$name-truth.txt" "$sx" "$sy" | sed "s|$dir/||" || status=1

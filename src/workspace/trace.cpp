@@ -494,7 +494,7 @@ TraceResult trace_curve(const PixelSource& picture, const TraceRequest& request)
         const double at0 = det3(t[0], s[1], s[2], t[1], s[2], s[3], t[2], s[3], s[4]) / d;
         const double slope = (all[i + 1].c - all[i - 1].c) / 2;
         // Measured across the curve, as the accuracy is.
-        if (std::abs(at0) / std::sqrt(1 + slope * slope) > std::max(0.3, 0.15 * line_width)) off[i] = true;
+        if (std::abs(at0) / std::sqrt(1 + slope * slope) > 0.3 + 0.05 * line_width) off[i] = true;
     }
     for (std::size_t i = 0; i < all.size(); ++i)
         if (off[i]) all[i].whole = false;
@@ -511,6 +511,20 @@ TraceResult trace_curve(const PixelSource& picture, const TraceRequest& request)
             all[j].whole = false;
         for (std::size_t j = i + 1; j-- > 0 && p.a - all[j].a < cap && gap_after;) all[j].whole = false;
     }
+    // Noise in a scan moves each column's centre a little: a least squares parabola through five
+    // neighbouring columns (exact for a cubic) takes most of it out without flattening the curve.
+    std::vector<double> smooth(all.size());
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        smooth[i] = all[i].c;
+        if (i < 2 || i + 2 >= all.size() || all[i + 2].a - all[i - 2].a > 4.5) continue;
+        bool clean = true;
+        for (std::size_t j = i - 2; j <= i + 2; ++j) clean = clean && all[j].whole;
+        if (clean)
+            smooth[i] = (-3 * all[i - 2].c + 12 * all[i - 1].c + 17 * all[i].c + 12 * all[i + 1].c -
+                         3 * all[i + 2].c) /
+                        35;
+    }
+    for (std::size_t i = 0; i < all.size(); ++i) all[i].c = smooth[i];
     for (const Placed& p : all)
         if (p.whole) result.line.push_back(transposed ? PixelPoint{p.c, p.a} : PixelPoint{p.a, p.c});
     if (result.line.empty()) {
