@@ -111,8 +111,9 @@ std::string decode_jpeg(std::FILE* file, RowSink& sink, bool header_only) {
     cinfo.do_fancy_upsampling = cinfo.scale_denom == 1 ? TRUE : FALSE;
     if (sink.visiting()) {
         // Rows read for a trace are measured, not shown: the fast DCT's rounding (a level or
-        // two) is far below what a curve's edge spans, and the plain chroma upsampling matters
-        // little to a trace that leans on luma.
+        // two) is far below what a curve's edge spans, and the plain chroma upsampling (colour
+        // edges a pixel blockier) matters little to a trace that leans on luma. Together they
+        // keep a trace across a large scan within half as long again as its full decode.
         cinfo.dct_method = JDCT_IFAST;
         cinfo.do_fancy_upsampling = FALSE;
     }

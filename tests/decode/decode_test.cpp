@@ -173,6 +173,34 @@ TEST_F(DecodeTest, EveryKindMatchesItsFullSizePixelsReducedEnlargedAndInPart) {
     }
 }
 
+// Rows streamed at the picture's own resolution, whole or in part, are the picture's own pixels,
+// in order and once each; interlaced files too. JPEG rows for a trace come from the fast DCT
+// with plain chroma upsampling: within a level or two of the careful decode on average in grey,
+// a few levels in colour on this pattern of strong seven-pixel colour stripes.
+TEST_F(DecodeTest, StreamedRowsAreThePicturesOwnPixels) {
+    const Picture source = pattern(173, 131, true);
+    for (const Case& c : every_kind()) {
+        const std::string path = file(c.name);
+        const Picture stored = c.write(path, source);
+        for (const Rect region : {Rect{}, Rect{37, 21, 90, 70}}) {
+            const Rect r = region.width ? region : Rect{0, 0, 173, 131};
+            std::vector<std::uint32_t> got(std::size_t(r.width * r.height), 0);
+            int next = 0;
+            const std::string error = decode::stream_rows(path, region, [&](int y, const std::uint32_t* row) {
+                EXPECT_EQ(y, next++) << c.name;
+                if (y >= 0 && y < r.height) std::copy(row, row + r.width, &got[std::size_t(y * r.width)]);
+            });
+            ASSERT_EQ(error, "") << c.name;
+            EXPECT_EQ(next, r.height) << c.name;
+            const auto want = box(stored, region, {int(r.width), int(r.height)});
+            if (c.name.ends_with(".jpg"))
+                EXPECT_LE(difference(got, want, true), c.name == "grey.jpg" ? 2.0 : 8.0) << c.name;
+            else
+                EXPECT_LE(difference(got, want), 1) << c.name;
+        }
+    }
+}
+
 TEST_F(DecodeTest, CutAndDamagedFilesOfEveryKindAreRefused) {
     const Picture source = pattern(120, 90);
     for (const Case& c : every_kind()) {
