@@ -25,8 +25,8 @@ struct GridDrawing {
 class GridLayer {
 public:
     // `base` (the picture at the box's size) with `grid` over it. After the picture or the box
-    // changed the picture is copied afresh; after only the grid moved, the picture is put back
-    // under the old lines and labels and the new ones are drawn, which touches far fewer pixels.
+    // changed the picture is copied afresh; after only the grid moved, the picture's pixels are
+    // put back under the old lines and labels and the new ones drawn, which touches far fewer.
     const QImage& image(const QImage& base, const GridDrawing& grid);
     // Frees the pixels: the grid is off, or the box is too large to keep a copy of.
     void clear();
@@ -36,6 +36,7 @@ private:
     QImage image_;
     qint64 base_key_ = 0;
     GridDrawing drawn_;
+    std::vector<qsizetype> pixels_;  // under the lines drawn, as offsets from the first pixel
 };
 
 }  // namespace kurvex::qt
