@@ -4,7 +4,8 @@
 //  - one MoveControl drag step (handler, curve regeneration and the repaint it causes) and a pointer
 //    move with no tool, against a bare repaint of the same widget;
 //  - an axis drag step and a MoveControl drag step with the calibration grid off (grid:0) and on
-//    (grid:1): the grid follows the axes, so an axis step redraws it whole.
+//    (grid:1), at a pointer's pace: the grid follows the axes, so an axis drag redraws it whole at
+//    the grid's frame rate.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -13,8 +14,11 @@
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QEventLoop>
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 
 #include "curves/curve_settings.h"
@@ -197,8 +201,49 @@ void BM_PointerMoveNoTool(benchmark::State& state) {
     }
 }
 
-// The x-axis end dragged back and forth with "Orthogonal" on, so both axes move every step; the y
-// axis on a log scale from 1 to 1000.
+// A drag at a pointer's pace: one step every 8 ms, as a mouse reporting 125 times a second gives,
+// with the event loop running between steps as in the window. The grid follows a drag at most 30
+// times a second on a timer, so about one step in four is followed by a grid frame, as in a real
+// drag; steps run back to back would see one in a hundred. The figure is the processor time a step
+// costs, all of it: the handler, the repaint it causes and any grid frame the event loop ran before
+// the next step; waiting for the next step costs none.
+class PointerPace {
+public:
+    static constexpr qint64 kStepNs = 8'000'000;
+    explicit PointerPace(benchmark::State& state) : state_(state) { clock_.start(); }
+    // Runs the event loop until the next step is due and records the step's processor time.
+    void step_done() {
+        next_ += kStepNs;
+        const qint64 left_ms = (next_ - clock_.nsecsElapsed()) / 1'000'000;
+        if (left_ms > 0) {
+            QEventLoop loop;
+            QTimer::singleShot(int(left_ms), Qt::PreciseTimer, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        QApplication::processEvents();
+        const double now = cpu_seconds();
+        state_.SetIterationTime(now - cpu_);
+        cpu_ = now;
+    }
+
+private:
+    static double cpu_seconds() {
+        timespec ts{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+        return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+    }
+    benchmark::State& state_;
+    QElapsedTimer clock_;
+    qint64 next_ = 0;
+    double cpu_ = cpu_seconds();
+};
+
+// Out and back along a path 40 steps long, 4 pixels a step (500 pixels a second): the number of
+// 4-pixel steps from the start after `step` steps. Every run takes the same path from the same place.
+float sweep(int step) { return float(step % 80 < 40 ? step % 80 : 80 - step % 80); }
+
+// The x-axis end dragged with "Orthogonal" on, so both axes move every step; the y axis on a log
+// scale from 1 to 1000.
 void BM_AxisDragStep(benchmark::State& state) {
     DragScene& s = scene();
     kurvex::App& app = s.w->app();
@@ -209,14 +254,15 @@ void BM_AxisDragStep(benchmark::State& state) {
     kurvex::Option1_Click(app, kurvex::Axis);
     s.w->sync();
     s.settle();
-    bool flip = false;
+    static const float x0 = app.form1.Line_x.X2, y0 = app.form1.Line_x.Y2;
+    int step = 0;
+    PointerPace pace(state);
     for (auto _ : state) {
-        const float x = app.form1.Line_x.X2 + (flip ? 60.f : -60.f);
-        const float y = app.form1.Line_x.Y2 + (flip ? 30.f : -30.f);
-        flip = !flip;
-        kurvex::Picture1_MouseMove(app, 1, 0, x, y);
+        const float d = sweep(++step);
+        kurvex::Picture1_MouseMove(app, 1, 0, x0 + 60 * d, y0 + 30 * d);
         s.w->sync();
         s.settle();
+        pace.step_done();
     }
     state.counters["grid_lines"] = static_cast<double>(kurvex::calibration_grid(app).size());
     kurvex::Option1_Click(app, kurvex::MoveControl);
@@ -232,14 +278,15 @@ void BM_MoveControlDragStepGrid(benchmark::State& state) {
     kurvex::Option1_Click(app, kurvex::MoveControl);
     s.w->sync();
     s.settle();
-    bool flip = false;
+    static const float x0 = app.state.control_x[20], y0 = app.state.control_y[20];
+    int step = 0;
+    PointerPace pace(state);
     for (auto _ : state) {
-        const float x = app.state.control_x[20] + (flip ? 60.f : -60.f);
-        const float y = app.state.control_y[20] + (flip ? 45.f : -45.f);
-        flip = !flip;
-        kurvex::Picture1_MouseMove(app, 1, 0, x, y);
+        const float d = sweep(++step);
+        kurvex::Picture1_MouseMove(app, 1, 0, x0 + 60 * d, y0 + 45 * d);
         s.w->sync();
         s.settle();
+        pace.step_done();
     }
     app.MDIForm1.grid_checked = false;
     s.w->sync();
@@ -256,8 +303,11 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("BM_PointerMoveNoTool", BM_PointerMoveNoTool)->Unit(benchmark::kMicrosecond);
     // Off and on alternate, twice, so that drift in the machine's load shows as a spread.
     for (int i = 0; i < 2; ++i) {
-        benchmark::RegisterBenchmark("BM_AxisDragStep", BM_AxisDragStep)->ArgName("grid")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark("BM_MoveControlDragStepGrid", BM_MoveControlDragStepGrid)->ArgName("grid")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+        // 240 steps (three times out and back) at the pointer's pace take two seconds, with about
+        // 58 grid frames.
+        for (auto* b : {benchmark::RegisterBenchmark("BM_AxisDragStep", BM_AxisDragStep),
+                        benchmark::RegisterBenchmark("BM_MoveControlDragStepGrid", BM_MoveControlDragStepGrid)})
+            b->ArgName("grid")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(240);
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -297,6 +297,12 @@ void PictureArea::refresh_grid(bool due) {
         grid_ = std::move(lines);
         grid_labels_.clear();
         for (const GridLine& g : grid_) grid_labels_.push_back(grid_label_rect(g));
+        grid_drawing_ = {};
+        for (std::size_t i = 0; i < grid_.size(); ++i) {
+            const GridLine& g = grid_[i];
+            grid_drawing_.lines.emplace_back(to_px(g.x1), to_px(g.y1), to_px(g.x2), to_px(g.y2));
+            grid_drawing_.labels.push_back({grid_labels_[i].topLeft(), grid_label_image(g.label)});
+        }
         dirty |= grid_rect();
         update(dirty & rect());
     }
@@ -316,6 +322,7 @@ const QImage& PictureArea::scaled_picture() {
 void PictureArea::paint_contents(QPainter& p, const QRect& bounds) {
     // Only what meets the part being painted is drawn: a drag repaints a narrow band, and the
     // colour readout paints a single pixel.
+    bool layered = false;
     if (picture_.isNull()) {
         p.fillRect(bounds, Qt::white);
     } else if (picture_.size() != size() && scaled_.size() != size() && (settle_.isActive() || !scaled_copy_fits())) {
@@ -328,12 +335,17 @@ void PictureArea::paint_contents(QPainter& p, const QRect& bounds) {
         p.setRenderHint(QPainter::SmoothPixmapTransform, !settle_.isActive());
         p.drawImage(QRectF(bounds), picture_, source);
         p.restore();
+    } else if (!grid_.empty() && scaled_copy_fits()) {
+        // The picture with the grid over it, kept while the grid is on.
+        p.drawImage(bounds.topLeft(), grid_layer_.image(scaled_picture(), grid_drawing_), bounds);
+        layered = true;
     } else {
         p.drawImage(bounds.topLeft(), scaled_picture(), bounds);
     }
+    if (!layered) grid_layer_.clear();  // its pixels are only kept while they are being shown
 
     p.setRenderHint(QPainter::Antialiasing, false);
-    paint_grid(p, bounds);  // over the picture, under the curve and the markers
+    if (!layered) paint_grid(p, bounds);  // over the picture, under the curve and the markers
     for (const Segment& s : shown_.drawing) {
         if (!segment_rect(s).intersects(bounds)) continue;
         p.setPen(QPen(to_qcolor(s.color), 1));

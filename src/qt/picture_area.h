@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "decode/picture.h"
+#include "qt/grid_layer.h"
 #include "state/calibration_grid.h"
 #include "ui/app.h"
 
@@ -107,6 +108,8 @@ private:
     QTimer grid_frame_;
     std::vector<GridLine> grid_;
     std::vector<QRect> grid_labels_;
+    GridDrawing grid_drawing_;
+    GridLayer grid_layer_;
     std::map<std::string, QImage> label_images_;
 };
 
