@@ -202,8 +202,8 @@ void BM_PointerMoveNoTool(benchmark::State& state) {
 }
 
 // A drag at a pointer's pace: one step every 8 ms, as a mouse reporting 125 times a second gives,
-// with the event loop running between steps as in the window. The grid follows a drag at most 30
-// times a second on a timer, so about one step in four is followed by a grid frame, as in a real
+// with the event loop running between steps as in the window. The grid follows a drag at most 15
+// times a second on a timer, so about one step in eight is followed by a grid frame, as in a real
 // drag; steps run back to back would see one in a hundred. The figure is the processor time a step
 // costs, all of it: the handler, the repaint it causes and any grid frame the event loop ran before
 // the next step; waiting for the next step costs none.
@@ -304,7 +304,7 @@ int main(int argc, char** argv) {
     // Off and on alternate, twice, so that drift in the machine's load shows as a spread.
     for (int i = 0; i < 2; ++i) {
         // 240 steps (three times out and back) at the pointer's pace take two seconds, with about
-        // 58 grid frames.
+        // 29 grid frames.
         for (auto* b : {benchmark::RegisterBenchmark("BM_AxisDragStep", BM_AxisDragStep),
                         benchmark::RegisterBenchmark("BM_MoveControlDragStepGrid", BM_MoveControlDragStepGrid)})
             b->ArgName("grid")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(240);

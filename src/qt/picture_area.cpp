@@ -283,7 +283,7 @@ void PictureArea::refresh_grid(bool due) {
     GridInputs in = grid_inputs();
     if (in == grid_inputs_) return;
     // A grid that moves repaints most of the picture. While the axes are dragged it follows them
-    // at most 30 times a second: pointer events come faster than that, and
+    // at most 15 times a second: pointer events come much faster than that, and
     // the last position of a burst is drawn when the frame is due.
     if (!due && in.on && grid_inputs_.on && grid_clock_.isValid() && grid_clock_.elapsed() < kGridFrameMs) {
         if (!grid_frame_.isActive()) grid_frame_.start(int(kGridFrameMs - grid_clock_.elapsed()));

@@ -102,8 +102,9 @@ private:
     QSize shown_size_;
     QFont grid_font_;
     GridInputs grid_inputs_;
-    // The grid follows a drag at most 30 times a second.
-    static constexpr qint64 kGridFrameMs = 33;
+    // The grid follows a drag at most 15 times a second: each of its moves repaints the whole
+    // picture, and at this pace a drag step with the grid on costs little more than one without.
+    static constexpr qint64 kGridFrameMs = 66;
     QElapsedTimer grid_clock_;
     QTimer grid_frame_;
     std::vector<GridLine> grid_;
