@@ -130,6 +130,9 @@ std::vector<Case> every_kind() {
     cases.push_back({"plain.gif", [](auto& f, auto& p) { return write_gif(f, p, false, false); }});
     cases.push_back({"interlaced.gif", [](auto& f, auto& p) { return write_gif(f, p, true, true); }});
     cases.push_back({"lossless.webp", [](auto& f, auto& p) { return write_webp(f, p); }, true});
+    cases.push_back({"lossy.webp", [](auto& f, auto& p) { return write_lossy_webp(f, p); }, true});
+    cases.push_back(
+        {"profile.webp", [](auto& f, auto& p) { return write_webp_with_profile(f, p, 20000); }, true});
     cases.push_back({"rgb.jpg", [](auto& f, auto& p) { return write_jpeg(f, p, false, false); }, true});
     cases.push_back({"grey.jpg", [](auto& f, auto& p) { return write_jpeg(f, p, true, false); }, true});
     cases.push_back(

@@ -3,6 +3,7 @@
 #include <gif_lib.h>
 #include <png.h>
 #include <tiffio.h>
+#include <webp/decode.h>
 #include <webp/encode.h>
 
 #include <cstdio>
@@ -465,6 +466,41 @@ Picture write_webp(const std::string& path, const Picture& p) {
                                                  p.width, p.height, p.width * 4, &out);
     write_bytes(path, std::vector<unsigned char>(out, out + n));
     WebPFree(out);
+    return p;
+}
+
+Picture write_lossy_webp(const std::string& path, const Picture& p) {
+    std::uint8_t* out = nullptr;
+    const std::size_t n = WebPEncodeBGRA(reinterpret_cast<const std::uint8_t*>(p.argb.data()), p.width,
+                                         p.height, p.width * 4, 90, &out);
+    write_bytes(path, std::vector<unsigned char>(out, out + n));
+    Picture stored = p;
+    WebPDecodeBGRAInto(out, n, reinterpret_cast<std::uint8_t*>(stored.argb.data()), stored.argb.size() * 4,
+                       p.width * 4);
+    WebPFree(out);
+    return stored;
+}
+
+Picture write_webp_with_profile(const std::string& path, const Picture& p, std::size_t profile_bytes) {
+    write_webp(path, p);
+    const std::vector<unsigned char> simple = read_bytes(path);
+    auto le = [](std::vector<unsigned char>& b, std::uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) b.push_back(std::uint8_t(v >> (8 * i)));
+    };
+    std::vector<unsigned char> chunks = {'V', 'P', '8', 'X'};
+    le(chunks, 10, 4);
+    le(chunks, 0x20 | 0x10, 4);  // a colour profile, alpha
+    le(chunks, std::uint32_t(p.width - 1), 3);
+    le(chunks, std::uint32_t(p.height - 1), 3);
+    chunks.insert(chunks.end(), {'I', 'C', 'C', 'P'});
+    le(chunks, std::uint32_t(profile_bytes), 4);
+    chunks.resize(chunks.size() + profile_bytes + profile_bytes % 2, 0x5a);
+    chunks.insert(chunks.end(), simple.begin() + 12, simple.end());  // the picture's own chunk
+    std::vector<unsigned char> file = {'R', 'I', 'F', 'F'};
+    le(file, std::uint32_t(chunks.size() + 4), 4);
+    file.insert(file.end(), {'W', 'E', 'B', 'P'});
+    file.insert(file.end(), chunks.begin(), chunks.end());
+    write_bytes(path, file);
     return p;
 }
 
