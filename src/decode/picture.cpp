@@ -42,6 +42,8 @@ std::FILE* open_picture(const std::string& path, std::string& error) {
     error = file_problem(path);
     if (!error.empty()) return nullptr;
     std::FILE* f = std::fopen(path.c_str(), "rb");
+    // Decoders read a few kilobytes at a time; a larger buffer saves most of the system calls.
+    if (f) std::setvbuf(f, nullptr, _IOFBF, 256 << 10);
     if (!f)
         error = file_problem(path).empty() ? std::string("the file cannot be opened: ") + std::strerror(errno)
                                            : file_problem(path);

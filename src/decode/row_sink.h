@@ -49,6 +49,7 @@ public:
 
 private:
     void emit_rows();
+    void finish_output_row(const std::uint32_t* line);
     Rect region_;
     Size target_;
     std::uint32_t* out_;
@@ -62,9 +63,16 @@ private:
     std::vector<int> col_lo_, col_hi_;
     std::vector<int> row_lo_, row_hi_;
     // row mode
-    std::vector<std::uint64_t> sums_;     // target width x 4 (b, g, r, a)
-    std::vector<std::uint32_t> packed_;   // target width x 2 (b and r, g and a, in 16-bit lanes)
-    int widest_cell_ = 0;                 // the most grid columns one output column takes
+    std::vector<std::uint64_t> sums_;  // target width x 4 (b, g, r, a)
+    // For each grid column of the region, the sums of the cell's rows so far: blue and red, green
+    // and alpha, in 16-bit lanes; fresh when the next row starts a cell.
+    std::vector<std::uint32_t> column_br_, column_ga_;
+    bool columns_fresh_ = true;
+    int widest_cell_ = 0;  // the most grid columns one output column takes
+    // Cells of one or two columns, one after the other: a mask for each that keeps its second
+    // column (all ones) or has none (zero).
+    bool sweep_ = false;
+    std::vector<std::uint32_t> keep_;
     // Whether the cells of the output row being summed hold at most 256 pixels, so that their
     // sums fit the packed accumulators.
     bool packed_output_row() const {
