@@ -131,7 +131,19 @@ std::string decode(const std::string& path, Rect region, Size target, std::uint3
     if (!file.f) return error;
     const Format format = format_of(file.f);
     RowSink sink(region, target, out, stride, limits);
-    return run(format, path, file.f, sink, false);
+    struct stat st;
+    if (::fstat(fileno(file.f), &st) == 0)
+        sink.allow_more_seconds(double(st.st_size) / 1e6 * limits.seconds_per_file_megabyte);
+    error = run(format, path, file.f, sink, false);
+    if (sink.stopped()) {
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%.0f", sink.seconds_allowed());
+        return "the picture of " + size_text(sink.own_width(), sink.own_height()) +
+               " pixels was still not decoded after " + seconds +
+               " s, far longer than a file of this size needs, and was stopped "
+               "(the file is damaged or made to exhaust the program)";
+    }
+    return error;
 }
 
 FileIdentity identity_of(const std::string& path) {

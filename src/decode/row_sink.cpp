@@ -10,6 +10,32 @@ std::string size_text(std::int64_t width, std::int64_t height) {
     return std::to_string(width) + " x " + std::to_string(height);
 }
 
+RowSink::RowSink(Rect region, Size target, std::uint32_t* out, std::ptrdiff_t stride, const Limits& limits)
+    : region_(region), target_(target), out_(out), stride_(stride), limits_(limits) {
+    start_ = std::chrono::steady_clock::now();
+    next_progress_ = start_ + std::chrono::milliseconds(100);
+    seconds_ = limits_.max_seconds;
+}
+
+void RowSink::allow_more_seconds(double seconds) {
+    if (seconds_ > 0) seconds_ += seconds;
+}
+
+bool RowSink::out_of_time() {
+    calls_ = 0;
+    if (stopped_) return true;
+    const auto now = std::chrono::steady_clock::now();
+    if (seconds_ > 0 && std::chrono::duration<double>(now - start_).count() > seconds_) {
+        stopped_ = true;
+        return true;
+    }
+    if (limits_.progress && now >= next_progress_) {
+        limits_.progress();
+        next_progress_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+    }
+    return false;
+}
+
 std::string RowSink::check_header(std::int64_t width, std::int64_t height) {
     if (width <= 0 || height <= 0)
         return "the file declares a picture of " + size_text(width, height) + " pixels";
@@ -101,13 +127,14 @@ void RowSink::begin(int width, int height, bool scattered, bool cropped) {
 }
 
 void RowSink::row(int y, const std::uint32_t* pixels) {
+    if (++calls_ >= 16 && out_of_time()) return;
     if (done() || y < row_lo_[next_out_] || y >= y1_) return;
     const std::uint32_t* p = pixels;
-    if (packed_output_row()) {
+    if (packed_rows()) {
         // Two channels a word, blue and red in one, green and alpha in the other, each in a
-        // 16-bit lane: a cell of at most 256 pixels of 8 bits cannot overflow it (65280). The
-        // rows of a cell are summed column by column first (a loop the compiler vectorises); the
-        // columns of each cell are summed once, when the cell's last row is in.
+        // 16-bit lane: the sum of at most 257 rows of 8 bits cannot overflow it (65535). The
+        // rows of a cell are summed column by column first, in vectors; the columns of each
+        // cell are summed once, when the cell's last row is in.
         const std::uint32_t* __restrict q = p + x0_;
         std::uint32_t* __restrict br = column_br_.data();
         std::uint32_t* __restrict ga = column_ga_.data();
@@ -208,6 +235,21 @@ void RowSink::emit_rows() {
                        avg(sbr & 0xffff);
         }
         columns_fresh_ = true;
+    } else if (packed_rows()) {
+        // Cells of more than 256 pixels: their columns' lanes summed in 64 bits.
+        const std::uint32_t* br = column_br_.data();
+        const std::uint32_t* ga = column_ga_.data();
+        for (int ox = 0; ox < target_.width; ++ox) {
+            std::uint64_t b = 0, g = 0, r = 0, a = 0;
+            for (int k = col_lo_[ox] - x0_, hi = col_hi_[ox] - x0_; k < hi; ++k) {
+                b += br[k] & 0xffff, r += br[k] >> 16;
+                g += ga[k] & 0xffff, a += ga[k] >> 16;
+            }
+            const std::uint64_t n = std::uint64_t(rows) * std::uint64_t(col_hi_[ox] - col_lo_[ox]);
+            auto avg = [n](std::uint64_t v) { return std::uint32_t((v + n / 2) / n); };
+            line[ox] = (avg(a) << 24) | (avg(r) << 16) | (avg(g) << 8) | avg(b);
+        }
+        columns_fresh_ = true;
     } else {
         for (int ox = 0; ox < target_.width; ++ox) {
             const std::uint64_t n = std::uint64_t(rows) * std::uint64_t(col_hi_[ox] - col_lo_[ox]);
@@ -237,6 +279,7 @@ void RowSink::finish_output_row(const std::uint32_t* line) {
 }
 
 void RowSink::scatter(int y, int x, int step, int n, const std::uint32_t* pixels) {
+    if (++calls_ >= 16 && out_of_time()) return;
     if (y < y0_ || y >= y1_) return;
     // The output rows this grid row feeds: ranges are ordered, so a binary search finds the first.
     const int first = int(std::upper_bound(row_hi_.begin(), row_hi_.end(), y) - row_hi_.begin());
@@ -261,6 +304,7 @@ void RowSink::scatter(int y, int x, int step, int n, const std::uint32_t* pixels
 }
 
 bool RowSink::finish() {
+    if (stopped_) return false;
     if (!scattered_) return done();
     for (int oy = 0; oy < target_.height; ++oy) {
         std::uint32_t* line = out_ + std::ptrdiff_t(oy) * stride_;

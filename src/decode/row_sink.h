@@ -2,6 +2,7 @@
 // Where every decoder delivers its rows: a box filter from a rectangle of the decoded picture to
 // the requested size. Rows arrive top to bottom (row mode) or in any order (scattered mode, for
 // interlaced files); either way only accumulators of the target's size are kept.
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -12,8 +13,7 @@ namespace kurvex::decode {
 
 class RowSink {
 public:
-    RowSink(Rect region, Size target, std::uint32_t* out, std::ptrdiff_t stride, const Limits& limits)
-        : region_(region), target_(target), out_(out), stride_(stride), limits_(limits) {}
+    RowSink(Rect region, Size target, std::uint32_t* out, std::ptrdiff_t stride, const Limits& limits);
 
     // The picture's own size from its header: refused (with the reason) past the limits or when
     // the region does not lie inside it.
@@ -36,7 +36,15 @@ public:
     // The first and last grid rows (inclusive) the region needs.
     int first_row() const { return y0_; }
     int last_row() const { return y1_ - 1; }
-    bool done() const { return !scattered_ && next_out_ >= target_.height; }
+    bool done() const { return stopped_ || (!scattered_ && next_out_ >= target_.height); }
+    // Whether the decode has run past its time (checked now, and remembered): a decoder that
+    // spends long between rows asks this itself; row and scatter ask it every few rows.
+    bool out_of_time();
+    bool stopped() const { return stopped_; }
+    // Adds to the time allowed (for a large file, which takes longer to read).
+    void allow_more_seconds(double seconds);
+    // The time allowed, in seconds (none when zero or less).
+    double seconds_allowed() const { return seconds_; }
     // Scattered mode: n pixels of grid row y, the first at column x, then every step columns.
     void scatter(int y, int x, int step, int n, const std::uint32_t* pixels);
     // For a decoder that reduces to the target itself: where the target's rows go.
@@ -49,6 +57,10 @@ public:
 
 private:
     void emit_rows();
+    std::chrono::steady_clock::time_point start_, next_progress_;
+    double seconds_ = 0;
+    bool stopped_ = false;
+    int calls_ = 0;  // rows and scatters since the time was last checked
     void finish_output_row(const std::uint32_t* line);
     Rect region_;
     Size target_;
@@ -78,6 +90,9 @@ private:
     bool packed_output_row() const {
         return std::int64_t(row_hi_[next_out_] - row_lo_[next_out_]) * widest_cell_ <= 256;
     }
+    // Whether the output row being summed takes at most 257 rows, so that the column sums fit
+    // 16-bit lanes.
+    bool packed_rows() const { return row_hi_[next_out_] - row_lo_[next_out_] <= 257; }
     int next_out_ = 0;
     // scattered mode: target width x height x 4 sums, and counts
     std::vector<std::uint64_t> all_sums_;

@@ -93,7 +93,7 @@ std::string decode_webp(std::FILE* file, RowSink& sink, bool header_only) {
     if (!decoder) return "the WebP decoder cannot start";
     data.resize(256 << 10);
     VP8StatusCode result = VP8_STATUS_SUSPENDED;
-    while (result == VP8_STATUS_SUSPENDED) {
+    while (result == VP8_STATUS_SUSPENDED && !sink.out_of_time()) {
         const std::size_t n = std::fread(data.data(), 1, data.size(), file);
         if (n == 0) break;
         result = WebPIAppend(decoder, data.data(), n);
