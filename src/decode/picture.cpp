@@ -140,7 +140,7 @@ std::string decode(const std::string& path, Rect region, Size target, std::uint3
         std::snprintf(seconds, sizeof seconds, "%.0f", sink.seconds_allowed());
         return "the picture of " + size_text(sink.own_width(), sink.own_height()) +
                " pixels was still not decoded after " + seconds +
-               " s, far longer than a file of this size needs, and was stopped "
+               " s of work, far longer than a file of this size needs, and was stopped "
                "(the file is damaged or made to exhaust the program)";
     }
     return error;

@@ -32,10 +32,10 @@ struct Limits {
     std::int64_t max_side = 1 << 20;
     std::uint64_t max_decoder_bytes = 640ULL << 20;
     int max_jpeg_scans = 1000;
-    // A decode still running after this many seconds, plus a little for each megabyte of the
-    // file, is stopped and refused. A real picture's time goes mostly into reading its data, so a
-    // large file may take its time; a small file that declares a huge, highly compressible
-    // picture (a "bomb") is stopped within seconds. Zero or less: no limit.
+    // A decode still running after this many seconds of processor time, plus a little for each
+    // megabyte of the file, is stopped and refused. A real picture's time goes mostly into reading its data,
+    // so a large file may take its time; a small file that declares a huge, highly compressible picture (a
+    // "bomb") is stopped within seconds. Zero or less: no limit.
     double max_seconds = 8;
     double seconds_per_file_megabyte = 0.01;
     // While a decode runs, called about every tenth of a second after the first (a window keeps

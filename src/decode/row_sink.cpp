@@ -1,5 +1,7 @@
 #include "decode/row_sink.h"
 
+#include <time.h>
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -12,9 +14,15 @@ std::string size_text(std::int64_t width, std::int64_t height) {
 
 RowSink::RowSink(Rect region, Size target, std::uint32_t* out, std::ptrdiff_t stride, const Limits& limits)
     : region_(region), target_(target), out_(out), stride_(stride), limits_(limits) {
-    start_ = std::chrono::steady_clock::now();
-    next_progress_ = start_ + std::chrono::milliseconds(100);
+    next_progress_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
     seconds_ = limits_.max_seconds;
+    start_cpu_ = thread_cpu_seconds();
+}
+
+double RowSink::thread_cpu_seconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
 void RowSink::allow_more_seconds(double seconds) {
@@ -24,12 +32,13 @@ void RowSink::allow_more_seconds(double seconds) {
 bool RowSink::out_of_time() {
     calls_ = 0;
     if (stopped_) return true;
-    const auto now = std::chrono::steady_clock::now();
-    if (seconds_ > 0 && std::chrono::duration<double>(now - start_).count() > seconds_) {
+    // The time is the decoding thread's own processor time, so that whether a file is refused
+    // does not depend on what else the machine is doing.
+    if (seconds_ > 0 && thread_cpu_seconds() - start_cpu_ > seconds_) {
         stopped_ = true;
         return true;
     }
-    if (limits_.progress && now >= next_progress_) {
+    if (limits_.progress && std::chrono::steady_clock::now() >= next_progress_) {
         limits_.progress();
         next_progress_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
     }

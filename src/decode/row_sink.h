@@ -43,7 +43,7 @@ public:
     bool stopped() const { return stopped_; }
     // Adds to the time allowed (for a large file, which takes longer to read).
     void allow_more_seconds(double seconds);
-    // The time allowed, in seconds (none when zero or less).
+    // The processor time allowed, in seconds (none when zero or less).
     double seconds_allowed() const { return seconds_; }
     // Scattered mode: n pixels of grid row y, the first at column x, then every step columns.
     void scatter(int y, int x, int step, int n, const std::uint32_t* pixels);
@@ -57,7 +57,9 @@ public:
 
 private:
     void emit_rows();
-    std::chrono::steady_clock::time_point start_, next_progress_;
+    static double thread_cpu_seconds();
+    std::chrono::steady_clock::time_point next_progress_;
+    double start_cpu_ = 0;
     double seconds_ = 0;
     bool stopped_ = false;
     int calls_ = 0;  // rows and scatters since the time was last checked
