@@ -14,7 +14,8 @@ std::string size_text(std::int64_t width, std::int64_t height) {
 
 RowSink::RowSink(Rect region, Size target, std::uint32_t* out, std::ptrdiff_t stride, const Limits& limits)
     : region_(region), target_(target), out_(out), stride_(stride), limits_(limits) {
-    next_progress_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+    start_ = std::chrono::steady_clock::now();
+    next_progress_ = start_ + std::chrono::milliseconds(100);
     seconds_ = limits_.max_seconds;
     start_cpu_ = thread_cpu_seconds();
 }
@@ -33,12 +34,15 @@ bool RowSink::out_of_time() {
     calls_ = 0;
     if (stopped_) return true;
     // The time is the decoding thread's own processor time, so that whether a file is refused
-    // does not depend on what else the machine is doing.
-    if (seconds_ > 0 && thread_cpu_seconds() - start_cpu_ > seconds_) {
+    // does not depend on what else the machine is doing; on a machine so busy that the decode
+    // gets less than a quarter of a processor, four times as long on the clock stops it too.
+    const auto now = std::chrono::steady_clock::now();
+    if (seconds_ > 0 && (thread_cpu_seconds() - start_cpu_ > seconds_ ||
+                         std::chrono::duration<double>(now - start_).count() > 4 * seconds_)) {
         stopped_ = true;
         return true;
     }
-    if (limits_.progress && std::chrono::steady_clock::now() >= next_progress_) {
+    if (limits_.progress && now >= next_progress_) {
         limits_.progress();
         next_progress_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
     }

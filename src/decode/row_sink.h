@@ -58,7 +58,7 @@ public:
 private:
     void emit_rows();
     static double thread_cpu_seconds();
-    std::chrono::steady_clock::time_point next_progress_;
+    std::chrono::steady_clock::time_point start_, next_progress_;
     double start_cpu_ = 0;
     double seconds_ = 0;
     bool stopped_ = false;
