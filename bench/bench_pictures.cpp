@@ -2,13 +2,20 @@
 // ready to paint, against the command-line tool that decodes the same file in full, in the same
 // run: djpeg, pngtopnm, tifftopnm, bmptopnm, giftopnm, dwebp (netpbm, libjpeg-turbo-progs, webp).
 // The pictures are made by the bench itself. Runs on the display given (DISPLAY, e.g. Xvfb), or
-// offscreen when there is none.
+// offscreen when there is none. At the end it prints, per format, the ratio of our load to the
+// tool's decode: of the fastest iteration's wall time, and of the CPU time (ours: the whole
+// process; the tool's: the child's), which a machine busy with other work disturbs less.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <time.h>
 
 #include <QApplication>
 #include <QImage>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <map>
 #include <memory>
 
 #include "chart_writers.h"
@@ -21,6 +28,32 @@
 namespace {
 
 using kurvex::qt::MainWindow;
+
+// The fastest iteration of each side, in milliseconds: wall and CPU time.
+struct Best {
+    double wall = 1e300, cpu = 1e300;
+    void add(double w, double c) {
+        wall = std::min(wall, w);
+        cpu = std::min(cpu, c);
+    }
+};
+std::map<std::string, Best> g_load, g_tool;
+
+double now_ms() {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+double process_cpu_ms() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+double children_cpu_ms() {
+    rusage u{};
+    getrusage(RUSAGE_CHILDREN, &u);
+    auto ms = [](timeval t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
+    return ms(u.ru_utime) + ms(u.ru_stime);
+}
 
 QTemporaryDir& temp_dir() {
     static QTemporaryDir dir;
@@ -57,10 +90,12 @@ void load(benchmark::State& state, const char* ext) {
     auto w = make_window();
     QImage target(1600, 1200, QImage::Format_RGB32);
     for (auto _ : state) {
+        const double wall = now_ms(), cpu = process_cpu_ms();
         if (!kurvex::loadimage(w->app(), path)) state.SkipWithError("the picture did not load");
         w->sync();
         w->image_window()->picture()->render(&target);  // ready to paint
         benchmark::DoNotOptimize(target.bits());
+        g_load[ext].add(now_ms() - wall, process_cpu_ms() - cpu);
     }
     state.counters["box_w"] = w->image_window()->picture()->width();
     state.counters["box_h"] = w->image_window()->picture()->height();
@@ -75,7 +110,11 @@ void tool(benchmark::State& state, const char* ext, const char* command) {
         state.SkipWithError("the command-line tool is not installed");
         return;
     }
-    for (auto _ : state) benchmark::DoNotOptimize(std::system(cmd.c_str()));
+    for (auto _ : state) {
+        const double wall = now_ms(), cpu = children_cpu_ms();
+        benchmark::DoNotOptimize(std::system(cmd.c_str()));
+        g_tool[ext].add(now_ms() - wall, children_cpu_ms() - cpu);
+    }
 }
 
 // Hostile pictures are refused quickly: a JPEG header declaring 65500 x 65500, and a valid
@@ -119,10 +158,10 @@ int main(int argc, char** argv) {
     for (const auto& f : formats) {
         benchmark::RegisterBenchmark((std::string("BM_Load/") + f.ext).c_str(), load, f.ext)
             ->Unit(benchmark::kMillisecond)
-            ->Iterations(3);
+            ->Iterations(5);
         benchmark::RegisterBenchmark((std::string("BM_ToolFullDecode/") + f.ext).c_str(), tool, f.ext, f.tool)
             ->Unit(benchmark::kMillisecond)
-            ->Iterations(3);
+            ->Iterations(5);
     }
     for (const char* which : {"header", "scans"})
         benchmark::RegisterBenchmark((std::string("BM_Refuse/") + which).c_str(), refuse, which)
@@ -131,5 +170,13 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    std::printf(
+        "\nLoad of 6000 x 4500 into the window / the tool's full decode (fastest iteration of each):\n");
+    for (const auto& f : formats) {
+        if (!g_load.count(f.ext) || !g_tool.count(f.ext)) continue;
+        const Best l = g_load[f.ext], t = g_tool[f.ext];
+        std::printf("  %-5s wall %6.1f / %6.1f ms = %.2fx   cpu %6.1f / %6.1f ms = %.2fx   (%s)\n", f.ext,
+                    l.wall, t.wall, l.wall / t.wall, l.cpu, t.cpu, l.cpu / t.cpu, f.tool);
+    }
     return 0;
 }

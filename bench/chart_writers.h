@@ -150,7 +150,42 @@ inline void webp(const std::string& path, int w, int h) {
     WebPFree(out);
 }
 
-// Writes the chosen formats ("jpg,png,tif,bmp,gif,webp") as <folder>/chart-WxH.<ext>.
+// Hostile pictures: small files that declare w x h pixels. A 1-bit PNG of zeros (some 120 bytes
+// a megapixel), and a GIF whose screen is w x h around a frame of one pixel (35 bytes).
+inline void png_bomb(const std::string& path, int w, int h) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return;
+    png_structp p = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(p);
+    png_init_io(p, f);
+    png_set_user_limits(p, 0x7fffffff, 0x7fffffff);
+    png_set_IHDR(p, info, png_uint_32(w), png_uint_32(h), 1, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_compression_level(p, 9);
+    png_write_info(p, info);
+    std::vector<unsigned char> row(std::size_t(w + 7) / 8, 0);
+    for (int y = 0; y < h; ++y) png_write_row(p, row.data());
+    png_write_end(p, info);
+    png_destroy_write_struct(&p, &info);
+    std::fclose(f);
+}
+
+inline void gif_bomb(const std::string& path, int w, int h) {
+    int error = 0;
+    GifFileType* g = EGifOpenFileName(path.c_str(), false, &error);
+    if (!g) return;
+    GifColorType colours[2] = {{0, 0, 0}, {255, 255, 255}};
+    ColorMapObject* map = GifMakeMapObject(2, colours);
+    EGifPutScreenDesc(g, w, h, 1, 0, map);
+    EGifPutImageDesc(g, 0, 0, 1, 1, false, nullptr);
+    GifPixelType pixel = 1;
+    EGifPutLine(g, &pixel, 1);
+    EGifCloseFile(g, &error);
+    GifFreeMapObject(map);
+}
+
+// Writes the chosen formats ("jpg,png,tif,bmp,gif,webp") as <folder>/chart-WxH.<ext>, and with
+// "bomb" the hostile PNG and GIF as <folder>/bomb-WxH.png and .gif.
 inline void make_pictures(const std::string& dir, int w, int h, const std::string& wanted) {
     const std::string stem = dir + "/chart-" + std::to_string(w) + "x" + std::to_string(h);
     auto want = [&](const char* ext) { return wanted.find(ext) != std::string::npos; };
@@ -160,6 +195,8 @@ inline void make_pictures(const std::string& dir, int w, int h, const std::strin
     if (want("bmp")) bmp(stem + ".bmp", w, h);
     if (want("gif")) gif(stem + ".gif", w, h);
     if (want("webp") && w <= 16383 && h <= 16383) webp(stem + ".webp", w, h);
+    const std::string bomb = dir + "/bomb-" + std::to_string(w) + "x" + std::to_string(h);
+    if (want("bomb")) png_bomb(bomb + ".png", w, h), gif_bomb(bomb + ".gif", w, h);
 }
 
 }  // namespace kurvex::bench

@@ -97,12 +97,12 @@ std::string decode_gif(std::FILE* file, RowSink& sink, bool header_only) {
     } else {
         sink.begin(int(width), int(height), true);
         std::fill(row.begin(), row.end(), 0);
-        for (std::int64_t y = 0; y < height; ++y)
+        for (std::int64_t y = 0; y < height && !sink.stopped(); ++y)
             if (y < d.Top || y >= d.Top + d.Height) sink.scatter(int(y), 0, 1, int(width), row.data());
         // Rows come in four passes: every 8th from 0, every 8th from 4, every 4th from 2, every 2nd from 1.
         static const int start[] = {0, 4, 2, 1}, step[] = {8, 8, 4, 2};
         for (int pass = 0; pass < 4; ++pass)
-            for (int r = start[pass]; r < d.Height; r += step[pass]) {
+            for (int r = start[pass]; r < d.Height && !sink.stopped(); r += step[pass]) {
                 std::fill(row.begin(), row.end(), 0);
                 if (!frame_row(r)) return gif_failure(gif->Error);
                 sink.scatter(int(d.Top + r), 0, 1, int(width), row.data());

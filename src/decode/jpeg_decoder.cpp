@@ -21,6 +21,7 @@ struct ErrorManager {
     std::jmp_buf jump;
     char message[JMSG_LENGTH_MAX + 200] = {0};
     int max_scans = 1000;
+    RowSink* sink = nullptr;  // asked for the time left while libjpeg reads the scans
 };
 
 void on_error(j_common_ptr cinfo) {
@@ -49,6 +50,10 @@ void on_progress(j_common_ptr cinfo) {
                       "the file holds more than %d scans, which no real picture needs", m->max_scans);
         std::longjmp(m->jump, 1);
     }
+    if (m->sink && m->sink->out_of_time()) {
+        std::snprintf(m->message, sizeof m->message, "the decode ran out of time");
+        std::longjmp(m->jump, 1);
+    }
 }
 
 }  // namespace
@@ -62,6 +67,7 @@ std::string decode_jpeg(std::FILE* file, RowSink& sink, bool header_only) {
     jpeg_decompress_struct cinfo;
     ErrorManager errors;
     errors.max_scans = sink.limits().max_jpeg_scans;
+    errors.sink = &sink;
     jpeg_progress_mgr progress{};
     progress.progress_monitor = on_progress;
     cinfo.err = jpeg_std_error(&errors.pub);

@@ -42,6 +42,8 @@ std::FILE* open_picture(const std::string& path, std::string& error) {
     error = file_problem(path);
     if (!error.empty()) return nullptr;
     std::FILE* f = std::fopen(path.c_str(), "rb");
+    // Decoders read a few kilobytes at a time; a larger buffer saves most of the system calls.
+    if (f) std::setvbuf(f, nullptr, _IOFBF, 256 << 10);
     if (!f)
         error = file_problem(path).empty() ? std::string("the file cannot be opened: ") + std::strerror(errno)
                                            : file_problem(path);
@@ -129,7 +131,19 @@ std::string decode(const std::string& path, Rect region, Size target, std::uint3
     if (!file.f) return error;
     const Format format = format_of(file.f);
     RowSink sink(region, target, out, stride, limits);
-    return run(format, path, file.f, sink, false);
+    struct stat st;
+    if (::fstat(fileno(file.f), &st) == 0)
+        sink.allow_more_seconds(double(st.st_size) / 1e6 * limits.seconds_per_file_megabyte);
+    error = run(format, path, file.f, sink, false);
+    if (sink.stopped()) {
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%.0f", sink.seconds_allowed());
+        return "the picture of " + size_text(sink.own_width(), sink.own_height()) +
+               " pixels was still not decoded after " + seconds +
+               " s of work, far longer than a file of this size needs, and was stopped "
+               "(the file is damaged or made to exhaust the program)";
+    }
+    return error;
 }
 
 std::string stream_rows(const std::string& path, Rect region, const RowVisitor& visit, const Limits& limits) {

@@ -32,6 +32,16 @@ struct Limits {
     std::int64_t max_side = 1 << 20;
     std::uint64_t max_decoder_bytes = 640ULL << 20;
     int max_jpeg_scans = 1000;
+    // A decode still running after this many seconds of processor time, plus a little for each
+    // megabyte of the file, is stopped and refused. A real picture's time goes mostly into reading its data,
+    // so a large file may take its time; a small file that declares a huge, highly compressible picture (a
+    // "bomb") is stopped within seconds. Six seconds leave a real gigapixel PNG (about 4 s on a
+    // modest machine) room, and stop a bomb well within ten seconds. Zero or less: no limit.
+    double max_seconds = 6;
+    double seconds_per_file_megabyte = 0.01;
+    // While a decode runs, called about every tenth of a second after the first (a window keeps
+    // repainting through it).
+    std::function<void()> progress;
 };
 
 enum class Format { Unknown, Jpeg, Png, Tiff, Bmp, Gif, Webp };

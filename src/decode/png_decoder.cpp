@@ -56,6 +56,9 @@ std::string decode_png(std::FILE* file, RowSink& sink, bool header_only) {
     // The sink checks the size against its own limit; libpng's own default stops at a million
     // pixels a side.
     png_set_user_limits(png, 0x7fffffff, 0x7fffffff);
+    // Every chunk's CRC is checked, so damaged data is still refused; zlib's own checksum of
+    // the same bytes would only cost a fifth of the decoding time.
+    png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
     png_read_info(png, info);
     png_uint_32 width = 0, height = 0;
     int depth = 0, color = 0, interlace = 0;
@@ -65,6 +68,8 @@ std::string decode_png(std::FILE* file, RowSink& sink, bool header_only) {
         png_destroy_read_struct(&png, &info, nullptr);
         return refusal;
     }
+    // Without an alpha channel or a transparent colour every pixel is opaque.
+    const bool alpha = (color & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS) != 0;
     png_set_expand(png);
     png_set_scale_16(png);
     if (color == PNG_COLOR_TYPE_GRAY || color == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
@@ -79,26 +84,26 @@ std::string decode_png(std::FILE* file, RowSink& sink, bool header_only) {
         sink.begin(int(width), int(height));
         for (png_uint_32 y = 0; y < height && !sink.done(); ++y) {
             png_read_row(png, bytes, nullptr);
-            premultiply_row(row.data(), int(width));
+            if (alpha) premultiply_row(row.data(), int(width));
             sink.row(int(y), row.data());
         }
         // The whole file is read when the picture is, so damage after the last row shows too.
-        if (sink.done() && sink.last_row() == int(height) - 1) png_read_end(png, nullptr);
+        if (sink.done() && !sink.stopped() && sink.last_row() == int(height) - 1) png_read_end(png, nullptr);
     } else {
         // Without libpng's interlace handling each pass comes as its own reduced picture.
         sink.begin(int(width), int(height), true);
-        for (int pass = 0; pass < passes; ++pass) {
+        for (int pass = 0; pass < passes && !sink.stopped(); ++pass) {
             const png_uint_32 pw = PNG_PASS_COLS(width, pass), ph = PNG_PASS_ROWS(height, pass);
             if (pw == 0) continue;
-            for (png_uint_32 i = 0; i < ph; ++i) {
+            for (png_uint_32 i = 0; i < ph && !sink.stopped(); ++i) {
                 png_read_row(png, bytes, nullptr);
-                premultiply_row(row.data(), int(pw));
+                if (alpha) premultiply_row(row.data(), int(pw));
                 sink.scatter(int(PNG_PASS_START_ROW(pass) + i * (1u << PNG_PASS_ROW_SHIFT(pass))),
                              int(PNG_PASS_START_COL(pass)), 1 << PNG_PASS_COL_SHIFT(pass), int(pw),
                              row.data());
             }
         }
-        png_read_end(png, nullptr);
+        if (!sink.stopped()) png_read_end(png, nullptr);
     }
     png_destroy_read_struct(&png, &info, nullptr);
     if (!sink.finish()) return "the picture's rows end early";

@@ -1,11 +1,61 @@
 #include "decode/row_sink.h"
 
+#include <time.h>
+
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 namespace kurvex::decode {
 
 std::string size_text(std::int64_t width, std::int64_t height) {
     return std::to_string(width) + " x " + std::to_string(height);
+}
+
+RowSink::RowSink(Rect region, Size target, std::uint32_t* out, std::ptrdiff_t stride, const Limits& limits)
+    : region_(region), target_(target), out_(out), stride_(stride), limits_(limits) {
+    start_clock();
+}
+
+RowSink::RowSink(Rect region, RowVisitor visit, const Limits& limits)
+    : region_(region), target_{1, 1}, out_(nullptr), stride_(0), limits_(limits), visit_(std::move(visit)) {
+    start_clock();
+}
+
+void RowSink::start_clock() {
+    start_ = std::chrono::steady_clock::now();
+    next_progress_ = start_ + std::chrono::milliseconds(100);
+    seconds_ = limits_.max_seconds;
+    start_cpu_ = thread_cpu_seconds();
+}
+
+double RowSink::thread_cpu_seconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+void RowSink::allow_more_seconds(double seconds) {
+    if (seconds_ > 0) seconds_ += seconds;
+}
+
+bool RowSink::out_of_time() {
+    calls_ = 0;
+    if (stopped_) return true;
+    // The time is the decoding thread's own processor time, so that whether a file is refused
+    // does not depend on what else the machine is doing; on a machine so busy that the decode
+    // gets less than a quarter of a processor, four times as long on the clock stops it too.
+    const auto now = std::chrono::steady_clock::now();
+    if (seconds_ > 0 && (thread_cpu_seconds() - start_cpu_ > seconds_ ||
+                         std::chrono::duration<double>(now - start_).count() > 4 * seconds_)) {
+        stopped_ = true;
+        return true;
+    }
+    if (limits_.progress && now >= next_progress_) {
+        limits_.progress();
+        next_progress_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+    }
+    return false;
 }
 
 std::string RowSink::check_header(std::int64_t width, std::int64_t height) {
@@ -75,9 +125,20 @@ void RowSink::begin(int width, int height, bool scattered, bool cropped) {
     }
     if (!scattered) {
         sums_.assign(std::size_t(target_.width) * 4, 0);
-        packed_.assign(std::size_t(target_.width) * 2, 0);
+        column_br_.assign(std::size_t(x1_ - x0_), 0);
+        column_ga_.assign(std::size_t(x1_ - x0_), 0);
+        columns_fresh_ = true;
         widest_cell_ = 0;
-        for (int ox = 0; ox < target_.width; ++ox) widest_cell_ = std::max(widest_cell_, col_hi_[ox] - col_lo_[ox]);
+        for (int ox = 0; ox < target_.width; ++ox)
+            widest_cell_ = std::max(widest_cell_, col_hi_[ox] - col_lo_[ox]);
+        // Cells of one or two columns that follow each other without a gap can be read in one
+        // sweep along the row (a reduction by at most two).
+        sweep_ = widest_cell_ <= 2;
+        keep_.resize(std::size_t(target_.width));
+        for (int ox = 0; ox < target_.width; ++ox) {
+            keep_[ox] = col_hi_[ox] - col_lo_[ox] == 2 ? 0xffffffffu : 0;
+            if (ox > 0 && col_lo_[ox] != col_hi_[ox - 1]) sweep_ = false;
+        }
         return;
     }
     all_sums_.assign(std::size_t(target_.width) * std::size_t(target_.height) * 4, 0);
@@ -93,6 +154,7 @@ void RowSink::begin(int width, int height, bool scattered, bool cropped) {
 }
 
 void RowSink::row(int y, const std::uint32_t* pixels) {
+    if (++calls_ >= 16 && out_of_time()) return;
     if (visit_) {
         if (done() || y < y0_ || y >= y1_) return;
         visit_(y - y0_, pixels + x0_);
@@ -101,19 +163,32 @@ void RowSink::row(int y, const std::uint32_t* pixels) {
     }
     if (done() || y < row_lo_[next_out_] || y >= y1_) return;
     const std::uint32_t* p = pixels;
-    if (packed_output_row()) {
+    if (packed_rows()) {
         // Two channels a word, blue and red in one, green and alpha in the other, each in a
-        // 16-bit lane: a cell of at most 256 pixels of 8 bits cannot overflow it (65280).
-        std::uint32_t* s = packed_.data();
-        for (int ox = 0; ox < target_.width; ++ox, s += 2) {
-            std::uint32_t br = 0, ga = 0;
-            for (int c = col_lo_[ox], hi = col_hi_[ox]; c < hi; ++c) {
-                const std::uint32_t v = p[c];
-                br += v & 0x00ff00ffu;
-                ga += (v >> 8) & 0x00ff00ffu;
-            }
-            s[0] += br;
-            s[1] += ga;
+        // 16-bit lane: the sum of at most 257 rows of 8 bits cannot overflow it (65535). The
+        // rows of a cell are summed column by column first, in vectors; the columns of each
+        // cell are summed once, when the cell's last row is in.
+        const std::uint32_t* __restrict q = p + x0_;
+        std::uint32_t* __restrict br = column_br_.data();
+        std::uint32_t* __restrict ga = column_ga_.data();
+        const int n = x1_ - x0_;
+        const bool fresh = columns_fresh_;
+        columns_fresh_ = false;
+        // Four columns at a time in 128-bit vectors (every x86-64 has them).
+        using Vec = std::uint32_t __attribute__((vector_size(16)));
+        int c = 0;
+        for (; c + 4 <= n; c += 4) {
+            Vec v, b = {0, 0, 0, 0}, g = {0, 0, 0, 0};
+            std::memcpy(&v, q + c, sizeof v);
+            if (!fresh) std::memcpy(&b, br + c, sizeof b), std::memcpy(&g, ga + c, sizeof g);
+            b += v & 0x00ff00ffu;
+            g += (v >> 8) & 0x00ff00ffu;
+            std::memcpy(br + c, &b, sizeof b);
+            std::memcpy(ga + c, &g, sizeof g);
+        }
+        for (; c < n; ++c) {
+            br[c] = (fresh ? 0 : br[c]) + (q[c] & 0x00ff00ffu);
+            ga[c] = (fresh ? 0 : ga[c]) + ((q[c] >> 8) & 0x00ff00ffu);
         }
     } else {
         std::uint64_t* s = sums_.data();
@@ -139,27 +214,94 @@ void RowSink::emit_rows() {
     const int rows = row_hi_[next_out_] - row_lo_[next_out_];
     std::uint32_t* line = out_ + std::ptrdiff_t(next_out_) * stride_;
     if (packed_output_row()) {
+        // Cells of at most 256 pixels: the averages straight from the packed sums, each divided
+        // by a multiplication (exact for sums of at most 4096 pixels of 8 bits) worked out again
+        // only when the cell's size changes (cells take one or two sizes).
+        const std::uint32_t* __restrict br = column_br_.data();
+        const std::uint32_t* __restrict ga = column_ga_.data();
+        const std::uint32_t* __restrict keeps = keep_.data();
+        if (sweep_ && (rows & (rows - 1)) == 0) {
+            // Cells of one or two columns one after the other, of 1, 2, 4... rows: each average
+            // is a rounded shift of both lanes at once (what shifts into a lane from the one
+            // above is masked off), without a branch.
+            const int row_shift = std::countr_zero(unsigned(rows));
+            std::uint32_t* __restrict to = line;
+            int c = 0;
+            for (int ox = 0, width = target_.width; ox < width; ++ox) {
+                const std::uint32_t keep = keeps[ox], two = keep & 1;
+                const std::uint32_t sbr = br[c] + (br[c + two] & keep), sga = ga[c] + (ga[c + two] & keep);
+                c += 1 + int(two);
+                const int k = row_shift + int(two);
+                const std::uint32_t half = ((1u << k) >> 1) * 0x00010001u;
+                to[ox] = (((sbr + half) >> k) & 0x00ff00ffu) | ((((sga + half) >> k) & 0x00ff00ffu) << 8);
+            }
+            columns_fresh_ = true;
+            return finish_output_row(line);
+        }
+        std::uint64_t n = 0, m = 0;
+        int c = 0;  // the cell's first column, counted from the region's
         for (int ox = 0; ox < target_.width; ++ox) {
-            std::uint64_t* s = &sums_[std::size_t(ox) * 4];
-            const std::uint32_t br = packed_[std::size_t(ox) * 2], ga = packed_[std::size_t(ox) * 2 + 1];
-            s[0] = br & 0xffff, s[1] = ga & 0xffff, s[2] = br >> 16, s[3] = ga >> 16;
+            std::uint32_t sbr, sga;
+            if (sweep_) {
+                // Cells of one or two columns one after the other: summed without a branch.
+                const std::uint32_t keep = keeps[ox];
+                sbr = br[c] + (br[c + (keep & 1)] & keep);
+                sga = ga[c] + (ga[c + (keep & 1)] & keep);
+                c += 1 + int(keep & 1);
+            } else {
+                sbr = sga = 0;
+                for (int k = col_lo_[ox] - x0_, hi = col_hi_[ox] - x0_; k < hi; ++k)
+                    sbr += br[k], sga += ga[k];
+            }
+            const std::uint64_t cell = std::uint64_t(rows) * std::uint64_t(col_hi_[ox] - col_lo_[ox]);
+            if ((cell & (cell - 1)) == 0) {
+                // A cell of 1, 2, 4... pixels: a rounded shift of both lanes at once (what
+                // shifts into a lane from the one above is masked off).
+                const int k = std::countr_zero(cell);
+                const std::uint32_t half = std::uint32_t(cell >> 1) * 0x00010001u;
+                line[ox] = (((sbr + half) >> k) & 0x00ff00ffu) | ((((sga + half) >> k) & 0x00ff00ffu) << 8);
+                continue;
+            }
+            if (cell != n) n = cell, m = (std::uint64_t(1) << 32) / n + 1;
+            auto avg = [n, m](std::uint32_t v) { return std::uint32_t(((v + n / 2) * m) >> 32); };
+            line[ox] = (avg(sga >> 16) << 24) | (avg(sbr >> 16) << 16) | (avg(sga & 0xffff) << 8) |
+                       avg(sbr & 0xffff);
         }
-        std::fill(packed_.begin(), packed_.end(), 0);
-    }
-    for (int ox = 0; ox < target_.width; ++ox) {
-        const std::uint64_t n = std::uint64_t(rows) * std::uint64_t(col_hi_[ox] - col_lo_[ox]);
-        const std::uint64_t* s = &sums_[std::size_t(ox) * 4];
-        if (n < 4096) {
-            // Division by a multiplication: exact for sums of at most 4096 pixels of 8 bits.
-            const std::uint64_t m = (std::uint64_t(1) << 32) / n + 1;
-            auto avg = [n, m](std::uint64_t v) { return std::uint32_t(((v + n / 2) * m) >> 32); };
-            line[ox] = (avg(s[3]) << 24) | (avg(s[2]) << 16) | (avg(s[1]) << 8) | avg(s[0]);
-        } else {
+        columns_fresh_ = true;
+    } else if (packed_rows()) {
+        // Cells of more than 256 pixels: their columns' lanes summed in 64 bits.
+        const std::uint32_t* br = column_br_.data();
+        const std::uint32_t* ga = column_ga_.data();
+        for (int ox = 0; ox < target_.width; ++ox) {
+            std::uint64_t b = 0, g = 0, r = 0, a = 0;
+            for (int k = col_lo_[ox] - x0_, hi = col_hi_[ox] - x0_; k < hi; ++k) {
+                b += br[k] & 0xffff, r += br[k] >> 16;
+                g += ga[k] & 0xffff, a += ga[k] >> 16;
+            }
+            const std::uint64_t n = std::uint64_t(rows) * std::uint64_t(col_hi_[ox] - col_lo_[ox]);
             auto avg = [n](std::uint64_t v) { return std::uint32_t((v + n / 2) / n); };
-            line[ox] = (avg(s[3]) << 24) | (avg(s[2]) << 16) | (avg(s[1]) << 8) | avg(s[0]);
+            line[ox] = (avg(a) << 24) | (avg(r) << 16) | (avg(g) << 8) | avg(b);
         }
+        columns_fresh_ = true;
+    } else {
+        for (int ox = 0; ox < target_.width; ++ox) {
+            const std::uint64_t n = std::uint64_t(rows) * std::uint64_t(col_hi_[ox] - col_lo_[ox]);
+            const std::uint64_t* s = &sums_[std::size_t(ox) * 4];
+            if (n < 4096) {
+                const std::uint64_t m = (std::uint64_t(1) << 32) / n + 1;
+                auto avg = [n, m](std::uint64_t v) { return std::uint32_t(((v + n / 2) * m) >> 32); };
+                line[ox] = (avg(s[3]) << 24) | (avg(s[2]) << 16) | (avg(s[1]) << 8) | avg(s[0]);
+            } else {
+                auto avg = [n](std::uint64_t v) { return std::uint32_t((v + n / 2) / n); };
+                line[ox] = (avg(s[3]) << 24) | (avg(s[2]) << 16) | (avg(s[1]) << 8) | avg(s[0]);
+            }
+        }
+        std::fill(sums_.begin(), sums_.end(), 0);
     }
-    std::fill(sums_.begin(), sums_.end(), 0);
+    finish_output_row(line);
+}
+
+void RowSink::finish_output_row(const std::uint32_t* line) {
     // Enlarging: the next output rows that take the same source row are copies.
     const int lo = row_lo_[next_out_];
     ++next_out_;
@@ -170,6 +312,7 @@ void RowSink::emit_rows() {
 }
 
 void RowSink::scatter(int y, int x, int step, int n, const std::uint32_t* pixels) {
+    if (++calls_ >= 16 && out_of_time()) return;
     if (y < y0_ || y >= y1_) return;
     if (visit_) {
         std::uint32_t* line = &gathered_[std::size_t(y - y0_) * std::size_t(x1_ - x0_)];
@@ -202,6 +345,7 @@ void RowSink::scatter(int y, int x, int step, int n, const std::uint32_t* pixels
 }
 
 bool RowSink::finish() {
+    if (stopped_) return false;
     if (!scattered_) return done();
     if (visit_) {
         const std::size_t w = std::size_t(x1_ - x0_);

@@ -2,6 +2,7 @@
 // Where every decoder delivers its rows: a box filter from a rectangle of the decoded picture to
 // the requested size. Rows arrive top to bottom (row mode) or in any order (scattered mode, for
 // interlaced files); either way only accumulators of the target's size are kept.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -13,13 +14,11 @@ namespace kurvex::decode {
 
 class RowSink {
 public:
-    RowSink(Rect region, Size target, std::uint32_t* out, std::ptrdiff_t stride, const Limits& limits)
-        : region_(region), target_(target), out_(out), stride_(stride), limits_(limits) {}
+    RowSink(Rect region, Size target, std::uint32_t* out, std::ptrdiff_t stride, const Limits& limits);
     // Hands the region's rows on at the picture's own resolution as they arrive instead of
     // reducing them, so that nothing of the size of the picture is kept (an interlaced file,
     // whose rows come in passes, is gathered first).
-    RowSink(Rect region, RowVisitor visit, const Limits& limits)
-        : region_(region), target_{1, 1}, out_(nullptr), stride_(0), limits_(limits), visit_(std::move(visit)) {}
+    RowSink(Rect region, RowVisitor visit, const Limits& limits);
 
     // The picture's own size from its header: refused (with the reason) past the limits or when
     // the region does not lie inside it.
@@ -44,7 +43,15 @@ public:
     // The first and last grid rows (inclusive) the region needs.
     int first_row() const { return y0_; }
     int last_row() const { return y1_ - 1; }
-    bool done() const { return !scattered_ && next_out_ >= target_.height; }
+    bool done() const { return stopped_ || (!scattered_ && next_out_ >= target_.height); }
+    // Whether the decode has run past its time (checked now, and remembered): a decoder that
+    // spends long between rows asks this itself; row and scatter ask it every few rows.
+    bool out_of_time();
+    bool stopped() const { return stopped_; }
+    // Adds to the time allowed (for a large file, which takes longer to read).
+    void allow_more_seconds(double seconds);
+    // The processor time allowed, in seconds (none when zero or less).
+    double seconds_allowed() const { return seconds_; }
     // Scattered mode: n pixels of grid row y, the first at column x, then every step columns.
     void scatter(int y, int x, int step, int n, const std::uint32_t* pixels);
     // For a decoder that reduces to the target itself: where the target's rows go.
@@ -56,7 +63,15 @@ public:
     bool finish();
 
 private:
+    void start_clock();
     void emit_rows();
+    static double thread_cpu_seconds();
+    std::chrono::steady_clock::time_point start_, next_progress_;
+    double start_cpu_ = 0;
+    double seconds_ = 0;
+    bool stopped_ = false;
+    int calls_ = 0;  // rows and scatters since the time was last checked
+    void finish_output_row(const std::uint32_t* line);
     Rect region_;
     Size target_;
     std::uint32_t* out_;
@@ -70,14 +85,24 @@ private:
     std::vector<int> col_lo_, col_hi_;
     std::vector<int> row_lo_, row_hi_;
     // row mode
-    std::vector<std::uint64_t> sums_;     // target width x 4 (b, g, r, a)
-    std::vector<std::uint32_t> packed_;   // target width x 2 (b and r, g and a, in 16-bit lanes)
-    int widest_cell_ = 0;                 // the most grid columns one output column takes
+    std::vector<std::uint64_t> sums_;  // target width x 4 (b, g, r, a)
+    // For each grid column of the region, the sums of the cell's rows so far: blue and red, green
+    // and alpha, in 16-bit lanes; fresh when the next row starts a cell.
+    std::vector<std::uint32_t> column_br_, column_ga_;
+    bool columns_fresh_ = true;
+    int widest_cell_ = 0;  // the most grid columns one output column takes
+    // Cells of one or two columns, one after the other: a mask for each that keeps its second
+    // column (all ones) or has none (zero).
+    bool sweep_ = false;
+    std::vector<std::uint32_t> keep_;
     // Whether the cells of the output row being summed hold at most 256 pixels, so that their
     // sums fit the packed accumulators.
     bool packed_output_row() const {
         return std::int64_t(row_hi_[next_out_] - row_lo_[next_out_]) * widest_cell_ <= 256;
     }
+    // Whether the output row being summed takes at most 257 rows, so that the column sums fit
+    // 16-bit lanes.
+    bool packed_rows() const { return row_hi_[next_out_] - row_lo_[next_out_] <= 257; }
     int next_out_ = 0;
     // scattered mode: target width x height x 4 sums, and counts
     std::vector<std::uint64_t> all_sums_;

@@ -79,6 +79,18 @@ struct Converter {
 
     void convert(const unsigned char* line, std::uint32_t* out) const {
         const int spp = l.samples;
+        // The common opaque 8-bit layouts without the general per-sample path.
+        if (l.bits == 8 && alpha_sample < 0 && l.photometric == PHOTOMETRIC_RGB) {
+            for (int x = 0; x < width; ++x, line += spp)
+                out[x] =
+                    0xff000000u | (std::uint32_t(line[0]) << 16) | (std::uint32_t(line[1]) << 8) | line[2];
+            return;
+        }
+        if (l.bits == 8 && alpha_sample < 0 && l.photometric == PHOTOMETRIC_MINISBLACK) {
+            for (int x = 0; x < width; ++x, line += spp)
+                out[x] = 0xff000000u | std::uint32_t(line[0]) * 0x010101u;
+            return;
+        }
         for (int x = 0; x < width; ++x) {
             const std::int64_t base = std::int64_t(x) * spp;
             std::uint32_t r, g, b, a = 255;

@@ -1,6 +1,8 @@
 // WebP through libwebp's own cropping and scaling: the decoder reduces the region to the target
-// as it goes and writes only the target's pixels, which then pass the row sink one to one.
-// Lossless WebP keeps the whole picture while it decodes, so its cost is checked first.
+// as it goes and writes only the target's pixels, which then pass the row sink one to one. The
+// file is fed to libwebp's incremental decoder in pieces, which lets go of the compressed data it
+// has used, so a lossy picture never has its whole file in memory. Lossless WebP keeps the whole
+// picture while it decodes, so its cost is checked first.
 #include <webp/decode.h>
 
 #include <algorithm>
@@ -12,15 +14,21 @@
 namespace kurvex::decode {
 
 std::string decode_webp(std::FILE* file, RowSink& sink, bool header_only) {
-    if (std::fseek(file, 0, SEEK_END) != 0) return "the file cannot be read";
-    const long size = std::ftell(file);
-    std::rewind(file);
-    if (size < 30) return "the WebP file is cut short";
-    // The whole compressed file is read at once; its size is what is on disk, not a declared one.
-    std::vector<std::uint8_t> data(std::size_t(header_only ? std::min<long>(size, 4096) : size));
-    if (std::fread(data.data(), 1, data.size(), file) != data.size()) return "the file cannot be read";
+    // The features need the header and the chunks before the picture's (a colour profile, say):
+    // the file's start is read in growing pieces until they are all there.
+    std::vector<std::uint8_t> data;
     WebPBitstreamFeatures features;
-    const VP8StatusCode status = WebPGetFeatures(data.data(), data.size(), &features);
+    VP8StatusCode status = VP8_STATUS_NOT_ENOUGH_DATA;
+    for (std::size_t want = 4096; status == VP8_STATUS_NOT_ENOUGH_DATA && want <= (64u << 20); want *= 4) {
+        const std::size_t had = data.size();
+        data.resize(want);
+        data.resize(had + std::fread(data.data() + had, 1, want - had, file));
+        if (data.size() < 30) return "the WebP file is cut short";
+        status = WebPGetFeatures(data.data(), data.size(), &features);
+        if (data.size() < want) break;  // the whole file is read
+    }
+    std::rewind(file);
+    if (status == VP8_STATUS_NOT_ENOUGH_DATA) return "the WebP file ends before the picture does";
     if (status != VP8_STATUS_OK) return "the WebP file's header is damaged";
     if (std::string refusal = sink.check_header(features.width, features.height); !refusal.empty())
         return refusal;
@@ -33,46 +41,75 @@ std::string decode_webp(std::FILE* file, RowSink& sink, bool header_only) {
 
     const Rect r = sink.region();
     const Size t = sink.target();
+    const Rect whole{0, 0, features.width, features.height};
+    // The part libwebp decodes. Cropped, libwebp 1.2 shifts the colour of a lossy picture at odd
+    // offsets, smears it along the crop's edges and misplaces its alpha below the picture's top:
+    // a lossy part is cropped at even offsets with a pixel more on each side (from the top when
+    // it has alpha), decoded at its own size, and the part asked for taken from that.
+    Rect e = r;
+    if (features.format != 2 && r != whole) {
+        e.x = std::max<std::int64_t>(0, r.x - 1) & ~std::int64_t(1);
+        e.y = features.has_alpha ? 0 : std::max<std::int64_t>(0, r.y - 1) & ~std::int64_t(1);
+        e.width = std::min(whole.width, r.x + r.width + 1) - e.x;
+        e.height = std::min(whole.height, r.y + r.height + 1) - e.y;
+        if (std::uint64_t(e.width) * std::uint64_t(e.height) * 4 > sink.limits().max_decoder_bytes)
+            return "a part of " + size_text(r.width, r.height) + " pixels of this lossy WebP picture of " +
+                   size_text(features.width, features.height) +
+                   " pixels would need more memory than this program allows";
+    }
     WebPDecoderConfig config;
     if (!WebPInitDecoderConfig(&config)) return "the WebP decoder cannot start";
-    if (r.x != 0 || r.y != 0 || r.width != features.width || r.height != features.height) {
+    if (e != whole) {
         config.options.use_cropping = 1;
-        config.options.crop_left = int(r.x);
-        config.options.crop_top = int(r.y);
-        config.options.crop_width = int(r.width);
-        config.options.crop_height = int(r.height);
+        config.options.crop_left = int(e.x);
+        config.options.crop_top = int(e.y);
+        config.options.crop_width = int(e.width);
+        config.options.crop_height = int(e.height);
     }
     // A part no larger than a few times the target (an enlargement, a small reduction) is
     // decoded at its own size and goes through the row sink like every other format; a larger
     // reduction is left to libwebp's own area-averaging scaler, which writes only the target.
-    const bool own_size = r.width * r.height <= 4 * std::int64_t(t.width) * t.height;
+    const bool own_size = e != r || r.width * r.height <= 4 * std::int64_t(t.width) * t.height;
     if (!own_size) {
         config.options.use_scaling = 1;
         config.options.scaled_width = t.width;
         config.options.scaled_height = t.height;
     }
-    std::vector<std::uint32_t> part(own_size ? std::size_t(r.width * r.height) : 0);
+    std::vector<std::uint32_t> part(own_size ? std::size_t(e.width * e.height) : 0);
     std::ptrdiff_t stride = 0;
     std::uint32_t* out = sink.direct_output(stride);
     int out_w = t.width, out_h = t.height;
     if (own_size) {
         out = part.data();
-        stride = r.width;
-        out_w = int(r.width), out_h = int(r.height);
+        stride = e.width;
+        out_w = int(e.width), out_h = int(e.height);
     }
     config.output.colorspace = MODE_bgrA;  // premultiplied BGRA bytes: 0xAARRGGBB words
     config.output.is_external_memory = 1;
     config.output.u.RGBA.rgba = reinterpret_cast<std::uint8_t*>(out);
     config.output.u.RGBA.stride = int(stride * 4);
     config.output.u.RGBA.size = std::size_t(stride) * 4 * std::size_t(out_h - 1) + std::size_t(out_w) * 4;
-    const VP8StatusCode result = WebPDecode(data.data(), data.size(), &config);
+    WebPIDecoder* decoder = WebPIDecode(nullptr, 0, &config);
+    if (!decoder) return "the WebP decoder cannot start";
+    data.resize(256 << 10);
+    VP8StatusCode result = VP8_STATUS_SUSPENDED;
+    while (result == VP8_STATUS_SUSPENDED && !sink.out_of_time()) {
+        const std::size_t n = std::fread(data.data(), 1, data.size(), file);
+        if (n == 0) break;
+        result = WebPIAppend(decoder, data.data(), n);
+    }
+    const bool read_error = std::ferror(file) != 0;
+    WebPIDelete(decoder);
     WebPFreeDecBuffer(&config.output);
+    if (read_error) return "the file cannot be read";
     if (result != VP8_STATUS_OK)
-        return result == VP8_STATUS_NOT_ENOUGH_DATA ? "the WebP file ends before the picture does"
-                                                    : "the WebP picture's data is damaged";
+        return result == VP8_STATUS_SUSPENDED || result == VP8_STATUS_NOT_ENOUGH_DATA
+                   ? "the WebP file ends before the picture does"
+                   : "the WebP picture's data is damaged";
     if (own_size) {
-        sink.begin(out_w, out_h, false, true);
-        for (int y = 0; y < out_h; ++y) sink.row(y, &part[std::size_t(y) * std::size_t(out_w)]);
+        sink.begin(int(r.width), int(r.height), false, true);
+        for (std::int64_t y = 0; y < r.height; ++y)
+            sink.row(int(y), &part[std::size_t((y + r.y - e.y) * e.width + r.x - e.x)]);
         return sink.finish() ? std::string() : "the picture's rows end early";
     }
     return {};

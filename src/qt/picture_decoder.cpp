@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QImageReader>
 #include <cstdlib>
@@ -84,13 +85,30 @@ QImage picture_image(QSize size) {
     void* memory = std::aligned_alloc(kHuge, rounded);
     if (!memory) return {};
     madvise(memory, rounded, MADV_HUGEPAGE);
-    return QImage(static_cast<uchar*>(memory), size.width(), size.height(), size.width() * 4,
-                  QImage::Format_ARGB32_Premultiplied, [](void* m) { std::free(m); }, memory);
+    return QImage(
+        static_cast<uchar*>(memory), size.width(), size.height(), size.width() * 4,
+        QImage::Format_ARGB32_Premultiplied, [](void* m) { std::free(m); }, memory);
 }
+
+// Set while a picture decodes. A large picture keeps the window repainting while it decodes
+// (user input waits until it is done); a repaint that would decode the picture again at a larger
+// size meanwhile keeps the smaller one for now.
+bool g_decoding = false;
+
+struct DecodingFlag {
+    DecodingFlag() { g_decoding = true; }
+    ~DecodingFlag() { g_decoding = false; }
+};
 
 }  // namespace
 
 DecodedPicture decode_picture(const QString& path, const std::function<QSize(QSize own)>& fit) {
+    if (g_decoding) {
+        DecodedPicture out;
+        out.error = QStringLiteral("another picture is being read");
+        return out;
+    }
+    const DecodingFlag decoding;
     const std::string file = QFile::encodeName(path).toStdString();
     const decode::FileIdentity identity = decode::identity_of(file);
     const decode::Header header = decode::read_header(file);
@@ -117,9 +135,11 @@ DecodedPicture decode_picture(const QString& path, const std::function<QSize(QSi
                         .arg(target.height());
         return out;
     }
+    decode::Limits limits;
+    limits.progress = [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
     const std::string error =
         decode::decode(file, {}, {target.width(), target.height()},
-                       reinterpret_cast<std::uint32_t*>(image.bits()), image.bytesPerLine() / 4);
+                       reinterpret_cast<std::uint32_t*>(image.bits()), image.bytesPerLine() / 4, limits);
     if (!error.empty()) {
         out.error = QString::fromStdString(error);
         return out;

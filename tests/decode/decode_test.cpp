@@ -130,6 +130,9 @@ std::vector<Case> every_kind() {
     cases.push_back({"plain.gif", [](auto& f, auto& p) { return write_gif(f, p, false, false); }});
     cases.push_back({"interlaced.gif", [](auto& f, auto& p) { return write_gif(f, p, true, true); }});
     cases.push_back({"lossless.webp", [](auto& f, auto& p) { return write_webp(f, p); }, true});
+    cases.push_back({"lossy.webp", [](auto& f, auto& p) { return write_lossy_webp(f, p); }, true});
+    cases.push_back(
+        {"profile.webp", [](auto& f, auto& p) { return write_webp_with_profile(f, p, 20000); }, true});
     cases.push_back({"rgb.jpg", [](auto& f, auto& p) { return write_jpeg(f, p, false, false); }, true});
     cases.push_back({"grey.jpg", [](auto& f, auto& p) { return write_jpeg(f, p, true, false); }, true});
     cases.push_back(
@@ -148,6 +151,7 @@ TEST_F(DecodeTest, EveryKindMatchesItsFullSizePixelsReducedEnlargedAndInPart) {
         {{}, {173, 131}},              // own size
         {{}, {61, 47}},                // fitted, a little over 1/2 (no DCT scaling)
         {{}, {40, 30}},                // past 1/4: a JPEG decodes at 1/4 first
+        {{}, {9, 7}},                  // cells of more than 256 pixels
         {{37, 21, 90, 70}, {30, 23}},  // a part reduced
         {{50, 60, 9, 7}, {27, 21}},    // a part enlarged, as a magnifier asks
     };
@@ -306,6 +310,29 @@ TEST_F(DecodeTest, AJpegOfTooManyScansIsStoppedAtTheLimit) {
     decode::Limits generous;
     generous.max_jpeg_scans = 2000;
     EXPECT_EQ(run(path, {}, {32, 24}, generous).error, "");
+}
+
+TEST_F(DecodeTest, DecodesThatRunPastTheirTimeAreStoppedNamingTheDeclaredSize) {
+    decode::Limits instant;
+    instant.max_seconds = 1e-9;
+    instant.seconds_per_file_megabyte = 0;
+    for (const Case& c : every_kind()) {
+        const std::string path = file(c.name);
+        c.write(path, pattern(120, 90));
+        EXPECT_NE(run(path, {}, {60, 45}, instant).error.find("120 x 90 pixels was still not decoded"),
+                  std::string::npos)
+            << c.name;
+    }
+    // Small files declaring pictures that take long to decode, stopped in their first rows.
+    write_png_bomb(file("bomb.png"), 30000, 20000);
+    write_gif_bomb(file("bomb.gif"), 30000, 20000);
+    decode::Limits quick;
+    quick.max_seconds = 0.05;
+    for (const char* name : {"bomb.png", "bomb.gif"}) {
+        EXPECT_NE(run(file(name), {}, {600, 400}, quick).error.find("30000 x 20000"), std::string::npos)
+            << name;
+        EXPECT_EQ(decode::read_header(file(name)).error, "") << name;
+    }
 }
 
 TEST_F(DecodeTest, FilesThatAreNoPictureFilesSayWhy) {

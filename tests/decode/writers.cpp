@@ -3,6 +3,7 @@
 #include <gif_lib.h>
 #include <png.h>
 #include <tiffio.h>
+#include <webp/decode.h>
 #include <webp/encode.h>
 
 #include <cstdio>
@@ -468,6 +469,41 @@ Picture write_webp(const std::string& path, const Picture& p) {
     return p;
 }
 
+Picture write_lossy_webp(const std::string& path, const Picture& p) {
+    std::uint8_t* out = nullptr;
+    const std::size_t n = WebPEncodeBGRA(reinterpret_cast<const std::uint8_t*>(p.argb.data()), p.width,
+                                         p.height, p.width * 4, 90, &out);
+    write_bytes(path, std::vector<unsigned char>(out, out + n));
+    Picture stored = p;
+    WebPDecodeBGRAInto(out, n, reinterpret_cast<std::uint8_t*>(stored.argb.data()), stored.argb.size() * 4,
+                       p.width * 4);
+    WebPFree(out);
+    return stored;
+}
+
+Picture write_webp_with_profile(const std::string& path, const Picture& p, std::size_t profile_bytes) {
+    write_webp(path, p);
+    const std::vector<unsigned char> simple = read_bytes(path);
+    auto le = [](std::vector<unsigned char>& b, std::uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) b.push_back(std::uint8_t(v >> (8 * i)));
+    };
+    std::vector<unsigned char> chunks = {'V', 'P', '8', 'X'};
+    le(chunks, 10, 4);
+    le(chunks, 0x20 | 0x10, 4);  // a colour profile, alpha
+    le(chunks, std::uint32_t(p.width - 1), 3);
+    le(chunks, std::uint32_t(p.height - 1), 3);
+    chunks.insert(chunks.end(), {'I', 'C', 'C', 'P'});
+    le(chunks, std::uint32_t(profile_bytes), 4);
+    chunks.resize(chunks.size() + profile_bytes + profile_bytes % 2, 0x5a);
+    chunks.insert(chunks.end(), simple.begin() + 12, simple.end());  // the picture's own chunk
+    std::vector<unsigned char> file = {'R', 'I', 'F', 'F'};
+    le(file, std::uint32_t(chunks.size() + 4), 4);
+    file.insert(file.end(), {'W', 'E', 'B', 'P'});
+    file.insert(file.end(), chunks.begin(), chunks.end());
+    write_bytes(path, file);
+    return p;
+}
+
 Picture write_jpeg(const std::string& path, const Picture& src, bool grey_picture, bool progressive,
                    bool cmyk) {
     const Picture p = grey_picture ? grey(src) : src;
@@ -578,6 +614,38 @@ std::vector<unsigned char> read_bytes(const std::string& path) {
 void write_bytes(const std::string& path, const std::vector<unsigned char>& bytes) {
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+void write_png_bomb(const std::string& path, int width, int height) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) throw std::runtime_error("cannot write " + path);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_init_io(png, f);
+    png_set_user_limits(png, 0x7fffffff, 0x7fffffff);
+    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 1, PNG_COLOR_TYPE_GRAY,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_compression_level(png, 9);
+    png_write_info(png, info);
+    std::vector<unsigned char> row(std::size_t(width + 7) / 8, 0);
+    for (int y = 0; y < height; ++y) png_write_row(png, row.data());
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(f);
+}
+
+void write_gif_bomb(const std::string& path, int width, int height) {
+    int error = 0;
+    GifFileType* gif = EGifOpenFileName(path.c_str(), false, &error);
+    if (!gif) throw std::runtime_error("cannot write " + path);
+    GifColorType colours[2] = {{0, 0, 0}, {255, 255, 255}};
+    ColorMapObject* map = GifMakeMapObject(2, colours);
+    EGifPutScreenDesc(gif, width, height, 1, 0, map);
+    EGifPutImageDesc(gif, 0, 0, 1, 1, false, nullptr);
+    GifPixelType pixel = 1;
+    EGifPutLine(gif, &pixel, 1);
+    EGifCloseFile(gif, &error);
+    GifFreeMapObject(map);
 }
 
 }  // namespace kurvex::testing

@@ -34,6 +34,14 @@ Picture write_bmp(const std::string& path, const Picture& p, BmpKind kind);
 
 Picture write_gif(const std::string& path, const Picture& p, bool interlaced, bool transparent);
 Picture write_webp(const std::string& path, const Picture& p);  // lossless
+// Small files that declare large pictures: a 1-bit PNG of zeros; a GIF whose screen is the size
+// given around a frame of one pixel.
+void write_png_bomb(const std::string& path, int width, int height);
+void write_gif_bomb(const std::string& path, int width, int height);
+// Lossy, alpha kept: the stored pixels are what libwebp decodes at full size.
+Picture write_lossy_webp(const std::string& path, const Picture& p);
+// Lossless, with a colour profile of the given size between the header and the picture.
+Picture write_webp_with_profile(const std::string& path, const Picture& p, std::size_t profile_bytes);
 // JPEG is lossy: the stored pixels are what libjpeg decodes at full size.
 Picture write_jpeg(const std::string& path, const Picture& p, bool grey, bool progressive, bool cmyk = false);
 
