@@ -36,6 +36,9 @@ public:
     // The first and last grid rows (inclusive) the region needs.
     int first_row() const { return y0_; }
     int last_row() const { return y1_ - 1; }
+    // The first and last grid columns (inclusive) the region needs.
+    int first_col() const { return x0_; }
+    int last_col() const { return x1_ - 1; }
     bool done() const { return !scattered_ && next_out_ >= target_.height; }
     // Scattered mode: n pixels of grid row y, the first at column x, then every step columns.
     void scatter(int y, int x, int step, int n, const std::uint32_t* pixels);

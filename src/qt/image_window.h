@@ -4,7 +4,9 @@
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QWidget>
+#include <optional>
 
+#include "qt/loupe_widget.h"
 #include "qt/picture_area.h"
 #include "qt/readout_box.h"
 #include "qt/sync.h"
@@ -32,6 +34,7 @@ class ImageWindow : public QWidget {
 public:
     ImageWindow(App& app, QWidget* parent = nullptr);
     PictureArea* picture() const { return picture_; }
+    LoupeWidget* loupe() const { return loupe_; }
     QScrollArea* scroll_area() const { return scroll_; }
     void sync();
 
@@ -50,11 +53,17 @@ protected:
 private:
     void fit_canvas();
     void pointer_beside(QMouseEvent* event, QPointF window_pos, bool release);
+    // The loupe for the pointer at `pos` on the picture area (pixels), or none.
+    void follow_pointer(QPointF pos);
+    void refresh_loupe();
 
     App& app_;
     QScrollArea* scroll_;
     PictureCanvas* canvas_;
     PictureArea* picture_;
+    LoupeWidget* loupe_;
+    // Where the pointer was over the visible part last, for a loupe that follows a zoom or scroll.
+    std::optional<QPointF> pointer_in_view_;
     ReadoutBox* twips_;
     ReadoutBox* graph_;
     QLabel* swatch_;
