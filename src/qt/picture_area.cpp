@@ -152,19 +152,27 @@ void PictureArea::decode_again_if_grown() {
     // appear under the calibration made on the old one. The loaded picture stays, stretched.
     const std::string file = QFile::encodeName(path_).toStdString();
     if (decode::identity_of(file) != identity_) {
-        if (!told_file_changed_) {
-            told_file_changed_ = true;
-            app_.platform.message_box("The picture \"" + path_.toStdString() +
-                                          "\" has changed on disk since it was loaded. The picture loaded then stays "
-                                          "shown, stretched to the box; load the picture again to see the new one.",
-                                      "Load image");
-        }
+        tell_file_changed();
         return;
     }
     DecodedPicture larger = decode_picture(path_, [want](QSize) { return want; });
     if (larger.image.isNull() || larger.identity != identity_) return;  // keep showing the smaller decode
     picture_ = std::move(larger.image);
     scaled_ = QImage();
+}
+
+void PictureArea::tell_file_changed() {
+    if (told_file_changed_) return;
+    told_file_changed_ = true;
+    app_.platform.message_box("The picture \"" + path_.toStdString() +
+                                  "\" has changed on disk since it was loaded. The picture loaded then stays "
+                                  "shown, stretched to the box; load the picture again to see the new one.",
+                              "Load image");
+}
+
+void PictureArea::band_failed(const PictureBand& band) {
+    // Found while painting: said once the paint is over.
+    if (band.file_changed() && !told_file_changed_) QTimer::singleShot(0, this, [this] { tell_file_changed(); });
 }
 
 PictureArea::Overlay PictureArea::snapshot() const {
@@ -359,7 +367,10 @@ bool PictureArea::paint_zoomed(QPainter& p, const QRect& bounds) {
                                    .toAlignedRect() |
                                need;
             const int margin = std::max({1024, seen.width(), seen.height()});
-            if (!zoom_band_.cover(seen & picture, scale, margin)) return false;
+            if (!zoom_band_.cover(seen & picture, scale, margin)) {
+                band_failed(zoom_band_);
+                return false;
+            }
         }
     }
     p.save();
@@ -502,6 +513,8 @@ void PictureArea::paint_loupe(QPainter& p, const Loupe& l) {
             band = &zoom_band_;
         else if (loupe_band_.cover(need, 1.0, 1400))
             band = &loupe_band_;
+        else
+            band_failed(loupe_band_);
         if (band) {
             band->draw(p, target, QRectF(need));
         } else {

@@ -89,6 +89,8 @@ private:
     void paint_contents(QPainter& p, const QRect& bounds);
     bool paint_zoomed(QPainter& p, const QRect& bounds);
     void decode_again_if_grown();
+    void tell_file_changed();
+    void band_failed(const PictureBand& band);
     // The calibration grid is computed again only when what it depends on changed.
     struct GridInputs {
         bool on = false;
