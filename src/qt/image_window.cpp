@@ -1,6 +1,8 @@
 #include "qt/image_window.h"
 
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPaintEvent>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <algorithm>
@@ -66,7 +68,17 @@ ImageWindow::ImageWindow(App& app, QWidget* parent) : QWidget(parent), app_(app)
     sync();
 }
 
-PictureCanvas::PictureCanvas(QWidget* parent) : QWidget(parent) { setMouseTracking(true); }
+PictureCanvas::PictureCanvas(QWidget* parent) : QWidget(parent) {
+    setMouseTracking(true);
+    // Opaque, so that a scroll moves the pixels already drawn and only the strip it uncovers is
+    // painted again: a zoomed picture is costly to paint whole.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void PictureCanvas::paintEvent(QPaintEvent* e) {
+    QPainter p(this);
+    p.fillRect(e->rect(), palette().window());
+}
 
 void PictureCanvas::mousePressEvent(QMouseEvent* e) {
     // Taking the press keeps the moves of a corner drag coming here until the release.

@@ -36,6 +36,7 @@ void LoupeWidget::hide_loupe() {
 
 void LoupeWidget::paintEvent(QPaintEvent*) {
     if (!loupe_) return;
+    ++paints_;
     QPainter p(this);
     area_->paint_loupe(p, *loupe_);
 }

@@ -17,6 +17,7 @@ public:
     void show_loupe(const Loupe& loupe);
     const std::optional<Loupe>& loupe() const { return loupe_; }
     void hide_loupe();
+    int paints() const { return paints_; }  // how many times it was painted
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -24,6 +25,7 @@ protected:
 private:
     PictureArea* area_;
     std::optional<Loupe> loupe_;
+    int paints_ = 0;
 };
 
 }  // namespace kurvex::qt

@@ -511,7 +511,7 @@ void PictureArea::paint_loupe(QPainter& p, const Loupe& l) {
         const PictureBand* band = nullptr;
         if (zoom_band_.holds(need, 1.0))
             band = &zoom_band_;
-        else if (loupe_band_.cover(need, 1.0, 1400))
+        else if (loupe_band_.cover_from_lattice(need, 1.0, kLoupeBandStep))
             band = &loupe_band_;
         else
             band_failed(loupe_band_);

@@ -113,6 +113,8 @@ private:
     // A zoomed box is painted from a band of the picture around the visible part, at the scale
     // shown; the loupe from a band at the picture's own pixels (the zoomed one when it is that).
     PictureBand zoom_band_, loupe_band_;
+    // The loupe's bands are squares of twice this many own pixels a side (16 MB in 32 bits).
+    static constexpr int kLoupeBandStep = 1024;
     QString path_;
     QSize own_size_;
     decode::FileIdentity identity_;

@@ -29,6 +29,10 @@ public:
     // the file changed since it was loaded, or it cannot be read.
     bool cover(const QRect& need, double scale, int margin);
     bool holds(const QRect& need, double scale) const;
+    // The same for a small `need` that moves about (the loupe's): bands come from a fixed lattice
+    // of overlapping squares two `step`s a side, so that a pointer going to and fro does not read
+    // a band at each turn.
+    bool cover_from_lattice(const QRect& need, double scale, int step);
 
     // Draws the own pixels `source` (fractional) into `target`.
     void draw(QPainter& p, const QRectF& target, const QRectF& source) const;
@@ -43,6 +47,7 @@ public:
     int decodes() const { return decodes_; }  // how many bands were read so far
 
 private:
+    bool read(const QRect& want, double scale);
     QString path_;
     QSize own_;
     decode::FileIdentity identity_;
