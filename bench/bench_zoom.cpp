@@ -187,6 +187,8 @@ void BM_FirstLoupe(benchmark::State& state) {
     for (auto _ : state) {
         ++i;
         s.move(cached ? near[i % std::size(near)] : far[i % std::size(far)]);
+        // Ready: painted where it now is, whatever the event loop would have merged.
+        s.w->image_window()->loupe()->repaint();
     }
     state.counters["band_reads_per_loupe"] = double(s.area->loupe_band().decodes() - reads) / double(state.iterations());
     state.counters["paints_per_loupe"] = double(s.w->image_window()->loupe()->paints() - paints) / double(state.iterations());
@@ -244,7 +246,8 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("BM_ScrollStep400", BM_ScrollStep400)->ArgName("sweep")->Arg(0)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("BM_ScrollStep400", BM_ScrollStep400)->ArgName("sweep")->Arg(1)->Unit(benchmark::kMicrosecond)->Iterations(600);
     benchmark::RegisterBenchmark("BM_PointerMove", BM_PointerMove)->ArgName("magnifier")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("BM_FirstLoupe", BM_FirstLoupe)->ArgName("cached")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("BM_FirstLoupe", BM_FirstLoupe)->ArgName("cached")->Arg(1)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("BM_FirstLoupe", BM_FirstLoupe)->ArgName("cached")->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(10);
     benchmark::RegisterBenchmark("BM_LoupeRepaint", BM_LoupeRepaint)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("BM_UndoStep", BM_UndoStep)->Unit(benchmark::kMicrosecond);
     // The reference again at the end, so that drift in the machine's load shows as a spread.
