@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPaintEvent>
 #include <QResizeEvent>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <algorithm>
 #include <cmath>
@@ -154,6 +155,8 @@ void ImageWindow::sync() {
 }
 
 void ImageWindow::refresh_loupe() {
+    const int overlay = picture_->overlay_changes();
+    const auto seen = qScopeGuard([&] { loupe_overlay_ = overlay; });
     // The loupe follows what changed under a pointer that did not move (a zoom, a scroll, a new
     // marker).
     if (!app_.MDIForm1.magnifier_checked || !pointer_in_view_) {
@@ -162,7 +165,8 @@ void ImageWindow::refresh_loupe() {
         const QPointF on_box = *pointer_in_view_ - QPointF(picture_->mapTo(scroll_->viewport(), QPoint(0, 0)));
         if (picture_->rect().contains(on_box.toPoint())) {
             follow_pointer(on_box);
-            loupe_->update();
+            // What is drawn over the picture shows in the loupe too.
+            if (picture_->overlay_changes() != loupe_overlay_) loupe_->update();
         } else {
             loupe_->hide_loupe();
         }

@@ -65,6 +65,7 @@ private:
     LoupeWidget* loupe_;
     // Where the pointer was over the visible part last, for a loupe that follows a zoom or scroll.
     std::optional<QPointF> pointer_in_view_;
+    int loupe_overlay_ = 0;  // the picture's overlay changes the loupe shows
     ReadoutBox* twips_;
     ReadoutBox* graph_;
     QLabel* swatch_;

@@ -286,6 +286,7 @@ void PictureArea::sync(QPoint offset) {
     }
     Overlay now = snapshot();
     if (!(now == shown_)) {
+        ++overlay_changes_;
         const QRect dirty = dirty_rect(shown_, now);
         shown_ = std::move(now);
         if (!dirty.isEmpty()) update(dirty);
@@ -444,8 +445,10 @@ void PictureArea::mousePressEvent(QMouseEvent* e) {
 }
 
 void PictureArea::mouseMoveEvent(QMouseEvent* e) {
-    if (on_move) on_move(mouse_buttons(e->buttons()), key_shift(e->modifiers()), to_twips(e->position().x()), to_twips(e->position().y()));
+    // The loupe learns where the pointer is first, so that the repaint the handler causes shows it
+    // there once.
     if (on_hover) on_hover(e->position());
+    if (on_move) on_move(mouse_buttons(e->buttons()), key_shift(e->modifiers()), to_twips(e->position().x()), to_twips(e->position().y()));
 }
 
 void PictureArea::mouseReleaseEvent(QMouseEvent* e) {

@@ -47,6 +47,8 @@ public:
     bool zoomed() const;
     // The part of the box that can be seen in the image window, in the box's pixels.
     QRect visible_part() const;
+    // Counts the changes of the markers, lines and curve drawn over the picture.
+    int overlay_changes() const { return overlay_changes_; }
     const PictureBand& zoom_band() const { return zoom_band_; }
     const PictureBand& loupe_band() const { return loupe_band_; }
 
@@ -123,6 +125,7 @@ private:
     // change it is scaled smoothly, or decoded again when the box grew past the decode.
     QTimer settle_;
     Overlay shown_;
+    int overlay_changes_ = 0;
     QSize shown_size_;
     QFont grid_font_;
     GridInputs grid_inputs_;
