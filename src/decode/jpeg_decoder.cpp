@@ -129,20 +129,28 @@ std::string decode_jpeg(std::FILE* file, RowSink& sink, bool header_only) {
     sink.begin(width, height);
     row.resize(std::size_t(width));
     if (is_cmyk) cmyk.resize(std::size_t(width) * 4);
+    // A region narrower than the picture: only its columns (widened to whole blocks) go through
+    // the inverse DCT, upsampling and colour conversion, and land at their place in the row.
+    JDIMENSION crop_x = 0, crop_w = JDIMENSION(width);
+    if (sink.first_col() > 0 || sink.last_col() + 1 < width) {
+        crop_x = JDIMENSION(sink.first_col());
+        crop_w = JDIMENSION(sink.last_col() + 1 - sink.first_col());
+        jpeg_crop_scanline(&cinfo, &crop_x, &crop_w);
+    }
     while (cinfo.output_scanline < cinfo.output_height && !sink.done()) {
         const int y = int(cinfo.output_scanline);
         if (y < sink.first_row()) {
             jpeg_skip_scanlines(&cinfo, JDIMENSION(sink.first_row() - y));
             continue;
         }
-        JSAMPROW r = is_cmyk ? cmyk.data() : reinterpret_cast<JSAMPROW>(row.data());
+        JSAMPROW r = is_cmyk ? cmyk.data() : reinterpret_cast<JSAMPROW>(row.data() + crop_x);
         jpeg_read_scanlines(&cinfo, &r, 1);
         if (is_cmyk) {
             // Adobe writes CMYK inverted: each stored value is 255 minus the ink.
-            for (int x = 0; x < width; ++x) {
+            for (JDIMENSION x = 0; x < crop_w; ++x) {
                 const unsigned char* p = &cmyk[std::size_t(x) * 4];
                 const unsigned k = p[3];
-                row[x] = 0xff000000u | ((p[0] * k / 255) << 16) | ((p[1] * k / 255) << 8) | (p[2] * k / 255);
+                row[crop_x + x] = 0xff000000u | ((p[0] * k / 255) << 16) | ((p[1] * k / 255) << 8) | (p[2] * k / 255);
             }
         }
         sink.row(y, row.data());

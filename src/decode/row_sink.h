@@ -43,6 +43,9 @@ public:
     // The first and last grid rows (inclusive) the region needs.
     int first_row() const { return y0_; }
     int last_row() const { return y1_ - 1; }
+    // The first and last grid columns (inclusive) the region needs.
+    int first_col() const { return x0_; }
+    int last_col() const { return x1_ - 1; }
     bool done() const { return stopped_ || (!scattered_ && next_out_ >= target_.height); }
     // Whether the decode has run past its time (checked now, and remembered): a decoder that
     // spends long between rows asks this itself; row and scatter ask it every few rows.

@@ -1,9 +1,13 @@
 #include "qt/image_window.h"
 
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPaintEvent>
 #include <QResizeEvent>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <algorithm>
+#include <cmath>
 
 #include "qt/convert.h"
 
@@ -53,11 +57,29 @@ ImageWindow::ImageWindow(App& app, QWidget* parent) : QWidget(parent), app_(app)
     scroll_->setWidget(canvas_);
     picture_ = new PictureArea(app, canvas_);
     picture_->setObjectName("Picture1");
+    loupe_ = new LoupeWidget(picture_, scroll_->viewport());
+    picture_->on_hover = [this](QPointF pos) { follow_pointer(pos); };
+    picture_->on_leave = [this] {
+        pointer_in_view_.reset();
+        loupe_->hide_loupe();
+    };
+    for (QScrollBar* bar : {scroll_->horizontalScrollBar(), scroll_->verticalScrollBar()})
+        connect(bar, &QScrollBar::valueChanged, this, [this] { refresh_loupe(); });
     scroll_->setGeometry(0, kScrollTop, width(), std::max(0, height() - kScrollTop));
     sync();
 }
 
-PictureCanvas::PictureCanvas(QWidget* parent) : QWidget(parent) { setMouseTracking(true); }
+PictureCanvas::PictureCanvas(QWidget* parent) : QWidget(parent) {
+    setMouseTracking(true);
+    // Opaque, so that a scroll moves the pixels already drawn and only the strip it uncovers is
+    // painted again: a zoomed picture is costly to paint whole.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void PictureCanvas::paintEvent(QPaintEvent* e) {
+    QPainter p(this);
+    p.fillRect(e->rect(), palette().window());
+}
 
 void PictureCanvas::mousePressEvent(QMouseEvent* e) {
     // Taking the press keeps the moves of a corner drag coming here until the release.
@@ -76,6 +98,22 @@ void ImageWindow::pointer_beside(QMouseEvent* e, QPointF pos, bool release) {
     } else {
         if (on_move) on_move(mouse_buttons(e->buttons()), key_shift(e->modifiers()), to_twips(pos.x()), to_twips(pos.y()));
     }
+}
+
+void ImageWindow::follow_pointer(QPointF pos) {
+    QWidget* view = scroll_->viewport();
+    const QPointF in_view = pos + QPointF(picture_->mapTo(view, QPoint(0, 0)));
+    pointer_in_view_ = in_view;
+    if (!app_.MDIForm1.magnifier_checked) {
+        if (loupe_->isVisible()) loupe_->hide_loupe();
+        return;
+    }
+    const auto l = place_loupe(app_, to_twips(pos.x()), to_twips(pos.y()), int(std::floor(in_view.x())),
+                               int(std::floor(in_view.y())), view->width(), view->height());
+    if (l)
+        loupe_->show_loupe(*l);
+    else
+        loupe_->hide_loupe();
 }
 
 void ImageWindow::resizeEvent(QResizeEvent* e) {
@@ -113,6 +151,26 @@ void ImageWindow::sync() {
     });
     picture_->sync(QPoint(0, -kScrollTop));
     fit_canvas();
+    refresh_loupe();
+}
+
+void ImageWindow::refresh_loupe() {
+    const int overlay = picture_->overlay_changes();
+    const auto seen = qScopeGuard([&] { loupe_overlay_ = overlay; });
+    // The loupe follows what changed under a pointer that did not move (a zoom, a scroll, a new
+    // marker).
+    if (!app_.MDIForm1.magnifier_checked || !pointer_in_view_) {
+        if (loupe_->isVisible()) loupe_->hide_loupe();
+    } else {
+        const QPointF on_box = *pointer_in_view_ - QPointF(picture_->mapTo(scroll_->viewport(), QPoint(0, 0)));
+        if (picture_->rect().contains(on_box.toPoint())) {
+            follow_pointer(on_box);
+            // What is drawn over the picture shows in the loupe too.
+            if (picture_->overlay_changes() != loupe_overlay_) loupe_->update();
+        } else {
+            loupe_->hide_loupe();
+        }
+    }
 }
 
 void ImageWindow::mousePressEvent(QMouseEvent* e) {

@@ -4,7 +4,9 @@
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QWidget>
+#include <optional>
 
+#include "qt/loupe_widget.h"
 #include "qt/picture_area.h"
 #include "qt/readout_box.h"
 #include "qt/sync.h"
@@ -25,6 +27,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 };
 
 class ImageWindow : public QWidget {
@@ -32,6 +35,7 @@ class ImageWindow : public QWidget {
 public:
     ImageWindow(App& app, QWidget* parent = nullptr);
     PictureArea* picture() const { return picture_; }
+    LoupeWidget* loupe() const { return loupe_; }
     QScrollArea* scroll_area() const { return scroll_; }
     void sync();
 
@@ -50,11 +54,18 @@ protected:
 private:
     void fit_canvas();
     void pointer_beside(QMouseEvent* event, QPointF window_pos, bool release);
+    // The loupe for the pointer at `pos` on the picture area (pixels), or none.
+    void follow_pointer(QPointF pos);
+    void refresh_loupe();
 
     App& app_;
     QScrollArea* scroll_;
     PictureCanvas* canvas_;
     PictureArea* picture_;
+    LoupeWidget* loupe_;
+    // Where the pointer was over the visible part last, for a loupe that follows a zoom or scroll.
+    std::optional<QPointF> pointer_in_view_;
+    int loupe_overlay_ = 0;  // the picture's overlay changes the loupe shows
     ReadoutBox* twips_;
     ReadoutBox* graph_;
     QLabel* swatch_;

@@ -45,6 +45,12 @@ int main(int argc, char** argv) {
     if (!command.file.empty()) window.open_file(kurvex::full_path(command.file));
     window.showMaximized();
     // The image window takes the focus once the frame is up (showing activates the last child).
-    QTimer::singleShot(0, &window, [&window] { window.focus_picture(); });
+    // The frame asks for the keyboard itself: with no window manager (a bare X server, as under
+    // Xvfb) nobody gives it back after the banner closes, and no key or menu shortcut (Ctrl+=,
+    // Ctrl++, Ctrl+M) would arrive until the first click.
+    QTimer::singleShot(0, &window, [&window] {
+        window.activateWindow();
+        window.focus_picture();
+    });
     return QApplication::exec();
 }

@@ -17,6 +17,7 @@
 #include "workspace/cursor.h"
 #include "workspace/pointer_tools.h"
 #include "workspace/rescale.h"
+#include "workspace/magnifier.h"
 #include "workspace/zoom.h"
 
 namespace kurvex::qt {
@@ -188,6 +189,10 @@ void MainWindow::build_menus() {
     fit->setObjectName("menu_view_fit");
     fit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
     connect(fit, &QAction::triggered, this, [this] { zoom_view(0); });
+    // A menu shortcut is taken before the picture's key handler sees the key.
+    magnifier_ = item(view, "Magnifier", "menu_view_magnifier", menu_view_magnifier);
+    magnifier_->setCheckable(true);
+    magnifier_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
     view->addSeparator();
     QAction* prefs = item(view, "Preference...", "menu_view_set", menu_view_set);
     connect(prefs, &QAction::triggered, this, [this] {
@@ -264,6 +269,7 @@ void MainWindow::sync() {
     sync_window(panel_sub_, app_->Form2.window, shown_panel_);
     sync_window(prefs_sub_, app_->Form3.window, shown_prefs_);
     if (grid_) grid_->setChecked(app_->MDIForm1.grid_checked);
+    if (magnifier_) magnifier_->setChecked(app_->MDIForm1.magnifier_checked);
     image_->sync();
     panel_->sync();
     prefs_->sync();

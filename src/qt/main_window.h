@@ -82,6 +82,7 @@ private:
     QAction* undo_ = nullptr;
     QAction* redo_ = nullptr;
     QAction* grid_ = nullptr;
+    QAction* magnifier_ = nullptr;
     Shown<Window> shown_frame_, shown_image_, shown_panel_, shown_prefs_;
     bool started_ = false;
     bool placing_ = false;  // while the view itself moves a child window

@@ -120,6 +120,8 @@ void PictureArea::set_picture(const QImage& image, const QString& path, QSize ow
     own_size_ = own_size.isValid() ? own_size : image.size();
     identity_ = identity;
     told_file_changed_ = false;
+    zoom_band_.set_source(path, own_size_, identity);
+    loupe_band_.set_source(path, own_size_, identity);
     update();
 }
 
@@ -128,11 +130,15 @@ void PictureArea::clear_picture() {
     scaled_ = QImage();
     path_.clear();
     own_size_ = {};
+    zoom_band_.clear();
+    loupe_band_.clear();
     update();
 }
 
 void PictureArea::decode_again_if_grown() {
     if (picture_.isNull() || path_.isEmpty()) return;
+    // A zoomed box reads only the part that shows, from bands.
+    if (zoomed()) return;
     QSize want = size().boundedTo(own_size_);
     // A box far larger than any screen (a project from a huge display, a deep zoom) is shown from
     // a decode of bounded size, stretched, so memory depends on the budget and not on the box.
@@ -146,19 +152,27 @@ void PictureArea::decode_again_if_grown() {
     // appear under the calibration made on the old one. The loaded picture stays, stretched.
     const std::string file = QFile::encodeName(path_).toStdString();
     if (decode::identity_of(file) != identity_) {
-        if (!told_file_changed_) {
-            told_file_changed_ = true;
-            app_.platform.message_box("The picture \"" + path_.toStdString() +
-                                          "\" has changed on disk since it was loaded. The picture loaded then stays "
-                                          "shown, stretched to the box; load the picture again to see the new one.",
-                                      "Load image");
-        }
+        tell_file_changed();
         return;
     }
     DecodedPicture larger = decode_picture(path_, [want](QSize) { return want; });
     if (larger.image.isNull() || larger.identity != identity_) return;  // keep showing the smaller decode
     picture_ = std::move(larger.image);
     scaled_ = QImage();
+}
+
+void PictureArea::tell_file_changed() {
+    if (told_file_changed_) return;
+    told_file_changed_ = true;
+    app_.platform.message_box("The picture \"" + path_.toStdString() +
+                                  "\" has changed on disk since it was loaded. The picture loaded then stays "
+                                  "shown, stretched to the box; load the picture again to see the new one.",
+                              "Load image");
+}
+
+void PictureArea::band_failed(const PictureBand& band) {
+    // Found while painting: said once the paint is over.
+    if (band.file_changed() && !told_file_changed_) QTimer::singleShot(0, this, [this] { tell_file_changed(); });
 }
 
 PictureArea::Overlay PictureArea::snapshot() const {
@@ -272,6 +286,7 @@ void PictureArea::sync(QPoint offset) {
     }
     Overlay now = snapshot();
     if (!(now == shown_)) {
+        ++overlay_changes_;
         const QRect dirty = dirty_rect(shown_, now);
         shown_ = std::move(now);
         if (!dirty.isEmpty()) update(dirty);
@@ -319,12 +334,68 @@ const QImage& PictureArea::scaled_picture() {
     return scaled_;
 }
 
+QRect PictureArea::visible_part() const {
+    QRect r = rect();
+    QPoint offset;  // this widget's origin in the ancestor reached so far
+    for (const QWidget* w = this; w->parentWidget() && !w->isWindow(); w = w->parentWidget()) {
+        offset += w->pos();
+        r &= w->parentWidget()->rect().translated(-offset);
+    }
+    return r;
+}
+
+bool PictureArea::zoomed() const {
+    // A box the fitted copy shows sharply is painted from it; a larger one that shows only in part
+    // (zoomed in, or a window made smaller than the box) is read in bands.
+    if (picture_.isNull() || own_size_.isEmpty() || !isVisible()) return false;
+    if (picture_.width() >= width() && picture_.height() >= height()) return false;
+    return visible_part() != rect();
+}
+
+bool PictureArea::paint_zoomed(QPainter& p, const QRect& bounds) {
+    if (!zoomed()) return false;
+    // Own pixels per box pixel; the band holds them at the box's scale, at most at their own size.
+    const double fx = double(own_size_.width()) / width(), fy = double(own_size_.height()) / height();
+    const double scale = std::min(1.0, 1 / std::max(fx, fy));
+    const QRectF source(bounds.x() * fx, bounds.y() * fy, bounds.width() * fx, bounds.height() * fy);
+    const QRect picture(QPoint(0, 0), own_size_);
+    const QRect need = source.toAlignedRect() & picture;
+    if (need.isEmpty()) return false;
+    if (!zoom_band_.holds(need, scale)) {
+        if (settle_.isActive()) {
+            // While the zoom is still changing, a band read at another scale is stretched as it
+            // is; the settled box reads one at its own scale.
+            if (zoom_band_.empty() || !zoom_band_.rect().contains(need)) return false;
+        } else {
+            // The visible part and, every side, as much again as the budget allows, at least
+            // 1024 own pixels: scroll steps copy from the band until they leave it.
+            const QRect visible = visible_part();
+            const QRect seen = QRectF(visible.x() * fx, visible.y() * fy, visible.width() * fx, visible.height() * fy)
+                                   .toAlignedRect() |
+                               need;
+            const int margin = std::max({1024, seen.width(), seen.height()});
+            if (!zoom_band_.cover(seen & picture, scale, margin)) {
+                band_failed(zoom_band_);
+                return false;
+            }
+        }
+    }
+    p.save();
+    // Past the picture's own size each own pixel shows as a block, so that a click can be placed
+    // on the pixel wanted; below it the band is drawn smoothly.
+    p.setRenderHint(QPainter::SmoothPixmapTransform, zoom_band_.scale() < 1 || settle_.isActive());
+    zoom_band_.draw(p, QRectF(bounds), source);
+    p.restore();
+    return true;
+}
+
 void PictureArea::paint_contents(QPainter& p, const QRect& bounds) {
     // Only what meets the part being painted is drawn: a drag repaints a narrow band, and the
     // colour readout paints a single pixel.
     bool layered = false;
     if (picture_.isNull()) {
         p.fillRect(bounds, Qt::white);
+    } else if (paint_zoomed(p, bounds)) {
     } else if (picture_.size() != size() && scaled_.size() != size() && (settle_.isActive() || !scaled_copy_fits())) {
         // Stretched on the fly while the box is resized, and always for a box too large to keep a
         // scaled copy of: only the part being painted is scaled.
@@ -386,6 +457,9 @@ void PictureArea::mousePressEvent(QMouseEvent* e) {
 }
 
 void PictureArea::mouseMoveEvent(QMouseEvent* e) {
+    // The loupe learns where the pointer is first, so that the repaint the handler causes shows it
+    // there once.
+    if (on_hover) on_hover(e->position());
     if (on_move) on_move(mouse_buttons(e->buttons()), key_shift(e->modifiers()), to_twips(e->position().x()), to_twips(e->position().y()));
 }
 
@@ -430,6 +504,89 @@ void PictureArea::keyPressEvent(QKeyEvent* e) {
             break;
     }
     if (on_key) on_key(code, key_shift(e->modifiers()));
+}
+
+void PictureArea::leaveEvent(QEvent* e) {
+    if (on_leave) on_leave();
+    QWidget::leaveEvent(e);
+}
+
+void PictureArea::paint_loupe(QPainter& p, const Loupe& l) {
+    const QRectF square(0, 0, kLoupeSide, kLoupeSide);
+    p.fillRect(square, QColor(128, 128, 128));  // beyond the picture's edges
+    p.save();
+    p.setClipRect(square);
+    if (!l.source.empty() && !picture_.isNull()) {
+        const QRect need(int(l.source.x), int(l.source.y), int(l.source.width), int(l.source.height));
+        const QRectF target(l.own_to_loupe_x(double(need.x())), l.own_to_loupe_y(double(need.y())),
+                            need.width() * kLoupeZoom, need.height() * kLoupeZoom);
+        // The own pixels: from the zoomed view's band when it holds them at their own size, else
+        // from the loupe's band, read around the spot once and kept while the pointer stays in
+        // it; from the fitted copy, enlarged, only when the file cannot be read again.
+        const PictureBand* band = nullptr;
+        if (zoom_band_.holds(need, 1.0))
+            band = &zoom_band_;
+        else if (loupe_band_.cover_from_lattice(need, 1.0, kLoupeBandStep))
+            band = &loupe_band_;
+        else
+            band_failed(loupe_band_);
+        if (band) {
+            band->draw(p, target, QRectF(need));
+        } else {
+            const double kx = double(picture_.width()) / own_size_.width(),
+                         ky = double(picture_.height()) / own_size_.height();
+            p.drawImage(target, picture_, QRectF(need.x() * kx, need.y() * ky, need.width() * kx, need.height() * ky));
+        }
+    }
+    // The curve, the axes and the markers where they lie over those pixels; markers keep their
+    // size on the screen.
+    p.setRenderHint(QPainter::Antialiasing, false);
+    const auto at = [&](double x, double y) { return QPointF(l.to_loupe_x(x), l.to_loupe_y(y)); };
+    const QRectF near = square.adjusted(-kLoupeSide, -kLoupeSide, kLoupeSide, kLoupeSide);
+    const auto segment = [&](double x1, double y1, double x2, double y2) {
+        const QPointF a = at(x1, y1), b = at(x2, y2);
+        if (const auto part = clipped(a.x(), a.y(), b.x(), b.y(), near)) p.drawLine(*part);
+    };
+    for (const Segment& s : shown_.drawing) {
+        p.setPen(QPen(to_qcolor(s.color), 1));
+        segment(s.x1, s.y1, s.x2, s.y2);
+    }
+    const auto shape = [&](const Shape& m) {
+        if (!m.visible) return;
+        const QPointF c = at(m.left + m.width / 2.0, m.top + m.height / 2.0);
+        if (!near.contains(c)) return;
+        const double w = to_px(m.width), h = to_px(m.height);
+        p.setPen(QPen(to_qcolor(m.border_color), 1));
+        p.setBrush(m.filled ? QBrush(to_qcolor(m.fill_color)) : Qt::NoBrush);
+        const QRectF r(c.x() - w / 2 + 0.5, c.y() - h / 2 + 0.5, w - 1, h - 1);
+        if (m.form == kCircle)
+            p.drawEllipse(r);
+        else
+            p.drawRect(r);
+    };
+    for (const Shape& m : shown_.digitized) shape(m);
+    p.setCompositionMode(QPainter::RasterOp_SourceOrNotDestination);
+    for (const Shape& m : shown_.controls) shape(m);
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    for (const Line* line : {&shown_.line_x, &shown_.line_y, &shown_.line_d})
+        if (line->visible) {
+            p.setPen(QPen(to_qcolor(line->color), 1));
+            segment(line->X1, line->Y1, line->X2, line->Y2);
+        }
+    // The cross-hair through the spot, open at the centre so that the pixel under it shows.
+    const double c = kLoupeSide / 2.0;
+    for (const QColor& colour : {QColor(255, 255, 255), QColor(220, 0, 0)}) {
+        const double d = colour == QColor(220, 0, 0) ? 0 : 1;  // a pale edge under the red line
+        p.setPen(QPen(colour, 1));
+        p.drawLine(QLineF(c + d, 0, c + d, c - 6));
+        p.drawLine(QLineF(c + d, c + 6, c + d, kLoupeSide));
+        p.drawLine(QLineF(0, c + d, c - 6, c + d));
+        p.drawLine(QLineF(c + 6, c + d, kLoupeSide, c + d));
+    }
+    p.restore();
+    p.setPen(QPen(QColor(40, 40, 40), 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(square.adjusted(0.5, 0.5, -0.5, -0.5));
 }
 
 bool PictureArea::focusNextPrevChild(bool) { return false; }  // Tab belongs to the picture's handles

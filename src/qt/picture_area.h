@@ -12,8 +12,10 @@
 
 #include "decode/picture.h"
 #include "qt/grid_layer.h"
+#include "qt/picture_band.h"
 #include "state/calibration_grid.h"
 #include "ui/app.h"
+#include "workspace/magnifier.h"
 
 namespace kurvex::qt {
 
@@ -38,12 +40,28 @@ public:
     // The colour of the area as drawn at a pixel position, or nothing outside it.
     std::optional<QColor> color_at_px(int x, int y);
 
+    // The loupe's content, in loupe pixels: the picture's own pixels around the spot, the curve,
+    // the markers and the axes, and the cross-hair on the spot.
+    void paint_loupe(QPainter& p, const Loupe& loupe);
+    // Whether the box is larger than the part of it that can be seen: then only that part (and a
+    // margin) is read from the file, at the scale shown.
+    bool zoomed() const;
+    // The part of the box that can be seen in the image window, in the box's pixels.
+    QRect visible_part() const;
+    // Counts the changes of the markers, lines and curve drawn over the picture.
+    int overlay_changes() const { return overlay_changes_; }
+    const PictureBand& zoom_band() const { return zoom_band_; }
+    const PictureBand& loupe_band() const { return loupe_band_; }
+
     // Called for every pointer and key event, with positions in twips.
     std::function<void(int button, int shift, float x, float y)> on_press, on_move, on_release;
     std::function<void(int key_code, int shift)> on_key;
     std::function<void()> on_double_click;
     // Ctrl+wheel: zoom by `factor` about a position in twips.
     std::function<void(double factor, float x, float y)> on_zoom;
+    // The pointer over the box (pixels) and its leaving the box, for the loupe.
+    std::function<void(QPointF pos)> on_hover;
+    std::function<void()> on_leave;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -53,6 +71,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void leaveEvent(QEvent* event) override;
     bool focusNextPrevChild(bool next) override;
 
 private:
@@ -71,7 +90,10 @@ private:
     // The most pixels a decode or a scaled copy of the picture may hold (64 MB in 32 bits).
     static constexpr double kMaxPicturePixels = 4096.0 * 4096.0;
     void paint_contents(QPainter& p, const QRect& bounds);
+    bool paint_zoomed(QPainter& p, const QRect& bounds);
     void decode_again_if_grown();
+    void tell_file_changed();
+    void band_failed(const PictureBand& band);
     // The calibration grid is computed again only when what it depends on changed.
     struct GridInputs {
         bool on = false;
@@ -91,6 +113,11 @@ private:
     App& app_;
     QImage picture_;
     QImage scaled_;  // the picture scaled to the box when the decode did not match it exactly
+    // A zoomed box is painted from a band of the picture around the visible part, at the scale
+    // shown; the loupe from a band at the picture's own pixels (the zoomed one when it is that).
+    PictureBand zoom_band_, loupe_band_;
+    // The loupe's bands are squares of twice this many own pixels a side (16 MB in 32 bits).
+    static constexpr int kLoupeBandStep = 1024;
     QString path_;
     QSize own_size_;
     decode::FileIdentity identity_;
@@ -99,6 +126,7 @@ private:
     // change it is scaled smoothly, or decoded again when the box grew past the decode.
     QTimer settle_;
     Overlay shown_;
+    int overlay_changes_ = 0;
     QSize shown_size_;
     QFont grid_font_;
     GridInputs grid_inputs_;

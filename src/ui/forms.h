@@ -135,6 +135,7 @@ struct Window {
 struct MainForm {
     Window window{"Kurvex DEMO", 0, 0, 12000, 9000, true};
     bool grid_checked = false;  // View > "Grid": the calibration grid over the picture
+    bool magnifier_checked = false;  // View > "Magnifier": the loupe beside the pointer
     bool ended = false;  // set when the program has been told to end
     std::vector<std::string> recent_files;  // File > Recent, newest first, full paths
     std::string project_file;               // full path of the project last opened or saved, empty when none

@@ -25,8 +25,8 @@ TEST_F(WindowTest, MenusHoldTheirItemsInOrderWithAccessKeys) {
                            "Save [digitize.txt]", "Save [spline.txt]", "Export CSV...", "-", "E&xit"}));
     EXPECT_EQ(texts(top[1]->menu()->actions()), (QStringList{"Undo", "Redo", "-", "Paste image", "Copy table"}));
     EXPECT_EQ(texts(top[2]->menu()->actions()),
-              (QStringList{"Reset image size", "Clear image", "Grid", "-", "Zoom in", "Zoom out", "Fit", "-",
-                           "Preference..."}));
+              (QStringList{"Reset image size", "Clear image", "Grid", "-", "Zoom in", "Zoom out", "Fit", "Magnifier",
+                           "-", "Preference..."}));
     emit top[3]->menu()->aboutToShow();
     const QStringList window_items = texts(top[3]->menu()->actions());
     ASSERT_GE(window_items.size(), 3);

@@ -1,0 +1,259 @@
+// Zoom, the magnifier and undo under load, on Qt's offscreen platform, with the 6000 x 4500 JPEG
+// in a 1600 x 1000 image window:
+//  - BM_FittedRepaint: a full repaint of the fitted picture, the reference for the others;
+//  - BM_ScrollStep400: zoomed to 4 times the picture's own pixels, one wheel step (three lines)
+//    and the repaint it causes: sweep:0 down and up again within the band read, sweep:1 down the
+//    whole picture and back to the top, the band reads included (band_reads_per_step);
+//  - BM_PointerMove/magnifier:0 and :1: a pointer move over the fitted picture with no tool,
+//    without and with the loupe following it (BM_LoupeRepaint: the loupe's own paint);
+//  - BM_FirstLoupe/cached:1: the pointer jumps to another spot of the band the loupe holds, and
+//    the loupe is painted there; cached:0 jumps between far corners, so every loupe reads a band;
+//  - BM_UndoStep: an undo or a redo of the last of 41 control points of a B-spline (the core's
+//    step; the repaint it causes is the reference's kind of cost).
+// Ratios are of figures of the same run.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMouseEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <cmath>
+#include <memory>
+
+#include "big_picture.h"
+#include "curves/curve_settings.h"
+#include "qt/convert.h"
+#include "qt/main_window.h"
+#include "ui/main_window.h"
+#include "workspace/cursor.h"
+#include "workspace/magnifier.h"
+#include "workspace/pointer_tools.h"
+#include "workspace/tool_choice.h"
+#include "workspace/zoom.h"
+
+namespace {
+
+using kurvex::qt::MainWindow;
+using kurvex::qt::to_twips;
+
+// The repaint an event caused, as the event loop would do it next.
+void settle() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+    QApplication::processEvents();
+}
+
+void wait(int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+struct Scene {
+    std::unique_ptr<MainWindow> w = std::make_unique<MainWindow>();
+    kurvex::qt::PictureArea* area = nullptr;
+    QScrollArea* scroll = nullptr;
+    Scene() {
+        w->platform().intercept_message = [](const std::string&, const std::string&) {};
+        w->resize(1900, 1250);
+        w->start(QSize(1900, 1250));
+        w->show();
+        kurvex::App& app = w->app();
+        app.form1.window.width = to_twips(1600);
+        app.form1.window.height = to_twips(1000);
+        w->sync();
+        kurvex::loadimage(app, kurvex::bench::big_jpeg().toStdString());
+        w->sync();
+        area = w->image_window()->picture();
+        scroll = w->image_window()->scroll_area();
+        fit();
+    }
+    kurvex::App& app() { return w->app(); }
+    // Forgets the bands read so far, so that each figure counts its own reads.
+    void forget_bands() {
+        kurvex::loadimage(app(), kurvex::bench::big_jpeg().toStdString());
+        w->sync();
+        fit();
+    }
+    void fit() {
+        float x = 0, y = 0;
+        kurvex::zoom_fit(app(), x, y);
+        w->sync();
+        wait(300);
+        area->repaint();
+    }
+    // The box at `times` the picture's own pixels, scrolled to the top left.
+    void zoom_to(double times) {
+        float x = 0, y = 0;
+        kurvex::zoom_picture(app(), times * app().form1.Picture1.own_width / app().form1.Picture1.width, x, y);
+        w->sync();
+        wait(300);
+        scroll->horizontalScrollBar()->setValue(0);
+        scroll->verticalScrollBar()->setValue(0);
+        settle();
+    }
+    void move(QPointF at) {
+        QMouseEvent e(QEvent::MouseMove, at, area->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(area, &e);
+        settle();
+    }
+    void magnifier(bool on) {
+        if (app().MDIForm1.magnifier_checked != on) kurvex::menu_view_magnifier(app());
+        w->sync();
+        settle();
+    }
+};
+
+Scene& scene() {
+    // Left to the end of the process: the window must not outlive the application object.
+    static Scene* s = new Scene;
+    return *s;
+}
+
+void BM_FittedRepaint(benchmark::State& state) {
+    Scene& s = scene();
+    s.fit();
+    for (auto _ : state) s.area->repaint();
+    state.counters["box_w"] = s.area->width();
+    state.counters["box_h"] = s.area->height();
+}
+
+void BM_ScrollStep400(benchmark::State& state) {
+    Scene& s = scene();
+    s.magnifier(false);
+    s.forget_bands();
+    s.zoom_to(4);
+    QScrollBar* bar = s.scroll->verticalScrollBar();
+    const int step = bar->singleStep() * QApplication::wheelScrollLines();
+    s.scroll->horizontalScrollBar()->setValue(s.scroll->horizontalScrollBar()->maximum() / 2);
+    settle();
+    const int reads = s.area->zoom_band().decodes();
+    const bool sweep = state.range(0) != 0;
+    bar->setValue(bar->maximum() / 2);
+    settle();
+    int dir = 1;
+    for (auto _ : state) {
+        if (sweep) {
+            bar->setValue(bar->value() >= bar->maximum() ? 0 : bar->value() + step);
+        } else {
+            // Down and up again within the band read at the start.
+            dir = -dir;
+            bar->setValue(bar->value() + dir * step);
+        }
+        settle();
+    }
+    state.counters["box_w"] = s.area->width();
+    state.counters["step_px"] = step;
+    state.counters["band_reads_per_step"] = double(s.area->zoom_band().decodes() - reads) / double(state.iterations());
+    s.fit();
+}
+
+void BM_PointerMove(benchmark::State& state) {
+    Scene& s = scene();
+    s.app().state.edit_mode = kurvex::NoTool;
+    s.forget_bands();
+    s.magnifier(state.range(0) != 0);
+    // Back and forth along 260 pixels of the fitted picture (about 1000 own pixels), a few pixels
+    // a move, from the middle.
+    double x = 530, dx = 7;
+    s.move(QPointF(x, 450));
+    const int reads = s.area->loupe_band().decodes();
+    const int paints = s.w->image_window()->loupe()->paints();
+    for (auto _ : state) {
+        if (x + dx > 660 || x + dx < 400) dx = -dx;
+        x += dx;
+        s.move(QPointF(x, 450 + 40 * std::sin(x / 50)));
+    }
+    state.counters["band_reads_per_move"] = double(s.area->loupe_band().decodes() - reads) / double(state.iterations());
+    state.counters["paints_per_move"] = double(s.w->image_window()->loupe()->paints() - paints) / double(state.iterations());
+    state.counters["loupe_shown"] = s.w->image_window()->loupe()->isVisible();
+    s.magnifier(false);
+}
+
+void BM_FirstLoupe(benchmark::State& state) {
+    Scene& s = scene();
+    s.app().state.edit_mode = kurvex::NoTool;
+    s.forget_bands();
+    s.magnifier(true);
+    const bool cached = state.range(0) != 0;
+    // Spots of the band read around the first (bands are 2048 own pixels, about 540 box pixels,
+    // a side; these are at most 120 box pixels apart), or far corners of the picture.
+    const QPointF near[] = {{530, 450}, {470, 400}, {590, 500}, {480, 500}, {580, 400}};
+    const QPointF far[] = {{60, 60}, {1250, 900}};
+    s.move(cached ? near[0] : far[0]);
+    const int reads = s.area->loupe_band().decodes();
+    const int paints = s.w->image_window()->loupe()->paints();
+    std::size_t i = 0;
+    for (auto _ : state) {
+        ++i;
+        s.move(cached ? near[i % std::size(near)] : far[i % std::size(far)]);
+        // Ready: painted where it now is, whatever the event loop would have merged.
+        s.w->image_window()->loupe()->repaint();
+    }
+    state.counters["band_reads_per_loupe"] = double(s.area->loupe_band().decodes() - reads) / double(state.iterations());
+    state.counters["paints_per_loupe"] = double(s.w->image_window()->loupe()->paints() - paints) / double(state.iterations());
+    state.counters["loupe_shown"] = s.w->image_window()->loupe()->isVisible();
+    s.magnifier(false);
+}
+
+// Where a magnifier move's time goes: the loupe painted where it is, with nothing else.
+void BM_LoupeRepaint(benchmark::State& state) {
+    Scene& s = scene();
+    s.forget_bands();
+    s.magnifier(true);
+    s.move(QPointF(530, 450));
+    s.move(QPointF(531, 450));
+    for (auto _ : state) s.w->image_window()->loupe()->repaint();
+    s.magnifier(false);
+}
+
+void BM_UndoStep(benchmark::State& state) {
+    Scene& s = scene();
+    kurvex::App& app = s.app();
+    const float W = app.form1.Picture1.width, H = app.form1.Picture1.height;
+    kurvex::Option1_Click(app, kurvex::AddControl);
+    app.Form2.Combo1.list_index = kurvex::BSpline;
+    kurvex::Combo1_Click(app);
+    // Each point added as the window adds it, as one step of the history.
+    for (int i = 0; i <= kurvex::control_capacity; ++i) {
+        app.history.before_event(app);
+        kurvex::Picture1_MouseDown(app, 1, 0, W * (0.05f + 0.9f * i / 40), H * (0.5f + 0.3f * std::sin(i * 0.5f)));
+        app.history.after_event(app, kurvex::Gesture::Single);
+    }
+    s.w->sync();
+    settle();
+    if (!app.history.can_undo()) {
+        state.SkipWithError("nothing to undo");
+        return;
+    }
+    bool undo = true;
+    for (auto _ : state) {
+        if (undo)
+            app.history.undo(app);
+        else
+            app.history.redo(app);
+        undo = !undo;
+    }
+    state.counters["control_points"] = app.state.last_control + 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::RegisterBenchmark("BM_FittedRepaint", BM_FittedRepaint)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("BM_ScrollStep400", BM_ScrollStep400)->ArgName("sweep")->Arg(0)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("BM_ScrollStep400", BM_ScrollStep400)->ArgName("sweep")->Arg(1)->Unit(benchmark::kMicrosecond)->Iterations(600);
+    benchmark::RegisterBenchmark("BM_PointerMove", BM_PointerMove)->ArgName("magnifier")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("BM_FirstLoupe", BM_FirstLoupe)->ArgName("cached")->Arg(1)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("BM_FirstLoupe", BM_FirstLoupe)->ArgName("cached")->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(10);
+    benchmark::RegisterBenchmark("BM_LoupeRepaint", BM_LoupeRepaint)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("BM_UndoStep", BM_UndoStep)->Unit(benchmark::kMicrosecond);
+    // The reference again at the end, so that drift in the machine's load shows as a spread.
+    benchmark::RegisterBenchmark("BM_FittedRepaint", BM_FittedRepaint)->Unit(benchmark::kMicrosecond);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,139 @@
+#include "qt/picture_band.h"
+
+#include <sys/mman.h>
+
+#include <QFile>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+
+namespace kurvex::qt {
+
+namespace {
+
+struct Mapping {
+    void* address;
+    std::size_t bytes;
+};
+
+// A band's pixels in memory of their own, given back to the system the moment the band is
+// replaced: from the heap, a freed band may stay resident and the next one be added to it.
+QImage band_image(QSize size) {
+    const std::size_t bytes = std::size_t(size.width()) * std::size_t(size.height()) * 4;
+    void* memory = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED) return {};
+    auto* mapping = new Mapping{memory, bytes};
+    return QImage(
+        static_cast<uchar*>(memory), size.width(), size.height(), size.width() * 4, QImage::Format_ARGB32_Premultiplied,
+        [](void* info) {
+            auto* m = static_cast<Mapping*>(info);
+            ::munmap(m->address, m->bytes);
+            delete m;
+        },
+        mapping);
+}
+
+}  // namespace
+
+void PictureBand::set_source(const QString& path, QSize own_size, const decode::FileIdentity& identity) {
+    clear();
+    path_ = path;
+    own_ = own_size;
+    identity_ = identity;
+    file_changed_ = false;
+    unreadable_ = false;
+    // Only the streaming decoders read regions; a picture Qt had to read whole has no bands.
+    if (!path_.isEmpty() && !decode::read_header(QFile::encodeName(path_).toStdString()).ok()) unreadable_ = true;
+}
+
+void PictureBand::clear() {
+    path_.clear();
+    image_ = QImage();
+    rect_ = {};
+    scale_ = 0;
+}
+
+bool PictureBand::holds(const QRect& need, double scale) const {
+    return !image_.isNull() && scale == scale_ && rect_.contains(need);
+}
+
+bool PictureBand::cover(const QRect& need, double scale, int margin) {
+    if (holds(need, scale)) return true;
+    if (need.isEmpty() || !(scale > 0)) return false;
+    const QRect picture(QPoint(0, 0), own_);
+    QRect want = need.adjusted(-margin, -margin, margin, margin) & picture;
+    // Within the budget: the margin shrinks evenly until the band fits, never below what is needed.
+    const double budget = kMaxPixels / (scale * scale);
+    while (double(want.width()) * want.height() > budget && margin > 0) {
+        margin /= 2;
+        want = need.adjusted(-margin, -margin, margin, margin) & picture;
+    }
+    return read(want, scale);
+}
+
+bool PictureBand::cover_from_lattice(const QRect& need, double scale, int step) {
+    if (holds(need, scale)) return true;
+    if (need.isEmpty() || !(scale > 0) || need.width() > step / 2 || need.height() > step / 2) return cover(need, scale, step);
+    // Bands of two steps a side, one every step: a need at most half a step wide lies inside the
+    // band that starts half a step before the lattice line left of (or above) it, with half a
+    // step to spare; a pointer wandering back and forth across a line keeps the band it has.
+    const auto start = [step](int at) { return int(std::floor(double(at) / step)) * step - step / 2; };
+    const QRect want = QRect(start(need.x()), start(need.y()), 2 * step, 2 * step) & QRect(QPoint(0, 0), own_);
+    if (double(want.width()) * want.height() * scale * scale > kMaxPixels) return cover(need, scale, step);
+    return read(want, scale);
+}
+
+bool PictureBand::read(const QRect& want, double scale) {
+    if (path_.isEmpty() || unreadable_ || file_changed_ || want.isEmpty()) return false;
+    const std::string file = QFile::encodeName(path_).toStdString();
+    // Another program may have replaced the file: its content must not appear under the
+    // calibration made on the old one.
+    if (decode::identity_of(file) != identity_) {
+        file_changed_ = true;
+        return false;
+    }
+    const QSize target(std::max(1, int(std::lround(want.width() * scale))),
+                       std::max(1, int(std::lround(want.height() * scale))));
+    // The band being replaced goes first, so that the two are never held at once.
+    image_ = QImage();
+    QImage band = band_image(target);
+    if (band.isNull()) return false;
+    const std::string error =
+        decode::decode(file, {want.x(), want.y(), want.width(), want.height()}, {target.width(), target.height()},
+                       reinterpret_cast<std::uint32_t*>(band.bits()), band.bytesPerLine() / 4);
+    ++decodes_;
+    if (!error.empty()) {
+        unreadable_ = true;
+        return false;
+    }
+    // An opaque picture is drawn as the faster RGB32, with no copy.
+    bool opaque = true;
+    for (int y = 0; y < band.height() && opaque; ++y) {
+        const auto* line = reinterpret_cast<const std::uint32_t*>(band.constScanLine(y));
+        for (int x = 0; x < band.width(); ++x)
+            if ((line[x] >> 24) != 0xff) {
+                opaque = false;
+                break;
+            }
+    }
+    if (opaque) band.reinterpretAsFormat(QImage::Format_RGB32);
+    image_ = std::move(band);
+    rect_ = want;
+    scale_ = scale;
+    return true;
+}
+
+void PictureBand::draw(QPainter& p, const QRectF& target, const QRectF& source) const {
+    const double kx = double(image_.width()) / rect_.width(), ky = double(image_.height()) / rect_.height();
+    const QRectF in_band((source.x() - rect_.x()) * kx, (source.y() - rect_.y()) * ky, source.width() * kx,
+                         source.height() * ky);
+    p.drawImage(target, image_, in_band);
+}
+
+void PictureBand::draw_scaled(QPainter& p, QPointF origin, double size) const {
+    const QRectF target(origin.x() + rect_.x() * size, origin.y() + rect_.y() * size, rect_.width() * size,
+                        rect_.height() * size);
+    p.drawImage(target, image_, QRectF(image_.rect()));
+}
+
+}  // namespace kurvex::qt

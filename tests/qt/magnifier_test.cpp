@@ -1,0 +1,135 @@
+#include <QMouseEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <cmath>
+
+#include "qt/convert.h"
+#include "qt/loupe_widget.h"
+#include "qt/window_fixture.h"
+#include "ui/main_window.h"
+#include "workspace/magnifier.h"
+#include "workspace/zoom.h"
+
+namespace kurvex::qt {
+namespace {
+
+// A picture in which every pixel differs from its neighbours: a copy reduced to fit the window,
+// enlarged again, cannot pass for it.
+QImage distinct_pixels(int w, int h) {
+    QImage img(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) img.setPixel(x, y, qRgb((x * 37) % 256, (y * 53) % 256, ((x + y) % 2) * 255));
+    return img;
+}
+
+class MagnifierWindowTest : public WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        source = distinct_pixels(1600, 1200);
+        const QString path = dir.filePath("pixels.png");
+        ASSERT_TRUE(source.save(path, "PNG"));
+        ASSERT_TRUE(loadimage(window->app(), path.toStdString()));
+        window->sync();
+        QApplication::processEvents();
+        area = window->image_window()->picture();
+    }
+    void move_to(QPoint at) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), area->mapToGlobal(QPointF(at)), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(area, &move);
+        QApplication::processEvents();
+    }
+    QImage source;
+    PictureArea* area = nullptr;
+};
+
+TEST_F(MagnifierWindowTest, CtrlMShowsTheOwnPixelsAroundThePointerUnderACrossHair) {
+    App& app = window->app();
+    LoupeWidget* loupe = window->image_window()->loupe();
+    QWidget* view = window->image_window()->scroll_area()->viewport();
+    int keys = 0;
+    const auto key_handler = area->on_key;
+    area->on_key = [&](int code, int shift) {
+        if (code == 'M') ++keys;  // the Ctrl key alone arrives as it does from a keyboard
+        key_handler(code, shift);
+    };
+    QTest::keyClick(area, Qt::Key_M, Qt::ControlModifier);
+    EXPECT_TRUE(app.MDIForm1.magnifier_checked);
+    EXPECT_EQ(keys, 0) << "the shortcut does not reach the picture's key handler";
+    EXPECT_TRUE(menu_item(window->menuBar(), "menu_view_magnifier")->isChecked());
+
+    const QPoint at(203, 151);
+    move_to(at);
+    ASSERT_TRUE(loupe->isVisible());
+    ASSERT_TRUE(loupe->loupe());
+    const Loupe l = *loupe->loupe();
+    EXPECT_EQ(loupe->pos(), area->mapTo(view, at) + QPoint(kLoupeGap, kLoupeGap));
+    EXPECT_EQ(loupe->size(), QSize(kLoupeSide, kLoupeSide));
+
+    // Each own pixel is a block of 4 x 4 loupe pixels, placed about the spot under the pointer.
+    const QImage shot = loupe->grab().toImage();
+    for (const QPoint p : {QPoint(10, 10), QPoint(37, 123), QPoint(150, 20), QPoint(101, 150), QPoint(62, 61)}) {
+        const int ox = int(std::floor(l.spot_x + (p.x() + 0.5 - kLoupeSide / 2.0) / kLoupeZoom));
+        const int oy = int(std::floor(l.spot_y + (p.y() + 0.5 - kLoupeSide / 2.0) / kLoupeZoom));
+        EXPECT_EQ(QColor(shot.pixel(p)), QColor(source.pixel(ox, oy))) << p.x() << "," << p.y();
+    }
+    // The red cross-hair through the centre, open over the spot itself.
+    const QColor red(220, 0, 0);
+    EXPECT_TRUE(QColor(shot.pixel(80, 20)) == red || QColor(shot.pixel(79, 20)) == red);
+    EXPECT_TRUE(QColor(shot.pixel(20, 80)) == red || QColor(shot.pixel(20, 79)) == red);
+    EXPECT_NE(QColor(shot.pixel(80, 80)), red);
+
+    // Near the window's right edge it moves to the pointer's left.
+    const QPoint edge = area->mapFrom(view, QPoint(view->width() - 30, 200));
+    if (area->rect().contains(edge)) {
+        move_to(edge);
+        EXPECT_EQ(loupe->x(), view->width() - 30 - kLoupeGap - kLoupeSide);
+    }
+
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(area, &leave);
+    EXPECT_FALSE(loupe->isVisible());
+    move_to(at);
+    EXPECT_TRUE(loupe->isVisible());
+    QTest::keyClick(area, Qt::Key_M, Qt::ControlModifier);
+    EXPECT_FALSE(app.MDIForm1.magnifier_checked);
+    EXPECT_FALSE(loupe->isVisible());
+}
+
+TEST_F(MagnifierWindowTest, AZoomedViewPaintsTheOwnPixelsOfTheVisiblePartOnly) {
+    App& app = window->app();
+    const QSize fitted = area->picture_decoded_size();
+    while (app.form1.Picture1.width < to_twips(2.5 * source.width())) menu_item(window->menuBar(), "menu_view_zoom_in")->trigger();
+    QTest::qWait(300);  // the box settles
+    area->repaint();
+    ASSERT_TRUE(area->zoomed());
+    EXPECT_EQ(area->picture_decoded_size(), fitted) << "no decode of the whole picture at the zoomed size";
+    ASSERT_FALSE(area->zoom_band().empty());
+    EXPECT_EQ(area->zoom_band().scale(), 1.0);
+
+    // Scrolled to the middle, the visible part shows each own pixel as a block.
+    QScrollArea* scroll = window->image_window()->scroll_area();
+    scroll->horizontalScrollBar()->setValue(scroll->horizontalScrollBar()->maximum() / 2);
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum() / 2);
+    QApplication::processEvents();
+    const QRect vis = area->visible_part();
+    ASSERT_FALSE(vis.isEmpty());
+    QImage shot(vis.size(), QImage::Format_RGB32);
+    shot.fill(Qt::black);
+    area->render(&shot, QPoint(), QRegion(vis));
+    const double kx = double(area->width()) / source.width(), ky = double(area->height()) / source.height();
+    int checked = 0;
+    for (int oy = int(vis.top() / ky) + 1; oy < int(vis.bottom() / ky) - 1; oy += 37)
+        for (int ox = int(vis.left() / kx) + 1; ox < int(vis.right() / kx) - 1; ox += 41) {
+            const QPoint box(int((ox + 0.5) * kx), int((oy + 0.5) * ky));
+            ASSERT_EQ(QColor(shot.pixel(box - vis.topLeft())), QColor(source.pixel(ox, oy))) << ox << "," << oy;
+            ++checked;
+        }
+    EXPECT_GT(checked, 20);
+    EXPECT_LE(double(area->zoom_band().image().width()) * area->zoom_band().image().height(), PictureBand::kMaxPixels);
+}
+
+}  // namespace
+}  // namespace kurvex::qt
