@@ -1,6 +1,7 @@
 // Zoom, the magnifier and undo under load, on Qt's offscreen platform, with the 6000 x 4500 JPEG
 // in a 1600 x 1000 image window:
 //  - BM_FittedRepaint: a full repaint of the fitted picture, the reference for the others;
+//    BM_FittedUpdate the same repaint through the event loop, the reference for a scroll step;
 //  - BM_ScrollStep400: zoomed to 4 times the picture's own pixels, one wheel step (three lines)
 //    and the repaint it causes: sweep:0 down and up again within the band read, sweep:1 down the
 //    whole picture and back to the top, the band reads included (band_reads_per_step);
@@ -118,6 +119,17 @@ void BM_FittedRepaint(benchmark::State& state) {
     state.counters["box_h"] = s.area->height();
 }
 
+// The same repaint as the window does it: asked for, then done by the event loop, as a scroll
+// step's repaint is; the like-for-like reference for BM_ScrollStep400.
+void BM_FittedUpdate(benchmark::State& state) {
+    Scene& s = scene();
+    s.fit();
+    settle();
+    for (auto _ : state) {
+        s.area->update();
+        settle();
+    }
+}
 void BM_ScrollStep400(benchmark::State& state) {
     Scene& s = scene();
     s.magnifier(false);
@@ -243,6 +255,7 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::RegisterBenchmark("BM_FittedRepaint", BM_FittedRepaint)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("BM_FittedUpdate", BM_FittedUpdate)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("BM_ScrollStep400", BM_ScrollStep400)->ArgName("sweep")->Arg(0)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("BM_ScrollStep400", BM_ScrollStep400)->ArgName("sweep")->Arg(1)->Unit(benchmark::kMicrosecond)->Iterations(600);
     benchmark::RegisterBenchmark("BM_PointerMove", BM_PointerMove)->ArgName("magnifier")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
