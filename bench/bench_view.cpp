@@ -21,6 +21,7 @@
 #include <ctime>
 #include <memory>
 
+#include "big_picture.h"
 #include "curves/curve_settings.h"
 #include "state/calibration_grid.h"
 #include "qt/convert.h"
@@ -32,35 +33,8 @@
 
 namespace {
 
+using kurvex::bench::big_jpeg;
 using kurvex::qt::MainWindow;
-
-QTemporaryDir& temp_dir() {
-    static QTemporaryDir dir;
-    return dir;
-}
-
-// A chart-like test picture: gradients, grid lines and noise, so the JPEG is not trivially small.
-const QString& big_jpeg() {
-    static const QString path = [] {
-        const QString p = temp_dir().filePath("scan-6000x4500.jpg");
-        QImage img(6000, 4500, QImage::Format_RGB32);
-        for (int y = 0; y < img.height(); ++y) {
-            auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
-            for (int x = 0; x < img.width(); ++x) {
-                const int n = (x * 7919 + y * 104729) % 61;
-                line[x] = qRgb((x / 24) % 256, (y / 18) % 256, (x + y + n) % 256);
-            }
-        }
-        QPainter painter(&img);
-        painter.setPen(QPen(Qt::black, 3));
-        for (int x = 0; x < 6000; x += 300) painter.drawLine(x, 0, x, 4499);
-        for (int y = 0; y < 4500; y += 300) painter.drawLine(0, y, 5999, y);
-        painter.end();
-        img.save(p, "JPEG", 90);
-        return p;
-    }();
-    return path;
-}
 
 // A window whose image window is 1600 x 1000 pixels.
 std::unique_ptr<MainWindow> make_window() {
