@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 
+#include "bench_window.h"
 #include "chart_writers.h"
 #include "decode/writers.h"
 #include "qt/convert.h"
@@ -70,19 +71,7 @@ std::string picture(const char* ext) {
 }
 
 std::unique_ptr<MainWindow> make_window() {
-    auto w = std::make_unique<MainWindow>();
-    w->platform().intercept_message = [](const std::string& text, const std::string&) {
-        std::fprintf(stderr, "message: %s\n", text.c_str());
-    };
-    w->resize(1900, 1250);
-    w->start(QSize(1900, 1250));
-    w->show();
-    kurvex::App& app = w->app();
-    app.form1.window.width = kurvex::qt::to_twips(1600);
-    app.form1.window.height = kurvex::qt::to_twips(1000);
-    w->sync();
-    QApplication::processEvents();
-    return w;
+    return kurvex::bench::make_bench_window(true);
 }
 
 void load(benchmark::State& state, const char* ext) {

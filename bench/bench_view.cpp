@@ -11,21 +11,22 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QEventLoop>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <memory>
 
+#include "bench_window.h"
 #include "big_picture.h"
 #include "curves/curve_settings.h"
-#include "state/calibration_grid.h"
 #include "qt/convert.h"
 #include "qt/main_window.h"
+#include "state/calibration_grid.h"
 #include "ui/main_window.h"
 #include "workspace/cursor.h"
 #include "workspace/pointer_tools.h"
@@ -36,19 +37,8 @@ namespace {
 using kurvex::bench::big_jpeg;
 using kurvex::qt::MainWindow;
 
-// A window whose image window is 1600 x 1000 pixels.
 std::unique_ptr<MainWindow> make_window() {
-    auto w = std::make_unique<MainWindow>();
-    w->platform().intercept_message = [](const std::string&, const std::string&) {};
-    w->resize(1900, 1250);
-    w->start(QSize(1900, 1250));
-    w->show();
-    kurvex::App& app = w->app();
-    app.form1.window.width = kurvex::qt::to_twips(1600);
-    app.form1.window.height = kurvex::qt::to_twips(1000);
-    w->sync();
-    QApplication::processEvents();
-    return w;
+    return kurvex::bench::make_bench_window(false);
 }
 
 void BM_LoadImage(benchmark::State& state) {
@@ -93,7 +83,8 @@ struct DragScene {
         const float W = app.form1.Picture1.width, H = app.form1.Picture1.height;
         kurvex::Option1_Click(app, kurvex::AddControl);
         for (int i = 0; i <= kurvex::control_capacity; ++i)
-            kurvex::Picture1_MouseDown(app, 1, 0, W * (0.05f + 0.9f * i / 40), H * (0.5f + 0.3f * std::sin(i * 0.5f)));
+            kurvex::Picture1_MouseDown(app, 1, 0, W * (0.05f + 0.9f * i / 40),
+                                       H * (0.5f + 0.3f * std::sin(i * 0.5f)));
         app.Form2.Combo1.list_index = kurvex::BSpline;
         kurvex::Combo1_Click(app);
         kurvex::Option1_Click(app, kurvex::MoveControl);
@@ -104,7 +95,10 @@ struct DragScene {
         while (t.elapsed() < 400) QApplication::processEvents(QEventLoop::AllEvents, 50);
         area->repaint();
     }
-    void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest); QApplication::processEvents(); }
+    void settle() {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+        QApplication::processEvents();
+    }
 };
 
 DragScene& scene() {
@@ -214,7 +208,9 @@ private:
 
 // Out and back along a path 40 steps long, 4 pixels a step (500 pixels a second): the number of
 // 4-pixel steps from the start after `step` steps. Every run takes the same path from the same place.
-float sweep(int step) { return float(step % 80 < 40 ? step % 80 : 80 - step % 80); }
+float sweep(int step) {
+    return float(step % 80 < 40 ? step % 80 : 80 - step % 80);
+}
 
 // The x-axis end dragged with "Orthogonal" on, so both axes move every step; the y axis on a log
 // scale from 1 to 1000.
@@ -272,16 +268,23 @@ void BM_MoveControlDragStepGrid(benchmark::State& state) {
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::RegisterBenchmark("BM_MoveControlDragStep", BM_MoveControlDragStep)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("BM_MoveControlDragStep", BM_MoveControlDragStep)
+        ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("BM_DragParts", BM_DragParts)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("BM_PointerMoveNoTool", BM_PointerMoveNoTool)->Unit(benchmark::kMicrosecond);
     // Off and on alternate, twice, so that drift in the machine's load shows as a spread.
     for (int i = 0; i < 2; ++i) {
         // 240 steps (three times out and back) at the pointer's pace take two seconds, with about
         // 29 grid frames.
-        for (auto* b : {benchmark::RegisterBenchmark("BM_AxisDragStep", BM_AxisDragStep),
-                        benchmark::RegisterBenchmark("BM_MoveControlDragStepGrid", BM_MoveControlDragStepGrid)})
-            b->ArgName("grid")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(240);
+        for (auto* b :
+             {benchmark::RegisterBenchmark("BM_AxisDragStep", BM_AxisDragStep),
+              benchmark::RegisterBenchmark("BM_MoveControlDragStepGrid", BM_MoveControlDragStepGrid)})
+            b->ArgName("grid")
+                ->Arg(0)
+                ->Arg(1)
+                ->Unit(benchmark::kMicrosecond)
+                ->UseManualTime()
+                ->Iterations(240);
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

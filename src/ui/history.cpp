@@ -16,7 +16,8 @@ template <std::size_t N>
 bool same_markers(const std::array<Shape, N>& a, const std::array<Shape, N>& b) {
     for (std::size_t i = 0; i < N; ++i) {
         const Shape &x = a[i], &y = b[i];
-        if (x.left != y.left || x.top != y.top || x.width != y.width || x.height != y.height || x.visible != y.visible)
+        if (x.left != y.left || x.top != y.top || x.width != y.width || x.height != y.height ||
+            x.visible != y.visible)
             return false;
     }
     return true;
@@ -45,40 +46,49 @@ bool same_transform(const DocumentSnapshot& a, const DocumentSnapshot& b) {
 }
 
 // Steps that come in runs (a tension typed digit by digit, the scroll bar dragged) are one step.
-bool runs_together(const std::string& label) { return label == "Tension"; }
+bool runs_together(const std::string& label) {
+    return label == "Tension";
+}
 
 }  // namespace
 
+// Every part of the app a snapshot keeps, in one list for taking and for restoring:
+// copy(snapshot's field, app's field).
+template <class Snapshot, class AnyApp, class Copy>
+void each_document_field(Snapshot& d, AnyApp& app, Copy copy) {
+    auto& s = app.state;
+    auto& f = app.form1;
+    auto& p = app.Form2;
+    copy(d.origin_x, s.origin_x), copy(d.origin_y, s.origin_y);
+    copy(d.x_axis_cos, s.x_axis_cos), copy(d.x_axis_sin, s.x_axis_sin);
+    copy(d.skew_cot, s.skew_cot), copy(d.skew_csc, s.skew_csc);
+    copy(d.x_scale, s.x_scale), copy(d.y_scale, s.y_scale);
+    copy(d.x_at_origin, s.x_at_origin), copy(d.y_at_origin, s.y_at_origin);
+    copy(d.x_log, s.x_log), copy(d.y_log, s.y_log);
+    copy(d.digitized_x, s.digitized_x), copy(d.digitized_y, s.digitized_y);
+    copy(d.next_digitized_row, s.next_digitized_row);
+    copy(d.control_x, s.control_x), copy(d.control_y, s.control_y);
+    copy(d.last_control, s.last_control);
+    copy(d.curve_x, s.curve_x), copy(d.curve_y, s.curve_y);
+    copy(d.curve_last, s.curve_last);
+    copy(d.curve_kind, s.curve_kind), copy(d.tension, s.tension), copy(d.bspline_order, s.bspline_order);
+    copy(d.Line_x, f.Line_x), copy(d.Line_y, f.Line_y), copy(d.Line_d, f.Line_d);
+    copy(d.Shape2, f.Shape2), copy(d.Shape3, f.Shape3);
+    copy(d.drawing, f.Picture1.drawing);
+    copy(d.Text4, p.Text4);
+    copy(d.Check2, p.Check2);
+    copy(d.Check4, p.Check4);
+    copy(d.distance, p.Text1), copy(d.tension_box, p.Text2);
+    copy(d.Grid1, p.Grid1), copy(d.Grid2, p.Grid2);
+    copy(d.Combo1, p.Combo1), copy(d.List1, p.List1), copy(d.HScroll1, p.HScroll1);
+    copy(d.order_label, p.Label1_0);
+}
+
 DocumentSnapshot take_snapshot(const App& app) {
-    const AppState& s = app.state;
-    const ImageForm& f = app.form1;
-    const PanelForm& p = app.Form2;
     DocumentSnapshot d;
-    d.origin_x = s.origin_x, d.origin_y = s.origin_y;
-    d.x_axis_cos = s.x_axis_cos, d.x_axis_sin = s.x_axis_sin;
-    d.skew_cot = s.skew_cot, d.skew_csc = s.skew_csc;
-    d.x_scale = s.x_scale, d.y_scale = s.y_scale;
-    d.x_at_origin = s.x_at_origin, d.y_at_origin = s.y_at_origin;
-    d.x_log = s.x_log, d.y_log = s.y_log;
-    d.digitized_x = s.digitized_x, d.digitized_y = s.digitized_y;
-    d.next_digitized_row = s.next_digitized_row;
-    d.control_x = s.control_x, d.control_y = s.control_y;
-    d.last_control = s.last_control;
-    d.curve_x = s.curve_x, d.curve_y = s.curve_y;
-    d.curve_last = s.curve_last;
-    d.curve_kind = s.curve_kind, d.tension = s.tension, d.bspline_order = s.bspline_order;
-    d.Line_x = f.Line_x, d.Line_y = f.Line_y, d.Line_d = f.Line_d;
-    d.Shape2 = f.Shape2, d.Shape3 = f.Shape3;
-    d.drawing = f.Picture1.drawing;
-    d.Text4 = p.Text4;
-    d.Check2 = p.Check2;
-    d.Check4 = p.Check4;
-    d.distance = p.Text1, d.tension_box = p.Text2;
-    d.Grid1 = p.Grid1, d.Grid2 = p.Grid2;
-    d.Combo1 = p.Combo1, d.List1 = p.List1, d.HScroll1 = p.HScroll1;
-    d.order_label = p.Label1_0;
-    d.box_width = f.Picture1.width, d.box_height = f.Picture1.height;
-    d.ref_width = s.ref_width, d.ref_height = s.ref_height;
+    each_document_field(d, app, [](auto& kept, const auto& now) { kept = now; });
+    d.box_width = app.form1.Picture1.width, d.box_height = app.form1.Picture1.height;
+    d.ref_width = app.state.ref_width, d.ref_height = app.state.ref_height;
     return d;
 }
 
@@ -87,42 +97,19 @@ bool same_document(const DocumentSnapshot& a, const DocumentSnapshot& b) {
            a.tension == b.tension && a.bspline_order == b.bspline_order && a.Line_x == b.Line_x &&
            a.Line_y == b.Line_y && a.Line_d == b.Line_d && same_markers(a.Shape2, b.Shape2) &&
            same_markers(a.Shape3, b.Shape3) && a.Check2 == b.Check2 && a.Check4 == b.Check4 &&
-           a.tension_box == b.tension_box && a.Grid1 == b.Grid1 && a.Grid2 == b.Grid2 && a.Combo1 == b.Combo1 &&
-           a.List1 == b.List1 && a.HScroll1 == b.HScroll1;
+           a.tension_box == b.tension_box && a.Grid1 == b.Grid1 && a.Grid2 == b.Grid2 &&
+           a.Combo1 == b.Combo1 && a.List1 == b.List1 && a.HScroll1 == b.HScroll1;
 }
 
 void restore_snapshot(App& app, const DocumentSnapshot& d) {
     AppState& s = app.state;
     ImageForm& f = app.form1;
-    PanelForm& p = app.Form2;
-    s.origin_x = d.origin_x, s.origin_y = d.origin_y;
-    s.x_axis_cos = d.x_axis_cos, s.x_axis_sin = d.x_axis_sin;
-    s.skew_cot = d.skew_cot, s.skew_csc = d.skew_csc;
-    s.x_scale = d.x_scale, s.y_scale = d.y_scale;
-    s.x_at_origin = d.x_at_origin, s.y_at_origin = d.y_at_origin;
-    s.x_log = d.x_log, s.y_log = d.y_log;
-    s.digitized_x = d.digitized_x, s.digitized_y = d.digitized_y;
-    s.next_digitized_row = d.next_digitized_row;
-    s.control_x = d.control_x, s.control_y = d.control_y;
-    s.last_control = d.last_control;
-    s.curve_x = d.curve_x, s.curve_y = d.curve_y;
-    s.curve_last = d.curve_last;
-    s.curve_kind = d.curve_kind, s.tension = d.tension, s.bspline_order = d.bspline_order;
-    f.Line_x = d.Line_x, f.Line_y = d.Line_y, f.Line_d = d.Line_d;
-    f.Shape2 = d.Shape2, f.Shape3 = d.Shape3;
+    each_document_field(d, app, [](const auto& kept, auto& now) { now = kept; });
     // A point highlighted when the snapshot was taken shows as an ordinary one.
     for (Shape& m : f.Shape2) {
         m.form = kCircle;
         m.border_color = s.draw_colors[kPrefControl];
     }
-    f.Picture1.drawing = d.drawing;
-    p.Text4 = d.Text4;
-    p.Check2 = d.Check2;
-    p.Check4 = d.Check4;
-    p.Text1 = d.distance, p.Text2 = d.tension_box;
-    p.Grid1 = d.Grid1, p.Grid2 = d.Grid2;
-    p.Combo1 = d.Combo1, p.List1 = d.List1, p.HScroll1 = d.HScroll1;
-    p.Label1_0 = d.order_label;
 
     // Taken at another box size: everything drawn is scaled to the box as it is now, and the
     // transform is kept by scaling its origin and scales along (the frame keeps its shape only
@@ -133,7 +120,8 @@ void restore_snapshot(App& app, const DocumentSnapshot& d) {
         scale_axis_lines(app, rx, ry);
         scale_drawing(app, rx, ry);
         if (std::fabs(rx - ry) <= 1e-9 * rx) {
-            s.origin_x = saturated_position(s.origin_x * rx), s.origin_y = saturated_position(s.origin_y * ry);
+            s.origin_x = saturated_position(s.origin_x * rx),
+            s.origin_y = saturated_position(s.origin_y * ry);
             s.x_scale /= rx, s.y_scale /= rx;
         } else {
             compute_transform(app);  // a frame stretched one way more than the other changes its angles
@@ -150,7 +138,8 @@ std::string describe_edit(const DocumentSnapshot& a, const DocumentSnapshot& b) 
     if (b.last_control > a.last_control) {
         // An insert moves the points after it; an add leaves every earlier point where it was.
         for (int i = 0; i <= std::min(a.last_control, control_capacity); ++i)
-            if (a.control_x[i] != b.control_x[i] || a.control_y[i] != b.control_y[i]) return "Insert control point";
+            if (a.control_x[i] != b.control_x[i] || a.control_y[i] != b.control_y[i])
+                return "Insert control point";
         return "Add control point";
     }
     if (b.last_control < a.last_control) return "Delete control point";
@@ -161,7 +150,8 @@ std::string describe_edit(const DocumentSnapshot& a, const DocumentSnapshot& b) 
     if (a.Text4 != b.Text4 || !same_transform(a, b)) return "Axis values";
     if (a.curve_kind != b.curve_kind || !(a.Combo1 == b.Combo1)) return "Curve type";
     if (a.bspline_order != b.bspline_order || !(a.List1 == b.List1)) return "Order";
-    if (a.tension != b.tension || !(a.tension_box == b.tension_box) || !(a.HScroll1 == b.HScroll1)) return "Tension";
+    if (a.tension != b.tension || !(a.tension_box == b.tension_box) || !(a.HScroll1 == b.HScroll1))
+        return "Tension";
     if (!(a.Line_d == b.Line_d)) return "Ruler";
     if (!(a.Grid1 == b.Grid1)) return "Recal";
     if (!(a.Grid2 == b.Grid2)) return "Recalc";
@@ -195,8 +185,9 @@ bool EditHistory::after_event(App& app, Gesture gesture) {
     // Everything from a press to its release is one step, named after what it did to the points
     // or the lines rather than after the table row its release writes.
     const bool in_drag = open_drag_ && (gesture == Gesture::DragMove || gesture == Gesture::Release);
-    const bool merge = !undo_.empty() && (in_drag || (undo_.back().label == label &&
-                                                      ((open_keys_ && gesture == Gesture::Key) || runs_together(label))));
+    const bool merge =
+        !undo_.empty() && (in_drag || (undo_.back().label == label &&
+                                       ((open_keys_ && gesture == Gesture::Key) || runs_together(label))));
     if (merge) {
         Step& top = undo_.back();
         top.after = std::move(now);
@@ -215,8 +206,12 @@ bool EditHistory::after_event(App& app, Gesture gesture) {
     return true;
 }
 
-std::string EditHistory::undo_text() const { return undo_.empty() ? "Undo" : "Undo " + undo_.back().label; }
-std::string EditHistory::redo_text() const { return redo_.empty() ? "Redo" : "Redo " + redo_.back().label; }
+std::string EditHistory::undo_text() const {
+    return undo_.empty() ? "Undo" : "Undo " + undo_.back().label;
+}
+std::string EditHistory::redo_text() const {
+    return redo_.empty() ? "Redo" : "Redo " + redo_.back().label;
+}
 
 void EditHistory::undo(App& app) {
     if (undo_.empty()) return;
