@@ -3,6 +3,7 @@
 // sink.check_header (returning its refusal), stops there when header_only is set, and otherwise
 // delivers its rows to the sink. The result is the reason for a refusal, or empty.
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "decode/row_sink.h"
@@ -10,6 +11,8 @@
 namespace kurvex::decode {
 
 std::string decode_jpeg(std::FILE* file, RowSink& sink, bool header_only);
+// The planes of a JPEG that keeps them (see read_planes); none and no error for one that does not.
+std::string decode_jpeg_planes(std::FILE* file, RowSink& sink, std::unique_ptr<PicturePlanes>& out);
 std::string decode_png(std::FILE* file, RowSink& sink, bool header_only);
 std::string decode_tiff(const std::string& path, RowSink& sink, bool header_only);
 std::string decode_bmp(std::FILE* file, RowSink& sink, bool header_only);

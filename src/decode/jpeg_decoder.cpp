@@ -2,9 +2,13 @@
 // rest. A progressive file keeps coefficients of the whole picture, so its cost is checked from
 // the header before decoding, libjpeg's own allocations are capped, scans are counted, and the
 // first sign of damaged data stops the decode.
+#include <sys/mman.h>
+
 #include <csetjmp>
 #include <cstdint>
 #include <cstring>
+#include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "decode/decoders.h"
@@ -56,6 +60,27 @@ void on_progress(j_common_ptr cinfo) {
     }
 }
 
+// A file of several scans keeps the coefficients of the whole picture while it is decoded: two
+// bytes a sample, for every component. Such a file past the memory limit is refused up front.
+std::string multi_scan_refusal(j_decompress_ptr cinfo, const RowSink& sink) {
+    if (!jpeg_has_multiple_scans(cinfo) && !cinfo->arith_code) return {};
+    std::uint64_t need = 0;
+    for (int c = 0; c < cinfo->num_components; ++c) {
+        const auto& comp = cinfo->comp_info[c];
+        const std::uint64_t bw = (std::uint64_t(cinfo->image_width) * comp.h_samp_factor +
+                                  std::uint64_t(cinfo->max_h_samp_factor) * 8 - 1) /
+                                 (std::uint64_t(cinfo->max_h_samp_factor) * 8);
+        const std::uint64_t bh = (std::uint64_t(cinfo->image_height) * comp.v_samp_factor +
+                                  std::uint64_t(cinfo->max_v_samp_factor) * 8 - 1) /
+                                 (std::uint64_t(cinfo->max_v_samp_factor) * 8);
+        need += bw * bh * 64 * 2;
+    }
+    if (need <= sink.limits().max_decoder_bytes) return {};
+    return "the file declares a progressive picture of " + size_text(cinfo->image_width, cinfo->image_height) +
+           " pixels, whose decoding would need " + std::to_string(need >> 20) + " MB, more than the " +
+           std::to_string(sink.limits().max_decoder_bytes >> 20) + " MB this program allows";
+}
+
 }  // namespace
 
 std::string decode_jpeg(std::FILE* file, RowSink& sink, bool header_only) {
@@ -83,26 +108,7 @@ std::string decode_jpeg(std::FILE* file, RowSink& sink, bool header_only) {
     jpeg_stdio_src(&cinfo, file);
     jpeg_read_header(&cinfo, TRUE);
     refusal = sink.check_header(cinfo.image_width, cinfo.image_height);
-    if (refusal.empty() && (jpeg_has_multiple_scans(&cinfo) || cinfo.arith_code)) {
-        // The coefficient buffer of a multi-scan file: two bytes a sample, for every component.
-        std::uint64_t need = 0;
-        for (int c = 0; c < cinfo.num_components; ++c) {
-            const auto& comp = cinfo.comp_info[c];
-            const std::uint64_t bw = (std::uint64_t(cinfo.image_width) * comp.h_samp_factor +
-                                      std::uint64_t(cinfo.max_h_samp_factor) * 8 - 1) /
-                                     (std::uint64_t(cinfo.max_h_samp_factor) * 8);
-            const std::uint64_t bh = (std::uint64_t(cinfo.image_height) * comp.v_samp_factor +
-                                      std::uint64_t(cinfo.max_v_samp_factor) * 8 - 1) /
-                                     (std::uint64_t(cinfo.max_v_samp_factor) * 8);
-            need += bw * bh * 64 * 2;
-        }
-        if (need > sink.limits().max_decoder_bytes)
-            refusal = "the file declares a progressive picture of " +
-                      size_text(cinfo.image_width, cinfo.image_height) +
-                      " pixels, whose decoding would need " + std::to_string(need >> 20) +
-                      " MB, more than the " + std::to_string(sink.limits().max_decoder_bytes >> 20) +
-                      " MB this program allows";
-    }
+    if (refusal.empty()) refusal = multi_scan_refusal(&cinfo, sink);
     if (!refusal.empty() || header_only) {
         jpeg_destroy_decompress(&cinfo);
         return refusal;
@@ -161,6 +167,166 @@ std::string decode_jpeg(std::FILE* file, RowSink& sink, bool header_only) {
         jpeg_finish_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);
     if (!sink.finish()) return "the picture's rows end early";
+    return {};
+}
+
+namespace {
+
+// libjpeg's own YCbCr to RGB conversion (16-bit fixed point, rounded the same way), so that a
+// pixel read from the planes has the colour a decode of the same file gives it.
+struct YccTables {
+    int cr_r[256], cb_b[256], cr_g[256], cb_g[256];
+    YccTables() {
+        constexpr int kBits = 16;
+        const auto fix = [](double v) { return int(v * (1 << kBits) + 0.5); };
+        for (int i = 0; i < 256; ++i) {
+            const int x = i - 128;
+            cr_r[i] = (fix(1.40200) * x + (1 << (kBits - 1))) >> kBits;
+            cb_b[i] = (fix(1.77200) * x + (1 << (kBits - 1))) >> kBits;
+            cr_g[i] = -fix(0.71414) * x;
+            cb_g[i] = -fix(0.34414) * x + (1 << (kBits - 1));
+        }
+    }
+};
+
+std::uint32_t clamp_byte(int v) {
+    return std::uint32_t(v < 0 ? 0 : v > 255 ? 255 : v);
+}
+
+// Where the decoder writes each component: straight into its plane. Each call of
+// jpeg_read_raw_data hands over one row of MCUs, max_v_samp_factor x 8 picture rows, as
+// v_samp_factor x 8 rows of each component; planes are padded to whole blocks both ways.
+// (Kept out of the function that libjpeg's errors jump out of.)
+struct PlaneLayout {
+    std::vector<PicturePlanes::Plane> planes;
+    std::vector<std::size_t> offsets;
+    std::vector<std::vector<JSAMPROW>> rows;
+    std::vector<JSAMPARRAY> arrays;
+    unsigned char* base = nullptr;
+
+    // The bytes all planes take.
+    [[gnu::noinline]] std::size_t plan(const jpeg_decompress_struct& cinfo) {
+        std::size_t total = 0;
+        for (int c = 0; c < cinfo.num_components; ++c) {
+            const auto& comp = cinfo.comp_info[c];
+            PicturePlanes::Plane p;
+            p.stride = std::size_t(comp.width_in_blocks) * 8;
+            p.expand_x = cinfo.max_h_samp_factor / comp.h_samp_factor;
+            p.expand_y = cinfo.max_v_samp_factor / comp.v_samp_factor;
+            planes.push_back(p);
+            offsets.push_back(total);
+            rows.emplace_back(std::size_t(comp.v_samp_factor) * 8);
+            total += p.stride * std::size_t(cinfo.total_iMCU_rows) * rows.back().size();
+        }
+        arrays.resize(planes.size());
+        return total;
+    }
+    [[gnu::noinline]] void place(unsigned char* memory) {
+        base = memory;
+        for (std::size_t c = 0; c < planes.size(); ++c) planes[c].data = base + offsets[c];
+    }
+    // The row pointers for MCU row m.
+    JSAMPIMAGE mcu_row(int m) {
+        for (std::size_t c = 0; c < planes.size(); ++c) {
+            const std::size_t n = rows[c].size();
+            for (std::size_t r = 0; r < n; ++r)
+                rows[c][r] = base + offsets[c] + (std::size_t(m) * n + r) * planes[c].stride;
+            arrays[c] = rows[c].data();
+        }
+        return arrays.data();
+    }
+};
+
+}  // namespace
+
+std::uint32_t PicturePlanes::rgb(int x, int y) const {
+    const Plane& luma = planes_[0];
+    const std::uint32_t l = luma.data[std::size_t(y) * luma.stride + std::size_t(x)];
+    if (planes_.size() < 3) return (l << 16) | (l << 8) | l;
+    static const YccTables t;
+    const auto sample = [&](const Plane& p) {
+        return p.data[std::size_t(y / p.expand_y) * p.stride + std::size_t(x / p.expand_x)];
+    };
+    const int cb = sample(planes_[1]), cr = sample(planes_[2]), yy = int(l);
+    return (clamp_byte(yy + t.cr_r[cr]) << 16) | (clamp_byte(yy + ((t.cb_g[cb] + t.cr_g[cr]) >> 16)) << 8) |
+           clamp_byte(yy + t.cb_b[cb]);
+}
+
+std::string decode_jpeg_planes(std::FILE* file, RowSink& sink, std::unique_ptr<PicturePlanes>& out) {
+    // Everything with a destructor lives outside the part that a decoder error jumps out of.
+    std::shared_ptr<void> memory;
+    PlaneLayout layout;
+    std::string refusal;
+
+    jpeg_decompress_struct cinfo;
+    ErrorManager errors;
+    errors.max_scans = sink.limits().max_jpeg_scans;
+    errors.sink = &sink;
+    jpeg_progress_mgr progress{};
+    progress.progress_monitor = on_progress;
+    cinfo.err = jpeg_std_error(&errors.pub);
+    errors.pub.error_exit = on_error;
+    errors.pub.emit_message = on_message;
+    if (setjmp(errors.jump)) {
+        jpeg_destroy_decompress(&cinfo);
+        return refusal.empty() ? std::string(errors.message) : refusal;
+    }
+    jpeg_create_decompress(&cinfo);
+    cinfo.progress = &progress;
+    cinfo.mem->max_memory_to_use = long(sink.limits().max_decoder_bytes);
+    jpeg_stdio_src(&cinfo, file);
+    jpeg_read_header(&cinfo, TRUE);
+    refusal = sink.check_header(cinfo.image_width, cinfo.image_height);
+    if (refusal.empty()) refusal = multi_scan_refusal(&cinfo, sink);
+    // Planes are kept for grey and for YCbCr whose luma is at full resolution and whose chroma
+    // is sampled at whole fractions of it, which is every JPEG a camera, scanner or chart tool
+    // writes; anything else is read in rows.
+    bool keeps_planes = (cinfo.jpeg_color_space == JCS_GRAYSCALE && cinfo.num_components == 1) ||
+                        (cinfo.jpeg_color_space == JCS_YCbCr && cinfo.num_components == 3);
+    for (int c = 0; keeps_planes && c < cinfo.num_components; ++c) {
+        const auto& comp = cinfo.comp_info[c];
+        keeps_planes = comp.h_samp_factor > 0 && comp.v_samp_factor > 0 &&
+                       cinfo.max_h_samp_factor % comp.h_samp_factor == 0 &&
+                       cinfo.max_v_samp_factor % comp.v_samp_factor == 0 &&
+                       (c > 0 || (comp.h_samp_factor == cinfo.max_h_samp_factor &&
+                                  comp.v_samp_factor == cinfo.max_v_samp_factor));
+    }
+    if (!refusal.empty() || !keeps_planes) {
+        jpeg_destroy_decompress(&cinfo);
+        return refusal;
+    }
+    cinfo.raw_data_out = TRUE;
+    // Measured, not shown: the fast DCT's rounding (a level or two) is far below what a curve's
+    // edge spans.
+    cinfo.dct_method = JDCT_IFAST;
+    jpeg_start_decompress(&cinfo);
+    const int width = int(cinfo.output_width), height = int(cinfo.output_height);
+    const std::size_t total = layout.plan(cinfo);
+    // Left uninitialised (the decoder writes every byte) and asked for in large pages: a large
+    // scan would otherwise take tens of thousands of page faults.
+    constexpr std::size_t kLargePage = std::size_t(2) << 20;
+    const std::size_t size = (total + kLargePage - 1) / kLargePage * kLargePage;
+    memory = std::shared_ptr<void>(std::aligned_alloc(kLargePage, size), std::free);
+    if (!memory) {
+        jpeg_destroy_decompress(&cinfo);
+        return "there is not enough memory to read the picture of " + size_text(width, height) + " pixels";
+    }
+    ::madvise(memory.get(), size, MADV_HUGEPAGE);
+    layout.place(static_cast<unsigned char*>(memory.get()));
+    for (int m = 0; m < int(cinfo.total_iMCU_rows); ++m) {
+        if (jpeg_read_raw_data(&cinfo, layout.mcu_row(m), JDIMENSION(cinfo.max_v_samp_factor * 8)) == 0) break;
+        if (sink.out_of_time()) {
+            jpeg_destroy_decompress(&cinfo);
+            return "the decode ran out of time";
+        }
+    }
+    if (cinfo.output_scanline < cinfo.output_height) {
+        jpeg_destroy_decompress(&cinfo);
+        return "the picture's rows end early";
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    out = std::make_unique<PicturePlanes>(width, height, std::move(layout.planes), std::move(memory));
     return {};
 }
 

@@ -155,6 +155,21 @@ std::string stream_rows(const std::string& path, Rect region, const RowVisitor& 
     return run(format, path, file.f, sink, false);
 }
 
+std::string read_planes(const std::string& path, std::unique_ptr<PicturePlanes>& out, const Limits& limits) {
+    out.reset();
+    std::string error;
+    FileCloser file{open_picture(path, error)};
+    if (!file.f) return error;
+    if (format_of(file.f) != Format::Jpeg) return {};
+    RowSink sink({}, [](int, const std::uint32_t*) {}, limits);
+    struct stat st;
+    if (::fstat(fileno(file.f), &st) == 0)
+        sink.allow_more_seconds(double(st.st_size) / 1e6 * limits.seconds_per_file_megabyte);
+    error = decode_jpeg_planes(file.f, sink, out);
+    if (!error.empty()) out.reset();
+    return error;
+}
+
 FileIdentity identity_of(const std::string& path) {
     FileIdentity id;
     struct stat st;
@@ -172,6 +187,12 @@ RegionReader::RegionReader(std::string path, Limits limits, std::size_t cache_en
 std::string RegionReader::stream(Rect region, const RowVisitor& visit) {
     if (identity_of(path_) != identity_) return "the picture file has changed since it was loaded";
     return stream_rows(path_, region, visit, limits_);
+}
+
+std::string RegionReader::planes(std::unique_ptr<PicturePlanes>& out) {
+    out.reset();
+    if (identity_of(path_) != identity_) return "the picture file has changed since it was loaded";
+    return read_planes(path_, out, limits_);
 }
 
 RegionPixels RegionReader::read(Rect region, Size target) {

@@ -73,6 +73,35 @@ using RowVisitor = std::function<void(int y, const std::uint32_t* pixels)>;
 // pass over a large scan costs little more than its decoding. Returns the reason on failure.
 std::string stream_rows(const std::string& path, Rect region, const RowVisitor& visit, const Limits& limits = {});
 
+// A whole picture at its own resolution, kept in the planes a JPEG stores: luma for every pixel
+// and chroma at its own sampling, so the usual 4:2:0 file takes 1.5 bytes a pixel, and reading
+// it skips the chroma upsampling and colour conversion of a full decode. Colours come out as a
+// decode with plain (replicating) chroma upsampling and the fast inverse DCT gives them.
+class PicturePlanes {
+public:
+    struct Plane {
+        const unsigned char* data = nullptr;
+        std::size_t stride = 0;  // bytes from one row to the next
+        int expand_x = 1, expand_y = 1;  // picture pixels across and down per sample
+    };
+    PicturePlanes(int width, int height, std::vector<Plane> planes, std::shared_ptr<void> memory)
+        : width_(width), height_(height), planes_(std::move(planes)), memory_(std::move(memory)) {}
+    int width() const { return width_; }
+    int height() const { return height_; }
+    // 0x00RRGGBB of pixel (x, y), which lies inside the picture.
+    std::uint32_t rgb(int x, int y) const;
+
+private:
+    int width_, height_;
+    std::vector<Plane> planes_;  // Y, Cb, Cr, or grey alone
+    std::shared_ptr<void> memory_;
+};
+
+// The whole picture as planes, when its file keeps them: a JPEG of YCbCr (with the luma at full
+// resolution) or of grey. Any other picture gives no planes and no error, and is read in rows
+// instead. Returns the reason on failure.
+std::string read_planes(const std::string& path, std::unique_ptr<PicturePlanes>& out, const Limits& limits = {});
+
 // A file's identity at a moment: a picture replaced by another program between two reads of the
 // same path shows as a different identity.
 struct FileIdentity {
@@ -104,6 +133,8 @@ public:
     // The region's rows at the picture's own resolution, streamed (see stream_rows); nothing is
     // kept for later reads.
     std::string stream(Rect region, const RowVisitor& visit);
+    // The whole picture as planes (see read_planes); refused when the file changed.
+    std::string planes(std::unique_ptr<PicturePlanes>& out);
 
 private:
     struct Entry {

@@ -146,6 +146,33 @@ std::string QtPlatform::stream_picture_rows(const PictureRegionRequest& request,
     return regions_->stream({request.x, request.y, request.width, request.height}, row);
 }
 
+namespace {
+
+class PlanesSource : public PixelSource {
+public:
+    explicit PlanesSource(std::unique_ptr<decode::PicturePlanes> planes) : planes_(std::move(planes)) {}
+    int width() const override { return planes_->width(); }
+    int height() const override { return planes_->height(); }
+    std::uint32_t rgb(int x, int y) const override { return planes_->rgb(x, y); }
+
+private:
+    std::unique_ptr<decode::PicturePlanes> planes_;
+};
+
+}  // namespace
+
+std::unique_ptr<PixelSource> QtPlatform::read_picture_planes(std::string& error) {
+    error.clear();
+    if (!regions_) {
+        error = "no picture is loaded";
+        return nullptr;
+    }
+    std::unique_ptr<decode::PicturePlanes> planes;
+    error = regions_->planes(planes);
+    if (!planes) return nullptr;
+    return std::make_unique<PlanesSource>(std::move(planes));
+}
+
 void QtPlatform::clear_picture() {
     regions_.reset();
     if (picture_) picture_->clear_picture();

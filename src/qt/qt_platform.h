@@ -48,6 +48,7 @@ public:
     std::optional<Color> choose_color(Color start) override;
     PictureInfo load_picture(const std::string& path) override;
     PicturePixels read_picture_region(const PictureRegionRequest& request) override;
+    std::unique_ptr<PixelSource> read_picture_planes(std::string& error) override;
     std::string stream_picture_rows(const PictureRegionRequest& request,
                                     const std::function<void(int y, const std::uint32_t* row)>& row) override;
     void clear_picture() override;

@@ -2,11 +2,13 @@
 // What the logic needs of a windowing toolkit, and nothing more.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "ui/color.h"
+#include "workspace/pixel_source.h"
 
 namespace kurvex {
 
@@ -72,6 +74,13 @@ public:
             return "the picture's pixels do not match the part asked for";
         for (int y = 0; y < p.height; ++y) row(y, &p.pixels[std::size_t(y) * std::size_t(p.width)]);
         return {};
+    }
+    // The whole loaded picture at its own resolution when it can be held more compactly than in
+    // rows (a JPEG's own planes, 1.5 bytes a pixel); nothing and no error when it is to be read
+    // in rows instead.
+    virtual std::unique_ptr<PixelSource> read_picture_planes(std::string& error) {
+        error.clear();
+        return nullptr;
     }
     // Removes the picture from the picture area.
     virtual void clear_picture() = 0;

@@ -5,17 +5,9 @@
 #include <functional>
 #include <vector>
 
-namespace kurvex {
+#include "workspace/pixel_source.h"
 
-// The picture to trace on, at its own resolution.
-class PixelSource {
-public:
-    virtual ~PixelSource() = default;
-    virtual int width() const = 0;
-    virtual int height() const = 0;
-    // 0x00RRGGBB of the pixel (x, y), which lies inside the picture.
-    virtual std::uint32_t rgb(int x, int y) const = 0;
-};
+namespace kurvex {
 
 // A place on the picture in its own pixels: (0, 0) is the top left corner of the first pixel,
 // so the centre of pixel (i, j) is (i + 0.5, j + 0.5).

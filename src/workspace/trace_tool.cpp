@@ -101,6 +101,13 @@ std::unique_ptr<PixelSource> read_picture_pixels(App& app, std::string& error) {
         error = "no picture is loaded";
         return nullptr;
     }
+    // A JPEG is read into its own planes: half the memory, and no chroma upsampling or colour
+    // conversion of the whole scan.
+    if (std::unique_ptr<PixelSource> planes = app.platform.read_picture_planes(error)) {
+        if (planes->width() == w && planes->height() == h) return planes;
+        error = "the picture's size has changed since it was loaded";
+    }
+    if (!error.empty()) return nullptr;
     auto picture = std::make_unique<PictureBytes>(w, h);
     if (!picture->ok()) {
         error = "there is not enough memory to read the picture";

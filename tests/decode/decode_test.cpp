@@ -205,6 +205,50 @@ TEST_F(DecodeTest, StreamedRowsAreThePicturesOwnPixels) {
     }
 }
 
+// A JPEG read whole into its planes gives every pixel the colour its rows give, whatever its
+// chroma sampling; other pictures give no planes and no error (they are read in rows).
+TEST_F(DecodeTest, JpegPlanesHoldTheColoursOfItsRows) {
+    const Picture source = pattern(173, 131, true);
+    struct Jpeg {
+        const char* name;
+        bool grey, progressive, cmyk;
+        std::pair<int, int> sampling;
+        bool planes;
+    };
+    const Jpeg cases[] = {{"420.jpg", false, false, false, {2, 2}, true},
+                          {"422.jpg", false, false, false, {2, 1}, true},
+                          {"444.jpg", false, false, false, {1, 1}, true},
+                          {"progressive.jpg", false, true, false, {2, 2}, true},
+                          {"grey.jpg", true, false, false, {1, 1}, true},
+                          {"cmyk.jpg", false, false, true, {1, 1}, false}};
+    for (const Jpeg& c : cases) {
+        const std::string path = file(c.name);
+        write_jpeg(path, source, c.grey, c.progressive, c.cmyk, c.sampling);
+        std::unique_ptr<decode::PicturePlanes> planes;
+        ASSERT_EQ(decode::read_planes(path, planes), "") << c.name;
+        ASSERT_EQ(bool(planes), c.planes) << c.name;
+        if (!planes) continue;
+        ASSERT_EQ(planes->width(), 173);
+        ASSERT_EQ(planes->height(), 131);
+        int worst = 0;
+        ASSERT_EQ(decode::stream_rows(path, {}, [&](int y, const std::uint32_t* row) {
+            for (int x = 0; x < 173; ++x)
+                for (int shift : {0, 8, 16})
+                    worst = std::max(worst, std::abs(int((row[x] >> shift) & 255) -
+                                                     int((planes->rgb(x, y) >> shift) & 255)));
+        }), "") << c.name;
+        EXPECT_EQ(worst, 0) << c.name;
+    }
+    write_png(file("p.png"), source, PngKind::Rgb8);
+    std::unique_ptr<decode::PicturePlanes> planes;
+    EXPECT_EQ(decode::read_planes(file("p.png"), planes), "");
+    EXPECT_FALSE(planes);
+    const std::vector<unsigned char> whole = read_bytes(file("420.jpg"));
+    write_bytes(file("cut.jpg"), {whole.begin(), whole.begin() + std::ptrdiff_t(whole.size() / 2)});
+    EXPECT_NE(decode::read_planes(file("cut.jpg"), planes), "");
+    EXPECT_FALSE(planes);
+}
+
 TEST_F(DecodeTest, CutAndDamagedFilesOfEveryKindAreRefused) {
     const Picture source = pattern(120, 90);
     for (const Case& c : every_kind()) {

@@ -505,7 +505,7 @@ Picture write_webp_with_profile(const std::string& path, const Picture& p, std::
 }
 
 Picture write_jpeg(const std::string& path, const Picture& src, bool grey_picture, bool progressive,
-                   bool cmyk) {
+                   bool cmyk, std::pair<int, int> luma_sampling) {
     const Picture p = grey_picture ? grey(src) : src;
     {
         jpeg_compress_struct c;
@@ -520,6 +520,10 @@ Picture write_jpeg(const std::string& path, const Picture& src, bool grey_pictur
         c.in_color_space = grey_picture ? JCS_GRAYSCALE : cmyk ? JCS_CMYK : JCS_RGB;
         jpeg_set_defaults(&c);
         jpeg_set_quality(&c, 95, TRUE);
+        if (!grey_picture && !cmyk) {
+            c.comp_info[0].h_samp_factor = luma_sampling.first;
+            c.comp_info[0].v_samp_factor = luma_sampling.second;
+        }
         if (progressive) jpeg_simple_progression(&c);
         jpeg_start_compress(&c, TRUE);
         std::vector<JSAMPLE> row(std::size_t(p.width) * 4);

@@ -3,6 +3,7 @@
 // pixel pattern, with the pixels each file holds as the decoders should see them.
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kurvex::testing {
@@ -43,7 +44,10 @@ Picture write_lossy_webp(const std::string& path, const Picture& p);
 // Lossless, with a colour profile of the given size between the header and the picture.
 Picture write_webp_with_profile(const std::string& path, const Picture& p, std::size_t profile_bytes);
 // JPEG is lossy: the stored pixels are what libjpeg decodes at full size.
-Picture write_jpeg(const std::string& path, const Picture& p, bool grey, bool progressive, bool cmyk = false);
+// luma_sampling: the luma's sampling factors across and down (chroma has 1 and 1), so {2, 2} is
+// 4:2:0, {2, 1} 4:2:2 and {1, 1} 4:4:4.
+Picture write_jpeg(const std::string& path, const Picture& p, bool grey, bool progressive, bool cmyk = false,
+                   std::pair<int, int> luma_sampling = {2, 2});
 
 // A valid progressive JPEG of 1135 scans: each of the 63 AC bands of each of three components sent
 // one bit-plane group at a time.
