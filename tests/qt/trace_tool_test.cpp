@@ -1,8 +1,11 @@
 // The Trace tool in the window: its button, and a press on the sample chart's curve that fills
 // the table through the picture's own pixels.
+#include <QFile>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
 #include <QTest>
+#include <cmath>
 
 #include "qt/window_fixture.h"
 
@@ -11,12 +14,22 @@ namespace {
 
 TEST_F(WindowTest, ATracePressOnTheCurveFillsTheTable) {
     App& app = window->app();
-    const std::string sample = std::string(KURVEX_SOURCE_DIR) + "/examples/sample-chart.jpg";
+    // The sample project, calibrated on its chart, opened from a copy (it names its picture
+    // relative to the working folder); its points cleared.
+    QDir(dir.path()).mkdir("examples");
+    for (const char* name : {"sample.dig", "sample-chart.jpg"})
+        ASSERT_TRUE(QFile::copy(QStringLiteral(KURVEX_SOURCE_DIR "/examples/") + name,
+                                dir.filePath(QStringLiteral("examples/") + name)));
     window->platform().intercept_file_dialog = [&](const FileDialogRequest&, bool) {
-        return std::optional<std::string>(sample);
+        return std::optional<std::string>(dir.filePath("examples/sample.dig").toStdString());
     };
-    menu_item(window->menuBar(), "Menu_file_loadimage")->trigger();
+    menu_item(window->menuBar(), "menu_open_digitize")->trigger();
     QApplication::processEvents();
+    ASSERT_TRUE(app.form1.Picture1.has_picture);
+    auto* clear = window->control_panel()->findChild<QPushButton*>("Command2_0");
+    ASSERT_NE(clear, nullptr);
+    clear->click();
+    ASSERT_EQ(app.state.next_digitized_row, 1);
 
     QRadioButton* trace = window->control_panel()->findChild<QRadioButton*>("Option1_8");
     ASSERT_NE(trace, nullptr);
@@ -37,6 +50,17 @@ TEST_F(WindowTest, ATracePressOnTheCurveFillsTheTable) {
     EXPECT_FALSE(grid->model()->index(99, 1).data().toString().trimmed().isEmpty());
     EXPECT_EQ(app.Form2.Text3.text, "Trace: 100 points added along the curve.");
     EXPECT_EQ(menu_item(window->menuBar(), "menu_edit_undo")->text(), "Undo Trace");
+    // Every row reads the function the chart was drawn from, within half a pixel across the
+    // line (3.6 pixels a unit of y, 52 of x), and the rows span the curve.
+    const auto f = [](double t) { return 5 + 24.6 * t - 4.8 * t * t + 0.32 * t * t * t; };
+    const auto slope = [](double t) { return (24.6 - 9.6 * t + 0.96 * t * t) * 3.6 / 52; };
+    for (int row = 0; row < 100; ++row) {
+        const double t = grid->model()->index(row, 1).data().toString().toDouble();
+        const double y = grid->model()->index(row, 2).data().toString().toDouble();
+        EXPECT_LE(std::abs(y - f(t)) * 3.6 / std::hypot(1.0, slope(t)), 0.5) << "row " << row + 1 << " at t " << t;
+    }
+    EXPECT_LT(grid->model()->index(0, 1).data().toString().toDouble(), 0.5);
+    EXPECT_GT(grid->model()->index(99, 1).data().toString().toDouble(), 9.5);
 }
 
 }  // namespace
