@@ -8,7 +8,9 @@
 //  - BM_PointerMove/magnifier:0 and :1: a pointer move over the fitted picture with no tool,
 //    without and with the loupe following it (BM_LoupeRepaint: the loupe's own paint);
 //  - BM_FirstLoupe/cached:1: the pointer jumps to another spot of the band the loupe holds, and
-//    the loupe is painted there; cached:0 jumps between far corners, so every loupe reads a band;
+//    the loupe is painted there; cached:0 jumps between far corners, so every loupe makes a new
+//    band (copied from the picture's planes, which the loupe holds once they are read:
+//    planes_ready_ms is how long that took after the loupe was turned on);
 //  - BM_UndoStep: an undo or a redo of the last of 41 control points of a B-spline (the core's
 //    step; the repaint it causes is the reference's kind of cost).
 // Ratios are of figures of the same run.
@@ -98,11 +100,18 @@ struct Scene {
         QApplication::sendEvent(area, &e);
         settle();
     }
+    // Turned on, the loupe reads a JPEG's planes in the background: waits for them, and keeps
+    // how long they took.
     void magnifier(bool on) {
         if (app().MDIForm1.magnifier_checked != on) kurvex::menu_view_magnifier(app());
+        QElapsedTimer t;
+        t.start();
         w->sync();
         settle();
+        while (on && !area->planes() && t.elapsed() < 5000) QApplication::processEvents(QEventLoop::AllEvents, 2);
+        planes_ms = double(t.nsecsElapsed()) / 1e6;
     }
+    double planes_ms = 0;
 };
 
 Scene& scene() {
@@ -203,6 +212,8 @@ void BM_FirstLoupe(benchmark::State& state) {
         s.w->image_window()->loupe()->repaint();
     }
     state.counters["band_reads_per_loupe"] = double(s.area->loupe_band().decodes() - reads) / double(state.iterations());
+    state.counters["planes_ready_ms"] = s.planes_ms;
+    state.counters["planes_held"] = bool(s.area->planes());
     state.counters["paints_per_loupe"] = double(s.w->image_window()->loupe()->paints() - paints) / double(state.iterations());
     state.counters["loupe_shown"] = s.w->image_window()->loupe()->isVisible();
     s.magnifier(false);

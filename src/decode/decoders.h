@@ -11,8 +11,10 @@
 namespace kurvex::decode {
 
 std::string decode_jpeg(std::FILE* file, RowSink& sink, bool header_only);
-// The planes of a JPEG that keeps them (see read_planes); none and no error for one that does not.
-std::string decode_jpeg_planes(std::FILE* file, RowSink& sink, std::unique_ptr<PicturePlanes>& out);
+// The planes of a JPEG that keeps them in at most max_bytes (see read_planes); none and no error
+// for one that does not.
+std::string decode_jpeg_planes(std::FILE* file, RowSink& sink, std::unique_ptr<PicturePlanes>& out,
+                               std::size_t max_bytes);
 std::string decode_png(std::FILE* file, RowSink& sink, bool header_only);
 std::string decode_tiff(const std::string& path, RowSink& sink, bool header_only);
 std::string decode_bmp(std::FILE* file, RowSink& sink, bool header_only);

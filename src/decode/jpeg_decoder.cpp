@@ -121,14 +121,9 @@ std::string decode_jpeg(std::FILE* file, RowSink& sink, bool header_only) {
     cinfo.scale_denom = unsigned(sink.reduction_allowed());
     // Reduced, the smooth chroma upsampling is averaged away anyway; the plain one is faster.
     cinfo.do_fancy_upsampling = cinfo.scale_denom == 1 ? TRUE : FALSE;
-    if (sink.visiting()) {
-        // Rows read for a trace are measured, not shown: the fast DCT's rounding (a level or
-        // two) is far below what a curve's edge spans, and the plain chroma upsampling (colour
-        // edges a pixel blockier) matters little to a trace that leans on luma. Together they
-        // keep a trace across a large scan within half as long again as its full decode.
-        cinfo.dct_method = JDCT_IFAST;
-        cinfo.do_fancy_upsampling = FALSE;
-    }
+    // Rows streamed at the picture's own pixels (a trace) have the plain chroma upsampling of
+    // a JPEG's own planes (see decode_jpeg_planes), so that a picture reads the same either way.
+    if (sink.visiting()) cinfo.do_fancy_upsampling = FALSE;
     cinfo.out_color_space = is_cmyk ? JCS_CMYK : JCS_EXT_BGRA;  // BGRA bytes: 0xAARRGGBB words
     jpeg_start_decompress(&cinfo);
     const int width = int(cinfo.output_width), height = int(cinfo.output_height);
@@ -252,7 +247,35 @@ std::uint32_t PicturePlanes::rgb(int x, int y) const {
            clamp_byte(yy + t.cb_b[cb]);
 }
 
-std::string decode_jpeg_planes(std::FILE* file, RowSink& sink, std::unique_ptr<PicturePlanes>& out) {
+void PicturePlanes::copy(int x0, int y0, int w, int h, std::uint32_t* out, std::ptrdiff_t stride) const {
+    static const YccTables t;
+    const Plane& luma = planes_[0];
+    for (int y = y0; y < y0 + h; ++y, out += stride) {
+        const unsigned char* l = luma.data + std::size_t(y) * luma.stride;
+        if (planes_.size() < 3) {
+            for (int x = 0; x < w; ++x) out[x] = 0xff000000u | (std::uint32_t(l[x0 + x]) * 0x010101u);
+            continue;
+        }
+        const Plane &pb = planes_[1], &pr = planes_[2];
+        const unsigned char* cb = pb.data + std::size_t(y / pb.expand_y) * pb.stride;
+        const unsigned char* cr = pr.data + std::size_t(y / pr.expand_y) * pr.stride;
+        const auto convert = [&](int yy, int b, int r) {
+            return 0xff000000u | (clamp_byte(yy + t.cr_r[r]) << 16) |
+                   (clamp_byte(yy + ((t.cb_g[b] + t.cr_g[r]) >> 16)) << 8) | clamp_byte(yy + t.cb_b[b]);
+        };
+        // Chroma halved across (4:2:0 and 4:2:2) or whole (4:4:4) is most of what is met: no
+        // division for those.
+        if (pb.expand_x == 2 && pr.expand_x == 2)
+            for (int x = x0; x < x0 + w; ++x) out[x - x0] = convert(l[x], cb[x >> 1], cr[x >> 1]);
+        else if (pb.expand_x == 1 && pr.expand_x == 1)
+            for (int x = x0; x < x0 + w; ++x) out[x - x0] = convert(l[x], cb[x], cr[x]);
+        else
+            for (int x = x0; x < x0 + w; ++x) out[x - x0] = convert(l[x], cb[x / pb.expand_x], cr[x / pr.expand_x]);
+    }
+}
+
+std::string decode_jpeg_planes(std::FILE* file, RowSink& sink, std::unique_ptr<PicturePlanes>& out,
+                               std::size_t max_bytes) {
     // Everything with a destructor lives outside the part that a decoder error jumps out of.
     std::shared_ptr<void> memory;
     PlaneLayout layout;
@@ -295,13 +318,16 @@ std::string decode_jpeg_planes(std::FILE* file, RowSink& sink, std::unique_ptr<P
         jpeg_destroy_decompress(&cinfo);
         return refusal;
     }
+    // The chroma comes as stored and is later replicated over the pixels each sample covers: the
+    // plain upsampling, which differs from the smooth one only by a level or two at colour edges.
     cinfo.raw_data_out = TRUE;
-    // Measured, not shown: the fast DCT's rounding (a level or two) is far below what a curve's
-    // edge spans.
-    cinfo.dct_method = JDCT_IFAST;
     jpeg_start_decompress(&cinfo);
     const int width = int(cinfo.output_width), height = int(cinfo.output_height);
     const std::size_t total = layout.plan(cinfo);
+    if (total > max_bytes) {
+        jpeg_destroy_decompress(&cinfo);
+        return {};
+    }
     // Left uninitialised (the decoder writes every byte) and asked for in large pages: a large
     // scan would otherwise take tens of thousands of page faults.
     constexpr std::size_t kLargePage = std::size_t(2) << 20;
@@ -326,7 +352,7 @@ std::string decode_jpeg_planes(std::FILE* file, RowSink& sink, std::unique_ptr<P
     }
     jpeg_finish_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);
-    out = std::make_unique<PicturePlanes>(width, height, std::move(layout.planes), std::move(memory));
+    out = std::make_unique<PicturePlanes>(width, height, std::move(layout.planes), std::move(memory), total);
     return {};
 }
 

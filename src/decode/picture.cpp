@@ -155,7 +155,8 @@ std::string stream_rows(const std::string& path, Rect region, const RowVisitor& 
     return run(format, path, file.f, sink, false);
 }
 
-std::string read_planes(const std::string& path, std::unique_ptr<PicturePlanes>& out, const Limits& limits) {
+std::string read_planes(const std::string& path, std::unique_ptr<PicturePlanes>& out, const Limits& limits,
+                        std::size_t max_bytes) {
     out.reset();
     std::string error;
     FileCloser file{open_picture(path, error)};
@@ -165,7 +166,7 @@ std::string read_planes(const std::string& path, std::unique_ptr<PicturePlanes>&
     struct stat st;
     if (::fstat(fileno(file.f), &st) == 0)
         sink.allow_more_seconds(double(st.st_size) / 1e6 * limits.seconds_per_file_megabyte);
-    error = decode_jpeg_planes(file.f, sink, out);
+    error = decode_jpeg_planes(file.f, sink, out, max_bytes);
     if (!error.empty()) out.reset();
     return error;
 }
@@ -189,10 +190,10 @@ std::string RegionReader::stream(Rect region, const RowVisitor& visit) {
     return stream_rows(path_, region, visit, limits_);
 }
 
-std::string RegionReader::planes(std::unique_ptr<PicturePlanes>& out) {
+std::string RegionReader::planes(std::unique_ptr<PicturePlanes>& out, std::size_t max_bytes) {
     out.reset();
     if (identity_of(path_) != identity_) return "the picture file has changed since it was loaded";
-    return read_planes(path_, out, limits_);
+    return read_planes(path_, out, limits_, max_bytes);
 }
 
 RegionPixels RegionReader::read(Rect region, Size target) {

@@ -4,6 +4,7 @@
 //
 // Pixels are 32-bit 0xAARRGGBB with the colour premultiplied by alpha (opaque pictures have
 // alpha 255 everywhere).
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -70,13 +71,14 @@ using RowVisitor = std::function<void(int y, const std::uint32_t* pixels)>;
 
 // Hands the rows of `region` (an empty rectangle means the whole picture) at the picture's own
 // resolution to `visit`, top to bottom, as they are decoded, keeping no copy of the picture: one
-// pass over a large scan costs little more than its decoding. Returns the reason on failure.
+// pass over a large scan costs little more than its decoding. A JPEG's chroma is replicated
+// over the pixels each sample covers, as its planes give it. Returns the reason on failure.
 std::string stream_rows(const std::string& path, Rect region, const RowVisitor& visit, const Limits& limits = {});
 
 // A whole picture at its own resolution, kept in the planes a JPEG stores: luma for every pixel
 // and chroma at its own sampling, so the usual 4:2:0 file takes 1.5 bytes a pixel, and reading
 // it skips the chroma upsampling and colour conversion of a full decode. Colours come out as a
-// decode with plain (replicating) chroma upsampling and the fast inverse DCT gives them.
+// decode with plain (replicating) chroma upsampling gives them.
 class PicturePlanes {
 public:
     struct Plane {
@@ -84,23 +86,29 @@ public:
         std::size_t stride = 0;  // bytes from one row to the next
         int expand_x = 1, expand_y = 1;  // picture pixels across and down per sample
     };
-    PicturePlanes(int width, int height, std::vector<Plane> planes, std::shared_ptr<void> memory)
-        : width_(width), height_(height), planes_(std::move(planes)), memory_(std::move(memory)) {}
+    PicturePlanes(int width, int height, std::vector<Plane> planes, std::shared_ptr<void> memory, std::size_t bytes)
+        : width_(width), height_(height), planes_(std::move(planes)), memory_(std::move(memory)), bytes_(bytes) {}
     int width() const { return width_; }
     int height() const { return height_; }
     // 0x00RRGGBB of pixel (x, y), which lies inside the picture.
     std::uint32_t rgb(int x, int y) const;
+    // The opaque 0xFFRRGGBB pixels of a rectangle inside the picture, row by row into out.
+    void copy(int x, int y, int width, int height, std::uint32_t* out, std::ptrdiff_t stride) const;
+    // The memory the planes take.
+    std::size_t bytes() const { return bytes_; }
 
 private:
     int width_, height_;
     std::vector<Plane> planes_;  // Y, Cb, Cr, or grey alone
     std::shared_ptr<void> memory_;
+    std::size_t bytes_;
 };
 
 // The whole picture as planes, when its file keeps them: a JPEG of YCbCr (with the luma at full
-// resolution) or of grey. Any other picture gives no planes and no error, and is read in rows
-// instead. Returns the reason on failure.
-std::string read_planes(const std::string& path, std::unique_ptr<PicturePlanes>& out, const Limits& limits = {});
+// resolution) or of grey, in at most max_bytes. Any other picture gives no planes and no error,
+// and is read in rows instead. Returns the reason on failure.
+std::string read_planes(const std::string& path, std::unique_ptr<PicturePlanes>& out, const Limits& limits = {},
+                        std::size_t max_bytes = SIZE_MAX);
 
 // A file's identity at a moment: a picture replaced by another program between two reads of the
 // same path shows as a different identity.
@@ -134,7 +142,7 @@ public:
     // kept for later reads.
     std::string stream(Rect region, const RowVisitor& visit);
     // The whole picture as planes (see read_planes); refused when the file changed.
-    std::string planes(std::unique_ptr<PicturePlanes>& out);
+    std::string planes(std::unique_ptr<PicturePlanes>& out, std::size_t max_bytes = SIZE_MAX);
 
 private:
     struct Entry {

@@ -150,6 +150,7 @@ void ImageWindow::sync() {
         setCursor(p == PointerShape::DiagonalResize ? Qt::SizeFDiagCursor : Qt::ArrowCursor);
     });
     picture_->sync(QPoint(0, -kScrollTop));
+    picture_->hold_planes(app_.MDIForm1.magnifier_checked);
     fit_canvas();
     refresh_loupe();
 }

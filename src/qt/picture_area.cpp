@@ -112,6 +112,54 @@ PictureArea::PictureArea(App& app, QWidget* parent) : QWidget(parent), app_(app)
     });
 }
 
+PictureArea::~PictureArea() {
+    if (planes_reader_.joinable()) planes_reader_.join();
+}
+
+void PictureArea::hold_planes(bool on) {
+    if (on == want_planes_) return;
+    want_planes_ = on;
+    if (on) {
+        read_planes_if_wanted();
+    } else {
+        planes_.reset();
+        planes_tried_ = false;
+        zoom_band_.set_planes(nullptr);
+        loupe_band_.set_planes(nullptr);
+    }
+}
+
+void PictureArea::read_planes_if_wanted() {
+    if (!want_planes_ || planes_ || planes_tried_ || planes_reader_.joinable() || path_.isEmpty()) return;
+    const std::string file = QFile::encodeName(path_).toStdString();
+    const decode::FileIdentity identity = identity_;
+    if (decode::identity_of(file) != identity) return;
+    planes_tried_ = true;
+    const int generation = planes_generation_;
+    planes_reader_ = std::thread([this, file, identity, generation] {
+        std::unique_ptr<decode::PicturePlanes> read;
+        decode::read_planes(file, read, {}, kMaxPlanesBytes);  // on failure, bands are decoded as before
+        // Another program may have replaced the file meanwhile.
+        if (decode::identity_of(file) != identity) read.reset();
+        std::shared_ptr<decode::PicturePlanes> planes(std::move(read));
+        QMetaObject::invokeMethod(
+            this, [this, generation, planes] { planes_read(generation, planes); }, Qt::QueuedConnection);
+    });
+}
+
+void PictureArea::planes_read(int generation, std::shared_ptr<decode::PicturePlanes> planes) {
+    if (planes_reader_.joinable()) planes_reader_.join();
+    if (generation != planes_generation_ || !want_planes_) {
+        // Read for a picture since replaced, or no longer wanted: the current one's turn.
+        read_planes_if_wanted();
+        return;
+    }
+    if (!planes || planes->width() != own_size_.width() || planes->height() != own_size_.height()) return;
+    planes_ = std::move(planes);
+    zoom_band_.set_planes(planes_);
+    loupe_band_.set_planes(planes_);
+}
+
 void PictureArea::set_picture(const QImage& image, const QString& path, QSize own_size,
                               const decode::FileIdentity& identity) {
     picture_ = image;
@@ -122,6 +170,10 @@ void PictureArea::set_picture(const QImage& image, const QString& path, QSize ow
     told_file_changed_ = false;
     zoom_band_.set_source(path, own_size_, identity);
     loupe_band_.set_source(path, own_size_, identity);
+    ++planes_generation_;
+    planes_.reset();
+    planes_tried_ = false;
+    read_planes_if_wanted();
     update();
 }
 
@@ -132,6 +184,9 @@ void PictureArea::clear_picture() {
     own_size_ = {};
     zoom_band_.clear();
     loupe_band_.clear();
+    ++planes_generation_;
+    planes_.reset();
+    planes_tried_ = false;
     update();
 }
 
@@ -520,19 +575,21 @@ void PictureArea::paint_loupe(QPainter& p, const Loupe& l) {
         const QRect need(int(l.source.x), int(l.source.y), int(l.source.width), int(l.source.height));
         const QRectF target(l.own_to_loupe_x(double(need.x())), l.own_to_loupe_y(double(need.y())),
                             need.width() * kLoupeZoom, need.height() * kLoupeZoom);
-        // The own pixels: from the zoomed view's band when it holds them at their own size, else
-        // from the loupe's band, read around the spot once and kept while the pointer stays in
-        // it; from the fitted copy, enlarged, only when the file cannot be read again.
-        const PictureBand* band = nullptr;
-        if (zoom_band_.holds(need, 1.0))
-            band = &zoom_band_;
-        else if (loupe_band_.cover_from_lattice(need, 1.0, kLoupeBandStep))
-            band = &loupe_band_;
-        else
-            band_failed(loupe_band_);
-        if (band) {
-            band->draw(p, target, QRectF(need));
+        // The own pixels: from the zoomed view's band when it holds them at their own size; else
+        // copied from the planes, when held (a few thousand pixels); else from the loupe's band,
+        // read around the spot once and kept while the pointer stays in it; from the fitted
+        // copy, enlarged, only when the file cannot be read again.
+        if (zoom_band_.holds(need, 1.0)) {
+            zoom_band_.draw(p, target, QRectF(need));
+        } else if (planes_ && QRect(QPoint(0, 0), own_size_).contains(need)) {
+            if (loupe_pixels_.size() != need.size()) loupe_pixels_ = QImage(need.size(), QImage::Format_RGB32);
+            planes_->copy(need.x(), need.y(), need.width(), need.height(),
+                          reinterpret_cast<std::uint32_t*>(loupe_pixels_.bits()), loupe_pixels_.bytesPerLine() / 4);
+            p.drawImage(target, loupe_pixels_);
+        } else if (loupe_band_.cover_from_lattice(need, 1.0, kLoupeBandStep)) {
+            loupe_band_.draw(p, target, QRectF(need));
         } else {
+            band_failed(loupe_band_);
             const double kx = double(picture_.width()) / own_size_.width(),
                          ky = double(picture_.height()) / own_size_.height();
             p.drawImage(target, picture_, QRectF(need.x() * kx, need.y() * ky, need.width() * kx, need.height() * ky));

@@ -8,7 +8,9 @@
 #include <QTimer>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <thread>
 
 #include "decode/picture.h"
 #include "qt/grid_layer.h"
@@ -23,6 +25,7 @@ class PictureArea : public QWidget {
     Q_OBJECT
 public:
     explicit PictureArea(App& app, QWidget* parent = nullptr);
+    ~PictureArea() override;
 
     // The decoded picture, possibly decoded smaller than its own size; path and own size let the
     // area decode again, larger, when the box grows past what was decoded, as long as the file is
@@ -52,6 +55,12 @@ public:
     int overlay_changes() const { return overlay_changes_; }
     const PictureBand& zoom_band() const { return zoom_band_; }
     const PictureBand& loupe_band() const { return loupe_band_; }
+    // While the loupe is on, a JPEG's own planes are held (read once, in the background, about
+    // as long as a decode), so that the loupe is ready at once wherever the pointer goes, and
+    // zoomed views at the picture's own pixels are copied rather than decoded. They are let go
+    // when the loupe goes off.
+    void hold_planes(bool on);
+    const std::shared_ptr<const decode::PicturePlanes>& planes() const { return planes_; }
 
     // Called for every pointer and key event, with positions in twips.
     std::function<void(int button, int shift, float x, float y)> on_press, on_move, on_release;
@@ -118,6 +127,17 @@ private:
     PictureBand zoom_band_, loupe_band_;
     // The loupe's bands are squares of twice this many own pixels a side (16 MB in 32 bits).
     static constexpr int kLoupeBandStep = 1024;
+    QImage loupe_pixels_;  // the loupe's own pixels, copied from the planes
+    // At most this much for the planes: 6000 x 4500 pixels at the usual 4:2:0 take 40 MB, and
+    // a zoomed view's band (32 MB) beside them stays within 100 MB. Larger pictures decode bands.
+    static constexpr std::size_t kMaxPlanesBytes = std::size_t(64) << 20;
+    void read_planes_if_wanted();
+    void planes_read(int generation, std::shared_ptr<decode::PicturePlanes> planes);
+    std::shared_ptr<const decode::PicturePlanes> planes_;
+    bool want_planes_ = false;
+    bool planes_tried_ = false;  // for this picture: none are read again after a read gave none
+    int planes_generation_ = 0;  // counts pictures, so that a late read of an old one is dropped
+    std::thread planes_reader_;
     QString path_;
     QSize own_size_;
     decode::FileIdentity identity_;

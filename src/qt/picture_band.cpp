@@ -47,6 +47,7 @@ void PictureBand::set_source(const QString& path, QSize own_size, const decode::
 }
 
 void PictureBand::clear() {
+    planes_.reset();
     path_.clear();
     image_ = QImage();
     rect_ = {};
@@ -98,6 +99,15 @@ bool PictureBand::read(const QRect& want, double scale) {
     image_ = QImage();
     QImage band = band_image(target);
     if (band.isNull()) return false;
+    if (planes_ && target == want.size() && planes_->width() == own_.width() && planes_->height() == own_.height()) {
+        planes_->copy(want.x(), want.y(), want.width(), want.height(), reinterpret_cast<std::uint32_t*>(band.bits()),
+                      band.bytesPerLine() / 4);
+        band.reinterpretAsFormat(QImage::Format_RGB32);
+        image_ = std::move(band);
+        rect_ = want;
+        scale_ = scale;
+        return true;
+    }
     const std::string error =
         decode::decode(file, {want.x(), want.y(), want.width(), want.height()}, {target.width(), target.height()},
                        reinterpret_cast<std::uint32_t*>(band.bits()), band.bytesPerLine() / 4);

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QRect>
 #include <QString>
+#include <memory>
 
 #include "decode/picture.h"
 
@@ -22,6 +23,10 @@ public:
     // picture made from a PDF page, a format only Qt reads) gives no bands.
     void set_source(const QString& path, QSize own_size, const decode::FileIdentity& identity);
     void clear();
+    // The picture's own planes, when held: bands at its own pixels are copied from them rather
+    // than decoded, which takes a millisecond wherever they lie. Null: decode them.
+    void set_planes(std::shared_ptr<const decode::PicturePlanes> planes) { planes_ = std::move(planes); }
+    bool has_planes() const { return bool(planes_); }
 
     // Whether the band holds the own pixels `need` at `scale` (band pixels per own pixel, at most
     // 1). Otherwise decodes a band at that scale around `need`, grown by `margin` own pixels on
@@ -57,6 +62,7 @@ private:
     bool file_changed_ = false;
     bool unreadable_ = false;
     int decodes_ = 0;
+    std::shared_ptr<const decode::PicturePlanes> planes_;
 };
 
 }  // namespace kurvex::qt

@@ -150,13 +150,13 @@ namespace {
 
 class PlanesSource : public PixelSource {
 public:
-    explicit PlanesSource(std::unique_ptr<decode::PicturePlanes> planes) : planes_(std::move(planes)) {}
+    explicit PlanesSource(std::shared_ptr<const decode::PicturePlanes> planes) : planes_(std::move(planes)) {}
     int width() const override { return planes_->width(); }
     int height() const override { return planes_->height(); }
     std::uint32_t rgb(int x, int y) const override { return planes_->rgb(x, y); }
 
 private:
-    std::unique_ptr<decode::PicturePlanes> planes_;
+    std::shared_ptr<const decode::PicturePlanes> planes_;
 };
 
 }  // namespace
@@ -167,6 +167,8 @@ std::unique_ptr<PixelSource> QtPlatform::read_picture_planes(std::string& error)
         error = "no picture is loaded";
         return nullptr;
     }
+    // The loupe's, when it holds them.
+    if (picture_ && picture_->planes()) return std::make_unique<PlanesSource>(picture_->planes());
     std::unique_ptr<decode::PicturePlanes> planes;
     error = regions_->planes(planes);
     if (!planes) return nullptr;

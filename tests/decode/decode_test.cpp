@@ -238,6 +238,16 @@ TEST_F(DecodeTest, JpegPlanesHoldTheColoursOfItsRows) {
                                                      int((planes->rgb(x, y) >> shift) & 255)));
         }), "") << c.name;
         EXPECT_EQ(worst, 0) << c.name;
+        // A part copied at once has the same pixels, opaque.
+        std::vector<std::uint32_t> part(50 * 40);
+        planes->copy(37, 21, 50, 40, part.data(), 50);
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 50; ++x)
+                ASSERT_EQ(part[std::size_t(y * 50 + x)], 0xff000000u | planes->rgb(37 + x, 21 + y)) << c.name;
+        // Planes larger than allowed are not kept.
+        std::unique_ptr<decode::PicturePlanes> none;
+        EXPECT_EQ(decode::read_planes(path, none, {}, planes->bytes() - 1), "") << c.name;
+        EXPECT_FALSE(none) << c.name;
     }
     write_png(file("p.png"), source, PngKind::Rgb8);
     std::unique_ptr<decode::PicturePlanes> planes;

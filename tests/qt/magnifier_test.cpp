@@ -4,6 +4,7 @@
 #include <QTest>
 #include <cmath>
 
+#include "decode/picture.h"
 #include "qt/convert.h"
 #include "qt/loupe_widget.h"
 #include "qt/window_fixture.h"
@@ -129,6 +130,43 @@ TEST_F(MagnifierWindowTest, AZoomedViewPaintsTheOwnPixelsOfTheVisiblePartOnly) {
         }
     EXPECT_GT(checked, 20);
     EXPECT_LE(double(area->zoom_band().image().width()) * area->zoom_band().image().height(), PictureBand::kMaxPixels);
+}
+
+// With the loupe on, a JPEG is read once into its own planes in the background; from then on a
+// loupe anywhere on the picture is copied from them, with no decode, and shows the pixels a
+// decode of the file gives. The planes go when the loupe goes off.
+TEST_F(MagnifierWindowTest, WithTheLoupeOnAJpegsPlanesServeLoupesAnywhereWithoutADecode) {
+    const QString path = dir.filePath("pixels.jpg");
+    ASSERT_TRUE(source.save(path, "JPG", 95));
+    ASSERT_TRUE(loadimage(window->app(), path.toStdString()));
+    window->sync();
+    QApplication::processEvents();
+    std::vector<std::uint32_t> decoded(std::size_t(source.width()) * std::size_t(source.height()));
+    ASSERT_EQ(decode::stream_rows(path.toStdString(), {}, [&](int y, const std::uint32_t* row) {
+        std::copy(row, row + source.width(), &decoded[std::size_t(y) * std::size_t(source.width())]);
+    }), "");
+
+    QTest::keyClick(area, Qt::Key_M, Qt::ControlModifier);
+    for (int i = 0; i < 500 && !area->planes(); ++i) QTest::qWait(10);
+    ASSERT_TRUE(area->planes());
+    LoupeWidget* loupe = window->image_window()->loupe();
+    const int reads = area->loupe_band().decodes();
+    for (const QPoint at : {QPoint(20, 20), QPoint(area->width() - 40, area->height() - 30), QPoint(area->width() / 2, 40)}) {
+        move_to(at);
+        ASSERT_TRUE(loupe->isVisible());
+        const Loupe l = *loupe->loupe();
+        const QImage shot = loupe->grab().toImage();
+        for (const QPoint p : {QPoint(10, 10), QPoint(37, 123), QPoint(150, 20), QPoint(62, 61)}) {
+            const int ox = int(std::floor(l.spot_x + (p.x() + 0.5 - kLoupeSide / 2.0) / kLoupeZoom));
+            const int oy = int(std::floor(l.spot_y + (p.y() + 0.5 - kLoupeSide / 2.0) / kLoupeZoom));
+            if (ox < 0 || oy < 0 || ox >= source.width() || oy >= source.height()) continue;
+            EXPECT_EQ(shot.pixel(p) & 0xffffffu, decoded[std::size_t(oy) * std::size_t(source.width()) + std::size_t(ox)] & 0xffffffu)
+                << at.x() << "," << at.y() << ": " << p.x() << "," << p.y();
+        }
+    }
+    EXPECT_EQ(area->loupe_band().decodes(), reads);
+    QTest::keyClick(area, Qt::Key_M, Qt::ControlModifier);
+    EXPECT_FALSE(area->planes());
 }
 
 }  // namespace
