@@ -9,6 +9,9 @@ cmake --build "$build" --target trace_probe >/dev/null
 dir=$(mktemp -d)
 [ -n "${KEEP:-}" ] || trap 'rm -rf "$dir"' EXIT
 echo "$dir" >&2
+# The noise of the scans is drawn anew each run unless SEED is given; the seed used is printed.
+seed=${SEED:-$RANDOM}
+echo "seed $seed" >&2
 status=0
 # name, function of x (pixels) for y (pixels), stroke width, colour
 while read -r name func width color; do
@@ -29,7 +32,7 @@ PY
   for g in 100 200 300 400; do grid="$grid line 0,$g 800,$g"; done
   convert -size 800x500 xc:white -stroke '#c0c0c0' -strokewidth 1 -draw "$grid" \
     -stroke "$color" -strokewidth "$width" -fill none -draw "stroke-linejoin round stroke-linecap round polyline $points" "$dir/$name.png"
-  convert "$dir/$name.png" -blur 0x0.4 -attenuate 0.6 +noise Gaussian -quality 75 "$dir/$name-scan.jpg"
+  convert "$dir/$name.png" -blur 0x0.4 -seed "$seed" -attenuate 0.6 +noise Gaussian -quality 75 "$dir/$name-scan.jpg"
   for pic in "$dir/$name.png" "$dir/$name-scan.jpg"; do
     "$build/bench/trace_probe" "$pic" "$dir/$name-truth.txt" "$sx" "$sy" | sed "s|$dir/||" || status=1
   done

@@ -4,6 +4,7 @@
 // first sign of damaged data stops the decode.
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdint>
 #include <cstring>
@@ -121,9 +122,6 @@ std::string decode_jpeg(std::FILE* file, RowSink& sink, bool header_only) {
     cinfo.scale_denom = unsigned(sink.reduction_allowed());
     // Reduced, the smooth chroma upsampling is averaged away anyway; the plain one is faster.
     cinfo.do_fancy_upsampling = cinfo.scale_denom == 1 ? TRUE : FALSE;
-    // Rows streamed at the picture's own pixels (a trace) have the plain chroma upsampling of
-    // a JPEG's own planes (see decode_jpeg_planes), so that a picture reads the same either way.
-    if (sink.visiting()) cinfo.do_fancy_upsampling = FALSE;
     cinfo.out_color_space = is_cmyk ? JCS_CMYK : JCS_EXT_BGRA;  // BGRA bytes: 0xAARRGGBB words
     jpeg_start_decompress(&cinfo);
     const int width = int(cinfo.output_width), height = int(cinfo.output_height);
@@ -208,6 +206,8 @@ struct PlaneLayout {
             p.stride = std::size_t(comp.width_in_blocks) * 8;
             p.expand_x = cinfo.max_h_samp_factor / comp.h_samp_factor;
             p.expand_y = cinfo.max_v_samp_factor / comp.v_samp_factor;
+            p.width = int(comp.downsampled_width);
+            p.height = int(comp.downsampled_height);
             planes.push_back(p);
             offsets.push_back(total);
             rows.emplace_back(std::size_t(comp.v_samp_factor) * 8);
@@ -234,44 +234,39 @@ struct PlaneLayout {
 
 }  // namespace
 
+// The chroma sample at pixel (x, y) as libjpeg's smooth ("fancy") upsampling makes it, bit for
+// bit: across, 3/4 of the nearer sample and 1/4 of the next one out; down too, for 4:2:0. At the
+// picture's edges the outermost samples stand in for the missing ones, as in libjpeg.
+int PicturePlanes::chroma(const Plane& p, int x, int y) const {
+    const auto at = [&](int cx, int cy) { return int(p.data[std::size_t(cy) * p.stride + std::size_t(cx)]); };
+    if (p.expand_x == 1) return at(x, y);
+    const int c = x >> 1, last = p.width - 1;
+    if (p.expand_y == 1) {
+        if (last == 0) return at(0, y);
+        if ((x & 1) == 0) return c == 0 ? at(0, y) : (3 * at(c, y) + at(c - 1, y) + 1) >> 2;
+        return c == last ? at(c, y) : (3 * at(c, y) + at(c + 1, y) + 2) >> 2;
+    }
+    const int cy = y >> 1;
+    const int far = std::clamp((y & 1) ? cy + 1 : cy - 1, 0, p.height - 1);
+    const auto sum = [&](int cx) { return 3 * at(cx, cy) + at(cx, far); };
+    if (last == 0) return (4 * sum(0) + ((x & 1) ? 7 : 8)) >> 4;
+    if ((x & 1) == 0) return c == 0 ? (4 * sum(0) + 8) >> 4 : (3 * sum(c) + sum(c - 1) + 8) >> 4;
+    return c == last ? (4 * sum(c) + 7) >> 4 : (3 * sum(c) + sum(c + 1) + 7) >> 4;
+}
+
 std::uint32_t PicturePlanes::rgb(int x, int y) const {
     const Plane& luma = planes_[0];
     const std::uint32_t l = luma.data[std::size_t(y) * luma.stride + std::size_t(x)];
     if (planes_.size() < 3) return (l << 16) | (l << 8) | l;
     static const YccTables t;
-    const auto sample = [&](const Plane& p) {
-        return p.data[std::size_t(y / p.expand_y) * p.stride + std::size_t(x / p.expand_x)];
-    };
-    const int cb = sample(planes_[1]), cr = sample(planes_[2]), yy = int(l);
+    const int cb = chroma(planes_[1], x, y), cr = chroma(planes_[2], x, y), yy = int(l);
     return (clamp_byte(yy + t.cr_r[cr]) << 16) | (clamp_byte(yy + ((t.cb_g[cb] + t.cr_g[cr]) >> 16)) << 8) |
            clamp_byte(yy + t.cb_b[cb]);
 }
 
 void PicturePlanes::copy(int x0, int y0, int w, int h, std::uint32_t* out, std::ptrdiff_t stride) const {
-    static const YccTables t;
-    const Plane& luma = planes_[0];
-    for (int y = y0; y < y0 + h; ++y, out += stride) {
-        const unsigned char* l = luma.data + std::size_t(y) * luma.stride;
-        if (planes_.size() < 3) {
-            for (int x = 0; x < w; ++x) out[x] = 0xff000000u | (std::uint32_t(l[x0 + x]) * 0x010101u);
-            continue;
-        }
-        const Plane &pb = planes_[1], &pr = planes_[2];
-        const unsigned char* cb = pb.data + std::size_t(y / pb.expand_y) * pb.stride;
-        const unsigned char* cr = pr.data + std::size_t(y / pr.expand_y) * pr.stride;
-        const auto convert = [&](int yy, int b, int r) {
-            return 0xff000000u | (clamp_byte(yy + t.cr_r[r]) << 16) |
-                   (clamp_byte(yy + ((t.cb_g[b] + t.cr_g[r]) >> 16)) << 8) | clamp_byte(yy + t.cb_b[b]);
-        };
-        // Chroma halved across (4:2:0 and 4:2:2) or whole (4:4:4) is most of what is met: no
-        // division for those.
-        if (pb.expand_x == 2 && pr.expand_x == 2)
-            for (int x = x0; x < x0 + w; ++x) out[x - x0] = convert(l[x], cb[x >> 1], cr[x >> 1]);
-        else if (pb.expand_x == 1 && pr.expand_x == 1)
-            for (int x = x0; x < x0 + w; ++x) out[x - x0] = convert(l[x], cb[x], cr[x]);
-        else
-            for (int x = x0; x < x0 + w; ++x) out[x - x0] = convert(l[x], cb[x / pb.expand_x], cr[x / pr.expand_x]);
-    }
+    for (int y = y0; y < y0 + h; ++y, out += stride)
+        for (int x = x0; x < x0 + w; ++x) out[x - x0] = 0xff000000u | rgb(x, y);
 }
 
 std::string decode_jpeg_planes(std::FILE* file, RowSink& sink, std::unique_ptr<PicturePlanes>& out,
@@ -301,25 +296,22 @@ std::string decode_jpeg_planes(std::FILE* file, RowSink& sink, std::unique_ptr<P
     jpeg_read_header(&cinfo, TRUE);
     refusal = sink.check_header(cinfo.image_width, cinfo.image_height);
     if (refusal.empty()) refusal = multi_scan_refusal(&cinfo, sink);
-    // Planes are kept for grey and for YCbCr whose luma is at full resolution and whose chroma
-    // is sampled at whole fractions of it, which is every JPEG a camera, scanner or chart tool
-    // writes; anything else is read in rows.
+    // Planes are kept for grey and for YCbCr at 4:4:4, 4:2:2 or 4:2:0, which is nearly every
+    // JPEG a camera, scanner or chart tool writes; anything else is read in rows.
     bool keeps_planes = (cinfo.jpeg_color_space == JCS_GRAYSCALE && cinfo.num_components == 1) ||
                         (cinfo.jpeg_color_space == JCS_YCbCr && cinfo.num_components == 3);
     for (int c = 0; keeps_planes && c < cinfo.num_components; ++c) {
         const auto& comp = cinfo.comp_info[c];
-        keeps_planes = comp.h_samp_factor > 0 && comp.v_samp_factor > 0 &&
-                       cinfo.max_h_samp_factor % comp.h_samp_factor == 0 &&
-                       cinfo.max_v_samp_factor % comp.v_samp_factor == 0 &&
-                       (c > 0 || (comp.h_samp_factor == cinfo.max_h_samp_factor &&
-                                  comp.v_samp_factor == cinfo.max_v_samp_factor));
+        const bool same = comp.h_samp_factor == cinfo.max_h_samp_factor && comp.v_samp_factor == cinfo.max_v_samp_factor;
+        const bool half_across = comp.h_samp_factor * 2 == cinfo.max_h_samp_factor;
+        const bool half_down = comp.v_samp_factor * 2 == cinfo.max_v_samp_factor;
+        keeps_planes = c == 0 ? same
+                              : same || (half_across && (half_down || comp.v_samp_factor == cinfo.max_v_samp_factor));
     }
     if (!refusal.empty() || !keeps_planes) {
         jpeg_destroy_decompress(&cinfo);
         return refusal;
     }
-    // The chroma comes as stored and is later replicated over the pixels each sample covers: the
-    // plain upsampling, which differs from the smooth one only by a level or two at colour edges.
     cinfo.raw_data_out = TRUE;
     jpeg_start_decompress(&cinfo);
     const int width = int(cinfo.output_width), height = int(cinfo.output_height);

@@ -71,20 +71,20 @@ using RowVisitor = std::function<void(int y, const std::uint32_t* pixels)>;
 
 // Hands the rows of `region` (an empty rectangle means the whole picture) at the picture's own
 // resolution to `visit`, top to bottom, as they are decoded, keeping no copy of the picture: one
-// pass over a large scan costs little more than its decoding. A JPEG's chroma is replicated
-// over the pixels each sample covers, as its planes give it. Returns the reason on failure.
+// pass over a large scan costs little more than its decoding. Returns the reason on failure.
 std::string stream_rows(const std::string& path, Rect region, const RowVisitor& visit, const Limits& limits = {});
 
 // A whole picture at its own resolution, kept in the planes a JPEG stores: luma for every pixel
 // and chroma at its own sampling, so the usual 4:2:0 file takes 1.5 bytes a pixel, and reading
-// it skips the chroma upsampling and colour conversion of a full decode. Colours come out as a
-// decode with plain (replicating) chroma upsampling gives them.
+// it skips the chroma upsampling and colour conversion of a full decode: a pixel's colour is
+// made when it is asked for, as libjpeg's smooth upsampling and colour conversion make it.
 class PicturePlanes {
 public:
     struct Plane {
         const unsigned char* data = nullptr;
         std::size_t stride = 0;  // bytes from one row to the next
-        int expand_x = 1, expand_y = 1;  // picture pixels across and down per sample
+        int expand_x = 1, expand_y = 1;  // picture pixels across and down per sample: 1 or 2
+        int width = 0, height = 0;       // samples that hold the picture (the rest is padding)
     };
     PicturePlanes(int width, int height, std::vector<Plane> planes, std::shared_ptr<void> memory, std::size_t bytes)
         : width_(width), height_(height), planes_(std::move(planes)), memory_(std::move(memory)), bytes_(bytes) {}
@@ -100,6 +100,7 @@ public:
 private:
     int width_, height_;
     std::vector<Plane> planes_;  // Y, Cb, Cr, or grey alone
+    int chroma(const Plane& p, int x, int y) const;
     std::shared_ptr<void> memory_;
     std::size_t bytes_;
 };
