@@ -82,6 +82,29 @@ std::string multi_scan_refusal(j_decompress_ptr cinfo, const RowSink& sink) {
            std::to_string(sink.limits().max_decoder_bytes >> 20) + " MB this program allows";
 }
 
+// Routes libjpeg's errors and progress to `errors` (whose jump the caller sets next).
+void prepare(jpeg_decompress_struct& cinfo, ErrorManager& errors, jpeg_progress_mgr& progress, RowSink& sink) {
+    errors.max_scans = sink.limits().max_jpeg_scans;
+    errors.sink = &sink;
+    progress.progress_monitor = on_progress;
+    cinfo.err = jpeg_std_error(&errors.pub);
+    errors.pub.error_exit = on_error;
+    errors.pub.emit_message = on_message;
+}
+
+// Reads the header and gives the refusal of its declared size, if any. libjpeg's errors jump
+// from here to the caller's setjmp, so nothing here has a destructor while libjpeg runs.
+// (jpeg_create_decompress keeps the error manager but clears the progress monitor: set after.)
+std::string read_header(j_decompress_ptr cinfo, std::FILE* file, RowSink& sink, jpeg_progress_mgr& progress) {
+    jpeg_create_decompress(cinfo);
+    cinfo->progress = &progress;
+    cinfo->mem->max_memory_to_use = long(sink.limits().max_decoder_bytes);
+    jpeg_stdio_src(cinfo, file);
+    jpeg_read_header(cinfo, TRUE);
+    const std::string refusal = sink.check_header(cinfo->image_width, cinfo->image_height);
+    return refusal.empty() ? multi_scan_refusal(cinfo, sink) : refusal;
+}
+
 }  // namespace
 
 std::string decode_jpeg(std::FILE* file, RowSink& sink, bool header_only) {
@@ -92,24 +115,13 @@ std::string decode_jpeg(std::FILE* file, RowSink& sink, bool header_only) {
 
     jpeg_decompress_struct cinfo;
     ErrorManager errors;
-    errors.max_scans = sink.limits().max_jpeg_scans;
-    errors.sink = &sink;
     jpeg_progress_mgr progress{};
-    progress.progress_monitor = on_progress;
-    cinfo.err = jpeg_std_error(&errors.pub);
-    errors.pub.error_exit = on_error;
-    errors.pub.emit_message = on_message;
+    prepare(cinfo, errors, progress, sink);
     if (setjmp(errors.jump)) {
         jpeg_destroy_decompress(&cinfo);
         return refusal.empty() ? std::string(errors.message) : refusal;
     }
-    jpeg_create_decompress(&cinfo);
-    cinfo.progress = &progress;
-    cinfo.mem->max_memory_to_use = long(sink.limits().max_decoder_bytes);
-    jpeg_stdio_src(&cinfo, file);
-    jpeg_read_header(&cinfo, TRUE);
-    refusal = sink.check_header(cinfo.image_width, cinfo.image_height);
-    if (refusal.empty()) refusal = multi_scan_refusal(&cinfo, sink);
+    refusal = read_header(&cinfo, file, sink, progress);
     if (!refusal.empty() || header_only) {
         jpeg_destroy_decompress(&cinfo);
         return refusal;
@@ -278,24 +290,13 @@ std::string decode_jpeg_planes(std::FILE* file, RowSink& sink, std::unique_ptr<P
 
     jpeg_decompress_struct cinfo;
     ErrorManager errors;
-    errors.max_scans = sink.limits().max_jpeg_scans;
-    errors.sink = &sink;
     jpeg_progress_mgr progress{};
-    progress.progress_monitor = on_progress;
-    cinfo.err = jpeg_std_error(&errors.pub);
-    errors.pub.error_exit = on_error;
-    errors.pub.emit_message = on_message;
+    prepare(cinfo, errors, progress, sink);
     if (setjmp(errors.jump)) {
         jpeg_destroy_decompress(&cinfo);
         return refusal.empty() ? std::string(errors.message) : refusal;
     }
-    jpeg_create_decompress(&cinfo);
-    cinfo.progress = &progress;
-    cinfo.mem->max_memory_to_use = long(sink.limits().max_decoder_bytes);
-    jpeg_stdio_src(&cinfo, file);
-    jpeg_read_header(&cinfo, TRUE);
-    refusal = sink.check_header(cinfo.image_width, cinfo.image_height);
-    if (refusal.empty()) refusal = multi_scan_refusal(&cinfo, sink);
+    refusal = read_header(&cinfo, file, sink, progress);
     // Planes are kept for grey and for YCbCr at 4:4:4, 4:2:2 or 4:2:0, which is nearly every
     // JPEG a camera, scanner or chart tool writes; anything else is read in rows.
     bool keeps_planes = (cinfo.jpeg_color_space == JCS_GRAYSCALE && cinfo.num_components == 1) ||
