@@ -6,7 +6,13 @@
 
 namespace kurvex::qt {
 
-LoupeWidget::LoupeWidget(PictureArea* area, QWidget* parent) : QWidget(parent), area_(area) {
+LoupeWidget::LoupeWidget(PictureArea* area, QWidget* parent)
+    // Never takes the focus or the pointer's events: keys and presses still go to the picture.
+    : QWidget(parent, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowTransparentForInput |
+                          Qt::WindowDoesNotAcceptFocus),
+      area_(area),
+      view_(parent) {
+    setAttribute(Qt::WA_ShowWithoutActivating);
     setObjectName("loupe");
     // The pointer's events go to the picture under the loupe.
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -17,10 +23,11 @@ LoupeWidget::LoupeWidget(PictureArea* area, QWidget* parent) : QWidget(parent), 
 }
 
 void LoupeWidget::show_loupe(const Loupe& loupe) {
-    const bool moved = !loupe_ || loupe_->left != loupe.left || loupe_->top != loupe.top;
     const bool changed = !loupe_ || !(*loupe_ == loupe);
     loupe_ = loupe;
-    if (moved) move(loupe.left, loupe.top);
+    // Its place on the screen: the image window itself may have moved since.
+    const QPoint at = view_->mapToGlobal(QPoint(loupe.left, loupe.top));
+    if (pos() != at) move(at);
     if (isHidden()) {
         show();
         raise();

@@ -1,6 +1,8 @@
 #pragma once
 // The magnifier's loupe: a square floating over the visible part of the image window, painted by
-// the picture area at the place and with the content the core's geometry gives.
+// the picture area at the place and with the content the core's geometry gives. It is a small
+// window of its own (as a tooltip is), so that following the pointer moves that window rather
+// than repainting the picture it uncovers: the move then costs little more than the loupe's paint.
 #include <QWidget>
 #include <optional>
 
@@ -24,6 +26,7 @@ protected:
 
 private:
     PictureArea* area_;
+    QWidget* view_;
     std::optional<Loupe> loupe_;
     int paints_ = 0;
 };

@@ -582,10 +582,22 @@ void PictureArea::paint_loupe(QPainter& p, const Loupe& l) {
         if (zoom_band_.holds(need, 1.0)) {
             zoom_band_.draw(p, target, QRectF(need));
         } else if (planes_ && QRect(QPoint(0, 0), own_size_).contains(need)) {
-            if (loupe_pixels_.size() != need.size()) loupe_pixels_ = QImage(need.size(), QImage::Format_RGB32);
-            planes_->copy(need.x(), need.y(), need.width(), need.height(),
-                          reinterpret_cast<std::uint32_t*>(loupe_pixels_.bits()), loupe_pixels_.bytesPerLine() / 4);
-            p.drawImage(target, loupe_pixels_);
+            // Copied, and each pixel repeated into a block of 4 x 4 here: a plain blit then draws
+            // it, much cheaper than a scaled draw.
+            constexpr int z = int(kLoupeZoom);
+            const QSize enlarged = need.size() * z;
+            if (loupe_pixels_.size() != enlarged) loupe_pixels_ = QImage(enlarged, QImage::Format_RGB32);
+            loupe_row_.resize(std::size_t(need.width()));
+            const auto stride = std::size_t(loupe_pixels_.bytesPerLine() / 4);
+            auto* out = reinterpret_cast<std::uint32_t*>(loupe_pixels_.bits());
+            for (int y = 0; y < need.height(); ++y) {
+                planes_->copy(need.x(), need.y() + y, need.width(), 1, loupe_row_.data(), 0);
+                std::uint32_t* row = out + std::size_t(y * z) * stride;
+                for (int x = 0; x < need.width(); ++x)
+                    for (int k = 0; k < z; ++k) row[x * z + k] = loupe_row_[std::size_t(x)];
+                for (int k = 1; k < z; ++k) std::copy(row, row + enlarged.width(), row + std::size_t(k) * stride);
+            }
+            p.drawImage(QPoint(int(std::lround(target.x())), int(std::lround(target.y()))), loupe_pixels_);
         } else if (loupe_band_.cover_from_lattice(need, 1.0, kLoupeBandStep)) {
             loupe_band_.draw(p, target, QRectF(need));
         } else {

@@ -66,7 +66,9 @@ TEST_F(MagnifierWindowTest, CtrlMShowsTheOwnPixelsAroundThePointerUnderACrossHai
     ASSERT_TRUE(loupe->isVisible());
     ASSERT_TRUE(loupe->loupe());
     const Loupe l = *loupe->loupe();
-    EXPECT_EQ(loupe->pos(), area->mapTo(view, at) + QPoint(kLoupeGap, kLoupeGap));
+    // A window of its own over the image window, placed in the visible part's coordinates.
+    EXPECT_TRUE(loupe->isWindow());
+    EXPECT_EQ(view->mapFromGlobal(loupe->pos()), area->mapTo(view, at) + QPoint(kLoupeGap, kLoupeGap));
     EXPECT_EQ(loupe->size(), QSize(kLoupeSide, kLoupeSide));
 
     // Each own pixel is a block of 4 x 4 loupe pixels, placed about the spot under the pointer.
@@ -86,7 +88,7 @@ TEST_F(MagnifierWindowTest, CtrlMShowsTheOwnPixelsAroundThePointerUnderACrossHai
     const QPoint edge = area->mapFrom(view, QPoint(view->width() - 30, 200));
     if (area->rect().contains(edge)) {
         move_to(edge);
-        EXPECT_EQ(loupe->x(), view->width() - 30 - kLoupeGap - kLoupeSide);
+        EXPECT_EQ(view->mapFromGlobal(loupe->pos()).x(), view->width() - 30 - kLoupeGap - kLoupeSide);
     }
 
     QEvent leave(QEvent::Leave);
