@@ -6,6 +6,8 @@
 #include <QResizeEvent>
 #include <QScopeGuard>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <algorithm>
 #include <cmath>
 
@@ -14,6 +16,43 @@
 namespace kurvex::qt {
 
 namespace {
+
+// A scroll bar that, when only its value changes, repaints where its slider was and where it is
+// now rather than the whole bar: the style paints the groove's gradient along its whole length,
+// which on a tall bar costs several times a scroll step's own drawing.
+class ScrollBar : public QScrollBar {
+public:
+    using QScrollBar::QScrollBar;
+
+protected:
+    void sliderChange(SliderChange change) override {
+        if (change != SliderValueChange || !isVisible()) {
+            QScrollBar::sliderChange(change);
+            return;
+        }
+        // Across the whole bar, and a little beyond the slider's rectangle along it: styles draw
+        // the slider's edges and shadow there.
+        const QRect now = slider_rect();
+        const QRect both = shown_slider_.united(now);
+        constexpr int kEdge = 8;
+        update(orientation() == Qt::Vertical ? QRect(0, both.top() - kEdge, width(), both.height() + 2 * kEdge)
+                                             : QRect(both.left() - kEdge, 0, both.width() + 2 * kEdge, height()));
+        shown_slider_ = now;
+    }
+    void paintEvent(QPaintEvent* e) override {
+        QScrollBar::paintEvent(e);
+        shown_slider_ = slider_rect();
+    }
+
+private:
+    QRect slider_rect() const {
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        return style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this);
+    }
+    QRect shown_slider_;
+};
+
 ReadoutBox* readout(QWidget* parent, int x, int w) {
     auto* e = new ReadoutBox(parent);
     e->setGeometry(x, 6, w, 22);
@@ -50,6 +89,8 @@ ImageWindow::ImageWindow(App& app, QWidget* parent) : QWidget(parent), app_(app)
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(false);
     scroll_->setFocusPolicy(Qt::NoFocus);
+    scroll_->setHorizontalScrollBar(new ScrollBar(Qt::Horizontal));
+    scroll_->setVerticalScrollBar(new ScrollBar(Qt::Vertical));
     canvas_ = new PictureCanvas;
     canvas_->on_pointer = [this](QMouseEvent* e, bool release) {
         pointer_beside(e, e->position() + QPointF(0, kScrollTop), release);

@@ -1,5 +1,6 @@
 #include <QMouseEvent>
 #include <QScrollArea>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 #include <cmath>
@@ -132,6 +133,31 @@ TEST_F(MagnifierWindowTest, AZoomedViewPaintsTheOwnPixelsOfTheVisiblePartOnly) {
         }
     EXPECT_GT(checked, 20);
     EXPECT_LE(double(area->zoom_band().image().width()) * area->zoom_band().image().height(), PictureBand::kMaxPixels);
+}
+
+// A scroll step repaints only where the slider was and is: what is on the screen afterwards is
+// the bar as a whole repaint draws it.
+TEST_F(MagnifierWindowTest, ScrollStepsLeaveTheBarsAsAWholeRepaintDrawsThem) {
+    App& app = window->app();
+    while (app.form1.Picture1.width < to_twips(3.0 * source.width())) menu_item(window->menuBar(), "menu_view_zoom_in")->trigger();
+    QTest::qWait(300);
+    QScrollArea* scroll = window->image_window()->scroll_area();
+    for (QScrollBar* bar : {scroll->verticalScrollBar(), scroll->horizontalScrollBar()}) {
+        ASSERT_TRUE(bar->isVisible());
+        bar->setValue(bar->maximum() / 3);
+        QApplication::processEvents();
+        for (int i = 0; i < 12; ++i) {
+            bar->setValue(bar->value() + (i % 4 == 3 ? -2 : 1) * 3 * bar->singleStep());
+            QApplication::processEvents();
+        }
+        // What the window last put on the screen.
+        const QImage screen = QGuiApplication::primaryScreen()->grabWindow(bar->window()->winId()).toImage();
+        const QRect on_screen(bar->mapTo(bar->window(), QPoint(0, 0)), bar->size());
+        ASSERT_TRUE(screen.rect().contains(on_screen));
+        const QImage shown = screen.copy(on_screen).convertToFormat(QImage::Format_RGB32);
+        const QImage whole = bar->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        EXPECT_EQ(shown, whole) << (bar->orientation() == Qt::Vertical ? "vertical" : "horizontal");
+    }
 }
 
 // With the loupe on, a JPEG is read once into its own planes in the background; from then on a
