@@ -276,9 +276,66 @@ std::uint32_t PicturePlanes::rgb(int x, int y) const {
            clamp_byte(yy + t.cb_b[cb]);
 }
 
+namespace {
+
+// One row of chroma, as PicturePlanes::chroma gives each sample, for columns x0 .. x0 + w - 1:
+// the same sums, with the rows looked up once.
+void chroma_row(const PicturePlanes::Plane& p, int y, int x0, int w, int* out) {
+    if (p.expand_x == 1) {
+        const unsigned char* row = p.data + std::size_t(y) * p.stride;
+        for (int x = 0; x < w; ++x) out[x] = row[x0 + x];
+        return;
+    }
+    const int last = p.width - 1;
+    if (p.expand_y == 1) {
+        const unsigned char* s = p.data + std::size_t(y) * p.stride;
+        for (int x = x0; x < x0 + w; ++x) {
+            const int c = x >> 1;
+            if (last == 0)
+                out[x - x0] = s[0];
+            else if ((x & 1) == 0)
+                out[x - x0] = c == 0 ? s[0] : (3 * s[c] + s[c - 1] + 1) >> 2;
+            else
+                out[x - x0] = c == last ? s[c] : (3 * s[c] + s[c + 1] + 2) >> 2;
+        }
+        return;
+    }
+    const int cy = y >> 1;
+    const int far_row = std::clamp((y & 1) ? cy + 1 : cy - 1, 0, p.height - 1);
+    const unsigned char* nr = p.data + std::size_t(cy) * p.stride;
+    const unsigned char* fr = p.data + std::size_t(far_row) * p.stride;
+    const auto sum = [&](int c) { return 3 * nr[c] + fr[c]; };
+    for (int x = x0; x < x0 + w; ++x) {
+        const int c = x >> 1;
+        if (last == 0)
+            out[x - x0] = (4 * sum(0) + ((x & 1) ? 7 : 8)) >> 4;
+        else if ((x & 1) == 0)
+            out[x - x0] = c == 0 ? (4 * sum(0) + 8) >> 4 : (3 * sum(c) + sum(c - 1) + 8) >> 4;
+        else
+            out[x - x0] = c == last ? (4 * sum(c) + 7) >> 4 : (3 * sum(c) + sum(c + 1) + 7) >> 4;
+    }
+}
+
+}  // namespace
+
 void PicturePlanes::copy(int x0, int y0, int w, int h, std::uint32_t* out, std::ptrdiff_t stride) const {
-    for (int y = y0; y < y0 + h; ++y, out += stride)
-        for (int x = x0; x < x0 + w; ++x) out[x - x0] = 0xff000000u | rgb(x, y);
+    static const YccTables t;
+    const Plane& luma = planes_[0];
+    std::vector<int> cb(std::size_t(std::max(w, 0))), cr(cb.size());
+    for (int y = y0; y < y0 + h; ++y, out += stride) {
+        const unsigned char* l = luma.data + std::size_t(y) * luma.stride + std::size_t(x0);
+        if (planes_.size() < 3) {
+            for (int x = 0; x < w; ++x) out[x] = 0xff000000u | (std::uint32_t(l[x]) * 0x010101u);
+            continue;
+        }
+        chroma_row(planes_[1], y, x0, w, cb.data());
+        chroma_row(planes_[2], y, x0, w, cr.data());
+        for (int x = 0; x < w; ++x) {
+            const int yy = l[x], b = cb[std::size_t(x)], r = cr[std::size_t(x)];
+            out[x] = 0xff000000u | (clamp_byte(yy + t.cr_r[r]) << 16) |
+                     (clamp_byte(yy + ((t.cb_g[b] + t.cr_g[r]) >> 16)) << 8) | clamp_byte(yy + t.cb_b[b]);
+        }
+    }
 }
 
 std::string decode_jpeg_planes(std::FILE* file, RowSink& sink, std::unique_ptr<PicturePlanes>& out,
