@@ -304,15 +304,27 @@ void chroma_row(const PicturePlanes::Plane& p, int y, int x0, int w, int* out) {
     const int far_row = std::clamp((y & 1) ? cy + 1 : cy - 1, 0, p.height - 1);
     const unsigned char* nr = p.data + std::size_t(cy) * p.stride;
     const unsigned char* fr = p.data + std::size_t(far_row) * p.stride;
-    const auto sum = [&](int c) { return 3 * nr[c] + fr[c]; };
+    // The column sums from one before the first sample to one after the last (the edges stand
+    // in for themselves), then two pixels a sample.
+    const int c0 = x0 >> 1, c1 = (x0 + w - 1) >> 1;
+    int sums[2 + 2 * 64 + 2];
+    int* const cs = sums + 1;  // cs[c - c0] for c in c0 - 1 .. c1 + 1
+    if (c1 - c0 + 3 > int(std::size(sums))) {
+        for (int x = x0; x < x0 + w; x += 64) chroma_row(p, y, x, std::min(64, x0 + w - x), out + (x - x0));
+        return;
+    }
+    for (int c = c0 - 1; c <= c1 + 1; ++c) {
+        const int k = std::clamp(c, 0, last);
+        cs[c - c0] = 3 * nr[k] + fr[k];
+    }
     for (int x = x0; x < x0 + w; ++x) {
-        const int c = x >> 1;
+        const int i = (x >> 1) - c0, here = cs[i];
         if (last == 0)
-            out[x - x0] = (4 * sum(0) + ((x & 1) ? 7 : 8)) >> 4;
+            out[x - x0] = (4 * here + ((x & 1) ? 7 : 8)) >> 4;
         else if ((x & 1) == 0)
-            out[x - x0] = c == 0 ? (4 * sum(0) + 8) >> 4 : (3 * sum(c) + sum(c - 1) + 8) >> 4;
+            out[x - x0] = (3 * here + cs[i - 1] + 8) >> 4;  // at c == 0 the sum before is its own
         else
-            out[x - x0] = c == last ? (4 * sum(c) + 7) >> 4 : (3 * sum(c) + sum(c + 1) + 7) >> 4;
+            out[x - x0] = (3 * here + cs[i + 1] + 7) >> 4;  // at the last the sum after is its own
     }
 }
 

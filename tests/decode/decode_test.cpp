@@ -238,16 +238,29 @@ TEST_F(DecodeTest, JpegPlanesHoldTheColoursOfItsRows) {
                                                      int((planes->rgb(x, y) >> shift) & 255)));
         }), "") << c.name;
         EXPECT_EQ(worst, 0) << c.name;
-        // A part copied at once has the same pixels, opaque.
-        std::vector<std::uint32_t> part(50 * 40);
-        planes->copy(37, 21, 50, 40, part.data(), 50);
-        for (int y = 0; y < 40; ++y)
-            for (int x = 0; x < 50; ++x)
-                ASSERT_EQ(part[std::size_t(y * 50 + x)], 0xff000000u | planes->rgb(37 + x, 21 + y)) << c.name;
+        // Parts copied at once, the edges included, have the same pixels, opaque.
+        for (const Rect r : {Rect{0, 0, 173, 131}, Rect{37, 21, 50, 40}, Rect{1, 2, 171, 1}}) {
+            std::vector<std::uint32_t> part(std::size_t(r.width * r.height));
+            planes->copy(int(r.x), int(r.y), int(r.width), int(r.height), part.data(), r.width);
+            for (int y = 0; y < r.height; ++y)
+                for (int x = 0; x < r.width; ++x)
+                    ASSERT_EQ(part[std::size_t(y * r.width + x)], 0xff000000u | planes->rgb(int(r.x) + x, int(r.y) + y))
+                        << c.name << " at " << r.x + x << "," << r.y + y;
+        }
         // Planes larger than allowed are not kept.
         std::unique_ptr<decode::PicturePlanes> none;
         EXPECT_EQ(decode::read_planes(path, none, {}, planes->bytes() - 1), "") << c.name;
         EXPECT_FALSE(none) << c.name;
+    }
+    // A row wider than the copy takes in one go.
+    write_jpeg(file("wide.jpg"), pattern(700, 9, true), false, false);
+    std::unique_ptr<decode::PicturePlanes> wide;
+    ASSERT_EQ(decode::read_planes(file("wide.jpg"), wide), "");
+    ASSERT_TRUE(wide);
+    std::vector<std::uint32_t> row(700);
+    for (int y = 0; y < 9; ++y) {
+        wide->copy(0, y, 700, 1, row.data(), 700);
+        for (int x = 0; x < 700; ++x) ASSERT_EQ(row[std::size_t(x)], 0xff000000u | wide->rgb(x, y)) << x << "," << y;
     }
     write_png(file("p.png"), source, PngKind::Rgb8);
     std::unique_ptr<decode::PicturePlanes> planes;
