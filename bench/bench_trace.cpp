@@ -12,16 +12,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <memory>
 #include <numbers>
 #include <string>
 #include <vector>
 
-// jpeglib.h needs FILE and size_t declared first.
-#include <jpeglib.h>
-
+#include "bench_window.h"
+#include "chart_writers.h"
 #include "qt/convert.h"
 #include "qt/main_window.h"
 #include "state/transform.h"
@@ -47,20 +45,8 @@ std::string make_chart(const std::string& dir) {
         fy[std::size_t(x)] = curve_y(x + 0.5);
         slope[std::size_t(x)] = (curve_y(x + 1) - curve_y(x)) / 1;
     }
-    jpeg_compress_struct c;
-    jpeg_error_mgr err;
-    c.err = jpeg_std_error(&err);
-    jpeg_create_compress(&c);
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    jpeg_stdio_dest(&c, f);
-    c.image_width = kW, c.image_height = kH, c.input_components = 3, c.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, 90, TRUE);
-    jpeg_start_compress(&c, TRUE);
-    std::vector<unsigned char> row(std::size_t(kW) * 3);
     unsigned noise = 12345;
-    while (c.next_scanline < c.image_height) {
-        const int y = int(c.next_scanline);
+    kurvex::bench::jpeg_rows(path, kW, kH, [&](int y, unsigned char* row) {
         for (int x = 0; x < kW; ++x) {
             noise = noise * 1103515245u + 12345u;
             double r = 250 + double((noise >> 16) % 7) - 3, g = r, b = r;
@@ -80,12 +66,7 @@ std::string make_chart(const std::string& dir) {
             row[std::size_t(x) * 3 + 1] = static_cast<unsigned char>(g);
             row[std::size_t(x) * 3 + 2] = static_cast<unsigned char>(b);
         }
-        JSAMPROW p = row.data();
-        jpeg_write_scanlines(&c, &p, 1);
-    }
-    jpeg_finish_compress(&c);
-    jpeg_destroy_compress(&c);
-    std::fclose(f);
+    });
     return path;
 }
 
@@ -105,15 +86,6 @@ double seconds_of(const std::string& command) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
-// kB from /proc/self/status.
-long status_kb(const char* field) {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + std::strlen(field));
-    return 0;
-}
-
 void BM_TracePressToTable(benchmark::State& state) {
     const std::string path = chart();
     const std::string djpeg = "djpeg -outfile /dev/null '" + path + "' > /dev/null 2>&1";
@@ -121,16 +93,9 @@ void BM_TracePressToTable(benchmark::State& state) {
         state.SkipWithError("djpeg is not installed");
         return;
     }
-    kurvex::qt::MainWindow w;
-    w.platform().intercept_message = [](const std::string& text, const std::string&) {
-        std::fprintf(stderr, "message: %s\n", text.c_str());
-    };
-    w.resize(1900, 1250);
-    w.start(QSize(1900, 1250));
-    w.show();
+    const auto window = kurvex::bench::make_bench_window(true);
+    kurvex::qt::MainWindow& w = *window;
     kurvex::App& app = w.app();
-    app.form1.window.width = kurvex::qt::to_twips(1600);
-    app.form1.window.height = kurvex::qt::to_twips(1000);
     if (!kurvex::loadimage(app, path)) {
         state.SkipWithError("the picture did not load");
         return;
@@ -151,7 +116,7 @@ void BM_TracePressToTable(benchmark::State& state) {
         state.PauseTiming();
         app.state.next_digitized_row = 1;  // room for a whole trace each time
         decoded += seconds_of(djpeg);
-        const long before = status_kb("VmRSS:");
+        const long before = kurvex::bench::status_kib("VmRSS:");
         std::ofstream("/proc/self/clear_refs") << "5";  // restarts the peak resident size
         const auto t0 = std::chrono::steady_clock::now();
         state.ResumeTiming();
@@ -164,7 +129,7 @@ void BM_TracePressToTable(benchmark::State& state) {
 
         state.PauseTiming();
         traced += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        extra_kb = std::max(extra_kb, status_kb("VmHWM:") - before);
+        extra_kb = std::max(extra_kb, kurvex::bench::status_kib("VmHWM:") - before);
         if (app.state.next_digitized_row != 101) state.SkipWithError(app.Form2.Text3.text.c_str());
         state.ResumeTiming();
     }

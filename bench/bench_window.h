@@ -1,7 +1,10 @@
 #pragma once
-// The window the view benches measure: its image window 1600 x 1000 pixels.
+// The window the view benches and probes measure: its image window 1600 x 1000 pixels.
 #include <QApplication>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -9,6 +12,16 @@
 #include "qt/main_window.h"
 
 namespace kurvex::bench {
+
+// A field of /proc/self/status in KiB ("VmHWM:", the peak resident size; "VmRSS:", the resident
+// size now), or -1 when it cannot be read.
+inline long status_kib(const char* field) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + std::strlen(field));
+    return -1;
+}
 
 // Messages go to stderr when asked for, else nowhere: a bench never waits on a message box.
 inline std::unique_ptr<qt::MainWindow> make_bench_window(bool print_messages) {

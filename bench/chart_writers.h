@@ -30,7 +30,9 @@ inline void chart_row(int width, int y, unsigned char* rgb) {
     }
 }
 
-inline void jpeg(const std::string& path, int w, int h) {
+// A JPEG at quality 90 whose row y comes from row(y, rgb): w RGB byte triplets.
+template <typename Row>
+void jpeg_rows(const std::string& path, int w, int h, Row row) {
     jpeg_compress_struct c;
     jpeg_error_mgr err;
     c.err = jpeg_std_error(&err);
@@ -42,15 +44,19 @@ inline void jpeg(const std::string& path, int w, int h) {
     jpeg_set_defaults(&c);
     jpeg_set_quality(&c, 90, TRUE);
     jpeg_start_compress(&c, TRUE);
-    std::vector<unsigned char> row(std::size_t(w) * 3);
+    std::vector<unsigned char> rgb(std::size_t(w) * 3);
     while (c.next_scanline < c.image_height) {
-        chart_row(w, int(c.next_scanline), row.data());
-        JSAMPROW r = row.data();
+        row(int(c.next_scanline), rgb.data());
+        JSAMPROW r = rgb.data();
         jpeg_write_scanlines(&c, &r, 1);
     }
     jpeg_finish_compress(&c);
     jpeg_destroy_compress(&c);
     std::fclose(f);
+}
+
+inline void jpeg(const std::string& path, int w, int h) {
+    jpeg_rows(path, w, h, [w](int y, unsigned char* rgb) { chart_row(w, y, rgb); });
 }
 
 inline void png(const std::string& path, int w, int h) {

@@ -3,32 +3,19 @@
 // the fitted picture's pixels in 32 bits. Run: memory_probe <picture>  (bench/pictures.sh runs it
 // over every format and size).
 #include <QApplication>
-#include <QFile>
 #include <cstdio>
 
-#include "qt/convert.h"
+#include "bench_window.h"
 #include "qt/main_window.h"
 #include "ui/main_window.h"
 
-static long peak_kib() {
-    QFile f("/proc/self/status");
-    if (!f.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').first().toLong();
-    return -1;
-}
+static long peak_kib() { return kurvex::bench::status_kib("VmHWM:"); }
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     if (argc < 2) return 2;
-    kurvex::qt::MainWindow w;
-    w.platform().intercept_message = [](const std::string& t, const std::string&) { std::fprintf(stderr, "%s\n", t.c_str()); };
-    w.resize(1900, 1250);
-    w.start(QSize(1900, 1250));
-    w.show();
-    w.app().form1.window.width = kurvex::qt::to_twips(1600);
-    w.app().form1.window.height = kurvex::qt::to_twips(1000);
-    w.sync();
+    const auto window = kurvex::bench::make_bench_window(true);
+    kurvex::qt::MainWindow& w = *window;
     for (int i = 0; i < 20; ++i) app.processEvents();
     const long idle = peak_kib();
     const bool loaded = kurvex::loadimage(w.app(), argv[1]);

@@ -7,26 +7,19 @@
 // making it does not count in the peak.
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <cstdio>
 #include <cstring>
 
-#include "qt/convert.h"
+#include "bench_window.h"
 #include "qt/main_window.h"
 #include "ui/main_window.h"
 #include "workspace/magnifier.h"
 #include "workspace/zoom.h"
 
-static long peak_kib() {
-    QFile f("/proc/self/status");
-    if (!f.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').first().toLong();
-    return -1;
-}
+static long peak_kib() { return kurvex::bench::status_kib("VmHWM:"); }
 
 static void wait(int ms) {
     QElapsedTimer t;
@@ -49,15 +42,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: zoom_memory_probe [--magnifier] <picture>\n");
         return 2;
     }
-    kurvex::qt::MainWindow w;
-    w.platform().intercept_message = [](const std::string& t, const std::string&) { std::fprintf(stderr, "%s\n", t.c_str()); };
-    w.resize(1900, 1250);
-    w.start(QSize(1900, 1250));
-    w.show();
+    const auto window = kurvex::bench::make_bench_window(true);
+    kurvex::qt::MainWindow& w = *window;
     kurvex::App& a = w.app();
-    a.form1.window.width = kurvex::qt::to_twips(1600);
-    a.form1.window.height = kurvex::qt::to_twips(1000);
-    w.sync();
     if (!kurvex::loadimage(a, picture.toStdString())) return 2;
     w.sync();
     wait(400);

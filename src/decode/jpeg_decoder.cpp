@@ -193,6 +193,7 @@ struct YccTables {
         }
     }
 };
+const YccTables kYcc;
 
 std::uint32_t clamp_byte(int v) {
     return std::uint32_t(v < 0 ? 0 : v > 255 ? 255 : v);
@@ -246,40 +247,11 @@ struct PlaneLayout {
 
 }  // namespace
 
-// The chroma sample at pixel (x, y) as libjpeg's smooth ("fancy") upsampling makes it, bit for
-// bit: across, 3/4 of the nearer sample and 1/4 of the next one out; down too, for 4:2:0. At the
-// picture's edges the outermost samples stand in for the missing ones, as in libjpeg.
-int PicturePlanes::chroma(const Plane& p, int x, int y) const {
-    const auto at = [&](int cx, int cy) { return int(p.data[std::size_t(cy) * p.stride + std::size_t(cx)]); };
-    if (p.expand_x == 1) return at(x, y);
-    const int c = x >> 1, last = p.width - 1;
-    if (p.expand_y == 1) {
-        if (last == 0) return at(0, y);
-        if ((x & 1) == 0) return c == 0 ? at(0, y) : (3 * at(c, y) + at(c - 1, y) + 1) >> 2;
-        return c == last ? at(c, y) : (3 * at(c, y) + at(c + 1, y) + 2) >> 2;
-    }
-    const int cy = y >> 1;
-    const int far = std::clamp((y & 1) ? cy + 1 : cy - 1, 0, p.height - 1);
-    const auto sum = [&](int cx) { return 3 * at(cx, cy) + at(cx, far); };
-    if (last == 0) return (4 * sum(0) + ((x & 1) ? 7 : 8)) >> 4;
-    if ((x & 1) == 0) return c == 0 ? (4 * sum(0) + 8) >> 4 : (3 * sum(c) + sum(c - 1) + 8) >> 4;
-    return c == last ? (4 * sum(c) + 7) >> 4 : (3 * sum(c) + sum(c + 1) + 7) >> 4;
-}
-
-std::uint32_t PicturePlanes::rgb(int x, int y) const {
-    const Plane& luma = planes_[0];
-    const std::uint32_t l = luma.data[std::size_t(y) * luma.stride + std::size_t(x)];
-    if (planes_.size() < 3) return (l << 16) | (l << 8) | l;
-    static const YccTables t;
-    const int cb = chroma(planes_[1], x, y), cr = chroma(planes_[2], x, y), yy = int(l);
-    return (clamp_byte(yy + t.cr_r[cr]) << 16) | (clamp_byte(yy + ((t.cb_g[cb] + t.cr_g[cr]) >> 16)) << 8) |
-           clamp_byte(yy + t.cb_b[cb]);
-}
-
 namespace {
 
-// One row of chroma, as PicturePlanes::chroma gives each sample, for columns x0 .. x0 + w - 1:
-// the same sums, with the rows looked up once.
+// Chroma for pixels x0 .. x0 + w - 1 of row y as libjpeg's smooth ("fancy") upsampling makes it,
+// bit for bit: across, 3/4 of the nearer sample and 1/4 of the next one out; down too, for 4:2:0.
+// At the picture's edges the outermost samples stand in for the missing ones, as in libjpeg.
 void chroma_row(const PicturePlanes::Plane& p, int y, int x0, int w, int* out) {
     if (p.expand_x == 1) {
         const unsigned char* row = p.data + std::size_t(y) * p.stride;
@@ -328,10 +300,42 @@ void chroma_row(const PicturePlanes::Plane& p, int y, int x0, int w, int* out) {
     }
 }
 
+// libjpeg's colour conversion of one pixel, to 0xFFRRGGBB.
+inline std::uint32_t ycc_to_rgb(int y, int cb, int cr) {
+    const YccTables& t = kYcc;
+    return 0xff000000u | (clamp_byte(y + t.cr_r[cr]) << 16) | (clamp_byte(y + ((t.cb_g[cb] + t.cr_g[cr]) >> 16)) << 8) |
+           clamp_byte(y + t.cb_b[cb]);
+}
+
 }  // namespace
 
+// The chroma at one pixel, as chroma_row gives it: the trace reads single pixels, and this is
+// twice as fast as a row of one.
+int PicturePlanes::chroma(const Plane& p, int x, int y) const {
+    const auto at = [&](int cx, int cy) { return int(p.data[std::size_t(cy) * p.stride + std::size_t(cx)]); };
+    if (p.expand_x == 1) return at(x, y);
+    const int c = x >> 1, last = p.width - 1;
+    if (p.expand_y == 1) {
+        if (last == 0) return at(0, y);
+        if ((x & 1) == 0) return c == 0 ? at(0, y) : (3 * at(c, y) + at(c - 1, y) + 1) >> 2;
+        return c == last ? at(c, y) : (3 * at(c, y) + at(c + 1, y) + 2) >> 2;
+    }
+    const int cy = y >> 1;
+    const int far = std::clamp((y & 1) ? cy + 1 : cy - 1, 0, p.height - 1);
+    const auto sum = [&](int cx) { return 3 * at(cx, cy) + at(cx, far); };
+    if (last == 0) return (4 * sum(0) + ((x & 1) ? 7 : 8)) >> 4;
+    if ((x & 1) == 0) return c == 0 ? (4 * sum(0) + 8) >> 4 : (3 * sum(c) + sum(c - 1) + 8) >> 4;
+    return c == last ? (4 * sum(c) + 7) >> 4 : (3 * sum(c) + sum(c + 1) + 7) >> 4;
+}
+
+std::uint32_t PicturePlanes::rgb(int x, int y) const {
+    const Plane& luma = planes_[0];
+    const int l = luma.data[std::size_t(y) * luma.stride + std::size_t(x)];
+    if (planes_.size() < 3) return std::uint32_t(l) * 0x010101u;
+    return ycc_to_rgb(l, chroma(planes_[1], x, y), chroma(planes_[2], x, y)) & 0xffffffu;
+}
+
 void PicturePlanes::copy(int x0, int y0, int w, int h, std::uint32_t* out, std::ptrdiff_t stride) const {
-    static const YccTables t;
     const Plane& luma = planes_[0];
     std::vector<int> cb(std::size_t(std::max(w, 0))), cr(cb.size());
     for (int y = y0; y < y0 + h; ++y, out += stride) {
@@ -342,11 +346,7 @@ void PicturePlanes::copy(int x0, int y0, int w, int h, std::uint32_t* out, std::
         }
         chroma_row(planes_[1], y, x0, w, cb.data());
         chroma_row(planes_[2], y, x0, w, cr.data());
-        for (int x = 0; x < w; ++x) {
-            const int yy = l[x], b = cb[std::size_t(x)], r = cr[std::size_t(x)];
-            out[x] = 0xff000000u | (clamp_byte(yy + t.cr_r[r]) << 16) |
-                     (clamp_byte(yy + ((t.cb_g[b] + t.cr_g[r]) >> 16)) << 8) | clamp_byte(yy + t.cb_b[b]);
-        }
+        for (int x = 0; x < w; ++x) out[x] = ycc_to_rgb(l[x], cb[std::size_t(x)], cr[std::size_t(x)]);
     }
 }
 
