@@ -587,14 +587,16 @@ void PictureArea::paint_loupe(QPainter& p, const Loupe& l) {
             constexpr int z = int(kLoupeZoom);
             const QSize enlarged = need.size() * z;
             if (loupe_pixels_.size() != enlarged) loupe_pixels_ = QImage(enlarged, QImage::Format_RGB32);
-            loupe_row_.resize(std::size_t(need.width()));
+            const auto w = std::size_t(need.width());
+            loupe_own_.resize(w * std::size_t(need.height()));
+            planes_->copy(need.x(), need.y(), need.width(), need.height(), loupe_own_.data(), need.width());
             const auto stride = std::size_t(loupe_pixels_.bytesPerLine() / 4);
             auto* out = reinterpret_cast<std::uint32_t*>(loupe_pixels_.bits());
             for (int y = 0; y < need.height(); ++y) {
-                planes_->copy(need.x(), need.y() + y, need.width(), 1, loupe_row_.data(), 0);
+                const std::uint32_t* own = &loupe_own_[std::size_t(y) * w];
                 std::uint32_t* row = out + std::size_t(y * z) * stride;
-                for (int x = 0; x < need.width(); ++x)
-                    for (int k = 0; k < z; ++k) row[x * z + k] = loupe_row_[std::size_t(x)];
+                for (std::size_t x = 0; x < w; ++x)
+                    for (int k = 0; k < z; ++k) row[x * z + std::size_t(k)] = own[x];
                 for (int k = 1; k < z; ++k) std::copy(row, row + enlarged.width(), row + std::size_t(k) * stride);
             }
             p.drawImage(QPoint(int(std::lround(target.x())), int(std::lround(target.y()))), loupe_pixels_);

@@ -128,7 +128,7 @@ private:
     // The loupe's bands are squares of twice this many own pixels a side (16 MB in 32 bits).
     static constexpr int kLoupeBandStep = 1024;
     QImage loupe_pixels_;  // the loupe's own pixels, copied from the planes, enlarged
-    std::vector<std::uint32_t> loupe_row_;
+    std::vector<std::uint32_t> loupe_own_;  // the same, at their own size
     // At most this much for the planes: 6000 x 4500 pixels at the usual 4:2:0 take 40 MB, and
     // a zoomed view's band (32 MB) beside them stays within 100 MB. Larger pictures decode bands.
     static constexpr std::size_t kMaxPlanesBytes = std::size_t(64) << 20;
