@@ -1,16 +1,18 @@
-// Zoom, the magnifier and undo under load, on Qt's offscreen platform, with the 6000 x 4500 JPEG
-// in a 1600 x 1000 image window:
+// Zoom, the magnifier and undo under load, on Qt's offscreen platform (unless QT_QPA_PLATFORM
+// says otherwise), with the 6000 x 4500 JPEG in a 1600 x 1000 image window:
 //  - BM_FittedRepaint: a full repaint of the fitted picture, the reference for the others;
 //    BM_FittedUpdate the same repaint through the event loop, the reference for a scroll step;
 //  - BM_ScrollStep400: zoomed to 4 times the picture's own pixels, one wheel step (three lines)
 //    and the repaint it causes: sweep:0 down and up again within the band read, sweep:1 down the
 //    whole picture and back to the top, the band reads included (band_reads_per_step);
 //  - BM_PointerMove/magnifier:0 and :1: a pointer move over the fitted picture with no tool,
-//    without and with the loupe following it (BM_LoupeRepaint: the loupe's own paint);
-//  - BM_FirstLoupe/cached:1: the pointer jumps to another spot of the band the loupe holds, and
-//    the loupe is painted there; cached:0 jumps between far corners, so every loupe makes a new
-//    band (copied from the picture's planes, which the loupe holds once they are read:
-//    planes_ready_ms is how long that took after the loupe was turned on);
+//    without and with the loupe following it (BM_LoupeRepaint: the loupe's own paint); the
+//    loupe's colours are made from the picture's planes in tiles and kept, so moves back over an
+//    area make none (tiles_made_per_move: how many were made, 16 KB each);
+//  - BM_FirstLoupe/cached:1: the pointer jumps to another spot of the area the loupe has shown,
+//    and the loupe is painted there; cached:0 jumps to a spot of the picture never shown before,
+//    so every loupe makes its colours anew (from the picture's planes, which the loupe holds
+//    once they are read: planes_ready_ms is how long that took after the loupe was turned on);
 //  - BM_UndoStep: an undo or a redo of the last of 41 control points of a B-spline (the core's
 //    step; the repaint it causes is the reference's kind of cost).
 // Ratios are of figures of the same run.
@@ -180,6 +182,8 @@ void BM_PointerMove(benchmark::State& state) {
     s.move(QPointF(x, 450));
     const int reads = s.area->loupe_band().decodes();
     const int paints = s.w->image_window()->loupe()->paints();
+    const auto tiles = [&] { return s.area->loupe_tiles() ? double(s.area->loupe_tiles()->tiles_made()) : 0.0; };
+    const double made = tiles();
     for (auto _ : state) {
         if (x + dx > 660 || x + dx < 400) dx = -dx;
         x += dx;
@@ -187,6 +191,7 @@ void BM_PointerMove(benchmark::State& state) {
     }
     state.counters["band_reads_per_move"] = double(s.area->loupe_band().decodes() - reads) / double(state.iterations());
     state.counters["paints_per_move"] = double(s.w->image_window()->loupe()->paints() - paints) / double(state.iterations());
+    state.counters["tiles_made_per_move"] = (tiles() - made) / double(state.iterations());
     state.counters["loupe_shown"] = s.w->image_window()->loupe()->isVisible();
     s.magnifier(false);
 }
@@ -200,19 +205,22 @@ void BM_FirstLoupe(benchmark::State& state) {
     // Spots of the band read around the first (bands are 2048 own pixels, about 540 box pixels,
     // a side; these are at most 120 box pixels apart), or far corners of the picture.
     const QPointF near[] = {{530, 450}, {470, 400}, {590, 500}, {480, 500}, {580, 400}};
-    const QPointF far[] = {{60, 60}, {1250, 900}};
-    s.move(cached ? near[0] : far[0]);
+    // Each far spot more than a tile (64 own pixels, 17 box pixels) from every other.
+    const auto far = [](std::size_t i) { return QPointF(60 + double(i * 173 % 1200), 60 + double(i * 97 % 850)); };
+    s.move(cached ? near[0] : far(0));
+    const double made = s.area->loupe_tiles() ? double(s.area->loupe_tiles()->tiles_made()) : 0.0;
     const int reads = s.area->loupe_band().decodes();
     const int paints = s.w->image_window()->loupe()->paints();
     std::size_t i = 0;
     for (auto _ : state) {
         ++i;
-        s.move(cached ? near[i % std::size(near)] : far[i % std::size(far)]);
-        // Ready: painted where it now is, whatever the event loop would have merged.
-        s.w->image_window()->loupe()->repaint();
+        // The loupe paints itself where it goes, within the move (paints_per_loupe).
+        s.move(cached ? near[i % std::size(near)] : far(i));
     }
     state.counters["band_reads_per_loupe"] = double(s.area->loupe_band().decodes() - reads) / double(state.iterations());
     state.counters["planes_ready_ms"] = s.planes_ms;
+    if (s.area->loupe_tiles())
+        state.counters["tiles_made_per_loupe"] = (double(s.area->loupe_tiles()->tiles_made()) - made) / double(state.iterations());
     state.counters["planes_held"] = bool(s.area->planes());
     state.counters["paints_per_loupe"] = double(s.w->image_window()->loupe()->paints() - paints) / double(state.iterations());
     state.counters["loupe_shown"] = s.w->image_window()->loupe()->isVisible();
@@ -263,7 +271,8 @@ void BM_UndoStep(benchmark::State& state) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Offscreen unless told otherwise (QT_QPA_PLATFORM=xcb with a display runs it on X).
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::RegisterBenchmark("BM_FittedRepaint", BM_FittedRepaint)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("BM_FittedUpdate", BM_FittedUpdate)->Unit(benchmark::kMicrosecond);

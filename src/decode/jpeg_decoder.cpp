@@ -177,28 +177,6 @@ std::string decode_jpeg(std::FILE* file, RowSink& sink, bool header_only) {
 
 namespace {
 
-// libjpeg's own YCbCr to RGB conversion (16-bit fixed point, rounded the same way), so that a
-// pixel read from the planes has the colour a decode of the same file gives it.
-struct YccTables {
-    int cr_r[256], cb_b[256], cr_g[256], cb_g[256];
-    YccTables() {
-        constexpr int kBits = 16;
-        const auto fix = [](double v) { return int(v * (1 << kBits) + 0.5); };
-        for (int i = 0; i < 256; ++i) {
-            const int x = i - 128;
-            cr_r[i] = (fix(1.40200) * x + (1 << (kBits - 1))) >> kBits;
-            cb_b[i] = (fix(1.77200) * x + (1 << (kBits - 1))) >> kBits;
-            cr_g[i] = -fix(0.71414) * x;
-            cb_g[i] = -fix(0.34414) * x + (1 << (kBits - 1));
-        }
-    }
-};
-const YccTables kYcc;
-
-std::uint32_t clamp_byte(int v) {
-    return std::uint32_t(v < 0 ? 0 : v > 255 ? 255 : v);
-}
-
 // Where the decoder writes each component: straight into its plane. Each call of
 // jpeg_read_raw_data hands over one row of MCUs, max_v_samp_factor x 8 picture rows, as
 // v_samp_factor x 8 rows of each component; planes are padded to whole blocks both ways.
@@ -246,109 +224,6 @@ struct PlaneLayout {
 };
 
 }  // namespace
-
-namespace {
-
-// Chroma for pixels x0 .. x0 + w - 1 of row y as libjpeg's smooth ("fancy") upsampling makes it,
-// bit for bit: across, 3/4 of the nearer sample and 1/4 of the next one out; down too, for 4:2:0.
-// At the picture's edges the outermost samples stand in for the missing ones, as in libjpeg.
-void chroma_row(const PicturePlanes::Plane& p, int y, int x0, int w, int* out) {
-    if (p.expand_x == 1) {
-        const unsigned char* row = p.data + std::size_t(y) * p.stride;
-        for (int x = 0; x < w; ++x) out[x] = row[x0 + x];
-        return;
-    }
-    const int last = p.width - 1;
-    if (p.expand_y == 1) {
-        const unsigned char* s = p.data + std::size_t(y) * p.stride;
-        for (int x = x0; x < x0 + w; ++x) {
-            const int c = x >> 1;
-            if (last == 0)
-                out[x - x0] = s[0];
-            else if ((x & 1) == 0)
-                out[x - x0] = c == 0 ? s[0] : (3 * s[c] + s[c - 1] + 1) >> 2;
-            else
-                out[x - x0] = c == last ? s[c] : (3 * s[c] + s[c + 1] + 2) >> 2;
-        }
-        return;
-    }
-    const int cy = y >> 1;
-    const int far_row = std::clamp((y & 1) ? cy + 1 : cy - 1, 0, p.height - 1);
-    const unsigned char* nr = p.data + std::size_t(cy) * p.stride;
-    const unsigned char* fr = p.data + std::size_t(far_row) * p.stride;
-    // The column sums from one before the first sample to one after the last (the edges stand
-    // in for themselves), then two pixels a sample.
-    const int c0 = x0 >> 1, c1 = (x0 + w - 1) >> 1;
-    int sums[2 + 2 * 64 + 2];
-    int* const cs = sums + 1;  // cs[c - c0] for c in c0 - 1 .. c1 + 1
-    if (c1 - c0 + 3 > int(std::size(sums))) {
-        for (int x = x0; x < x0 + w; x += 64) chroma_row(p, y, x, std::min(64, x0 + w - x), out + (x - x0));
-        return;
-    }
-    for (int c = c0 - 1; c <= c1 + 1; ++c) {
-        const int k = std::clamp(c, 0, last);
-        cs[c - c0] = 3 * nr[k] + fr[k];
-    }
-    for (int x = x0; x < x0 + w; ++x) {
-        const int i = (x >> 1) - c0, here = cs[i];
-        if (last == 0)
-            out[x - x0] = (4 * here + ((x & 1) ? 7 : 8)) >> 4;
-        else if ((x & 1) == 0)
-            out[x - x0] = (3 * here + cs[i - 1] + 8) >> 4;  // at c == 0 the sum before is its own
-        else
-            out[x - x0] = (3 * here + cs[i + 1] + 7) >> 4;  // at the last the sum after is its own
-    }
-}
-
-// libjpeg's colour conversion of one pixel, to 0xFFRRGGBB.
-inline std::uint32_t ycc_to_rgb(int y, int cb, int cr) {
-    const YccTables& t = kYcc;
-    return 0xff000000u | (clamp_byte(y + t.cr_r[cr]) << 16) | (clamp_byte(y + ((t.cb_g[cb] + t.cr_g[cr]) >> 16)) << 8) |
-           clamp_byte(y + t.cb_b[cb]);
-}
-
-}  // namespace
-
-// The chroma at one pixel, as chroma_row gives it: the trace reads single pixels, and this is
-// twice as fast as a row of one.
-int PicturePlanes::chroma(const Plane& p, int x, int y) const {
-    const auto at = [&](int cx, int cy) { return int(p.data[std::size_t(cy) * p.stride + std::size_t(cx)]); };
-    if (p.expand_x == 1) return at(x, y);
-    const int c = x >> 1, last = p.width - 1;
-    if (p.expand_y == 1) {
-        if (last == 0) return at(0, y);
-        if ((x & 1) == 0) return c == 0 ? at(0, y) : (3 * at(c, y) + at(c - 1, y) + 1) >> 2;
-        return c == last ? at(c, y) : (3 * at(c, y) + at(c + 1, y) + 2) >> 2;
-    }
-    const int cy = y >> 1;
-    const int far = std::clamp((y & 1) ? cy + 1 : cy - 1, 0, p.height - 1);
-    const auto sum = [&](int cx) { return 3 * at(cx, cy) + at(cx, far); };
-    if (last == 0) return (4 * sum(0) + ((x & 1) ? 7 : 8)) >> 4;
-    if ((x & 1) == 0) return c == 0 ? (4 * sum(0) + 8) >> 4 : (3 * sum(c) + sum(c - 1) + 8) >> 4;
-    return c == last ? (4 * sum(c) + 7) >> 4 : (3 * sum(c) + sum(c + 1) + 7) >> 4;
-}
-
-std::uint32_t PicturePlanes::rgb(int x, int y) const {
-    const Plane& luma = planes_[0];
-    const int l = luma.data[std::size_t(y) * luma.stride + std::size_t(x)];
-    if (planes_.size() < 3) return std::uint32_t(l) * 0x010101u;
-    return ycc_to_rgb(l, chroma(planes_[1], x, y), chroma(planes_[2], x, y)) & 0xffffffu;
-}
-
-void PicturePlanes::copy(int x0, int y0, int w, int h, std::uint32_t* out, std::ptrdiff_t stride) const {
-    const Plane& luma = planes_[0];
-    std::vector<int> cb(std::size_t(std::max(w, 0))), cr(cb.size());
-    for (int y = y0; y < y0 + h; ++y, out += stride) {
-        const unsigned char* l = luma.data + std::size_t(y) * luma.stride + std::size_t(x0);
-        if (planes_.size() < 3) {
-            for (int x = 0; x < w; ++x) out[x] = 0xff000000u | (std::uint32_t(l[x]) * 0x010101u);
-            continue;
-        }
-        chroma_row(planes_[1], y, x0, w, cb.data());
-        chroma_row(planes_[2], y, x0, w, cr.data());
-        for (int x = 0; x < w; ++x) out[x] = ycc_to_rgb(l[x], cb[std::size_t(x)], cr[std::size_t(x)]);
-    }
-}
 
 std::string decode_jpeg_planes(std::FILE* file, RowSink& sink, std::unique_ptr<PicturePlanes>& out,
                                std::size_t max_bytes) {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace kurvex::decode {
@@ -92,7 +93,8 @@ public:
     int height() const { return height_; }
     // 0x00RRGGBB of pixel (x, y), which lies inside the picture.
     std::uint32_t rgb(int x, int y) const;
-    // The opaque 0xFFRRGGBB pixels of a rectangle inside the picture, row by row into out.
+    // The opaque 0xFFRRGGBB pixels of a rectangle inside the picture, row by row into out, stride
+    // pixels apart.
     void copy(int x, int y, int width, int height, std::uint32_t* out, std::ptrdiff_t stride) const;
     // The memory the planes take.
     std::size_t bytes() const { return bytes_; }
@@ -103,6 +105,34 @@ private:
     int chroma(const Plane& p, int x, int y) const;
     std::shared_ptr<void> memory_;
     std::size_t bytes_;
+};
+
+// The colours of a picture's planes, made a tile of kSide x kSide pixels at a time and kept for
+// the tiles used most recently (at most max_tiles, 16 KB each): a loupe that moves about an area
+// copies colours already made instead of making them again.
+class RgbTiles {
+public:
+    static constexpr int kSide = 64;
+    explicit RgbTiles(std::shared_ptr<const PicturePlanes> planes, std::size_t max_tiles = 256);
+    const PicturePlanes& planes() const { return *planes_; }
+    // As PicturePlanes::copy, with each pixel a block of repeat x repeat pixels of out (a
+    // loupe's enlargement).
+    void copy(int x, int y, int width, int height, std::uint32_t* out, std::ptrdiff_t stride, int repeat = 1);
+    std::size_t tiles_made() const { return made_; }  // colours made so far, in tiles
+    std::size_t tiles_held() const { return tiles_.size(); }
+
+private:
+    struct Tile {
+        std::uint64_t key, used;
+        std::vector<std::uint32_t> rgb;
+    };
+    const std::uint32_t* tile(int tx, int ty);
+    std::shared_ptr<const PicturePlanes> planes_;
+    std::size_t max_tiles_;
+    std::vector<Tile> tiles_;
+    std::unordered_map<std::uint64_t, std::size_t> where_;  // a tile's place in tiles_
+    std::uint64_t clock_ = 0;
+    std::size_t made_ = 0;
 };
 
 // The whole picture as planes, when its file keeps them: a JPEG of YCbCr (with the luma at full

@@ -98,7 +98,7 @@ ImageWindow::ImageWindow(App& app, QWidget* parent) : QWidget(parent), app_(app)
     scroll_->setWidget(canvas_);
     picture_ = new PictureArea(app, canvas_);
     picture_->setObjectName("Picture1");
-    loupe_ = new LoupeWidget(picture_, scroll_->viewport());
+    loupe_ = std::make_unique<LoupeWindow>(picture_, scroll_->viewport());
     picture_->on_hover = [this](QPointF pos) { follow_pointer(pos); };
     picture_->on_leave = [this] {
         pointer_in_view_.reset();
@@ -208,7 +208,7 @@ void ImageWindow::refresh_loupe() {
         if (picture_->rect().contains(on_box.toPoint())) {
             follow_pointer(on_box);
             // What is drawn over the picture shows in the loupe too.
-            if (picture_->overlay_changes() != loupe_overlay_) loupe_->update();
+            if (picture_->overlay_changes() != loupe_overlay_) loupe_->repaint();
         } else {
             loupe_->hide_loupe();
         }

@@ -4,9 +4,10 @@
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QWidget>
+#include <memory>
 #include <optional>
 
-#include "qt/loupe_widget.h"
+#include "qt/loupe_window.h"
 #include "qt/picture_area.h"
 #include "qt/readout_box.h"
 #include "qt/sync.h"
@@ -35,7 +36,7 @@ class ImageWindow : public QWidget {
 public:
     ImageWindow(App& app, QWidget* parent = nullptr);
     PictureArea* picture() const { return picture_; }
-    LoupeWidget* loupe() const { return loupe_; }
+    LoupeWindow* loupe() const { return loupe_.get(); }
     QScrollArea* scroll_area() const { return scroll_; }
     void sync();
 
@@ -62,7 +63,7 @@ private:
     QScrollArea* scroll_;
     PictureCanvas* canvas_;
     PictureArea* picture_;
-    LoupeWidget* loupe_;
+    std::unique_ptr<LoupeWindow> loupe_;  // a window of its own, gone before the picture it paints
     // Where the pointer was over the visible part last, for a loupe that follows a zoom or scroll.
     std::optional<QPointF> pointer_in_view_;
     int loupe_overlay_ = 0;  // the picture's overlay changes the loupe shows

@@ -122,11 +122,16 @@ void PictureArea::hold_planes(bool on) {
     if (on) {
         read_planes_if_wanted();
     } else {
-        planes_.reset();
-        planes_tried_ = false;
+        drop_planes();
         zoom_band_.set_planes(nullptr);
         loupe_band_.set_planes(nullptr);
     }
+}
+
+void PictureArea::drop_planes() {
+    loupe_tiles_.reset();
+    planes_.reset();
+    planes_tried_ = false;
 }
 
 void PictureArea::read_planes_if_wanted() {
@@ -156,6 +161,7 @@ void PictureArea::planes_read(int generation, std::shared_ptr<decode::PicturePla
     }
     if (!planes || planes->width() != own_size_.width() || planes->height() != own_size_.height()) return;
     planes_ = std::move(planes);
+    loupe_tiles_ = std::make_unique<decode::RgbTiles>(planes_);
     zoom_band_.set_planes(planes_);
     loupe_band_.set_planes(planes_);
 }
@@ -171,8 +177,7 @@ void PictureArea::set_picture(const QImage& image, const QString& path, QSize ow
     zoom_band_.set_source(path, own_size_, identity);
     loupe_band_.set_source(path, own_size_, identity);
     ++planes_generation_;
-    planes_.reset();
-    planes_tried_ = false;
+    drop_planes();
     read_planes_if_wanted();
     update();
 }
@@ -185,8 +190,7 @@ void PictureArea::clear_picture() {
     zoom_band_.clear();
     loupe_band_.clear();
     ++planes_generation_;
-    planes_.reset();
-    planes_tried_ = false;
+    drop_planes();
     update();
 }
 
@@ -341,7 +345,10 @@ void PictureArea::sync(QPoint offset) {
     }
     Overlay now = snapshot();
     if (!(now == shown_)) {
-        ++overlay_changes_;
+        // The loupe draws all but the pointer's own marker.
+        if (!(now.line_x == shown_.line_x && now.line_y == shown_.line_y && now.line_d == shown_.line_d &&
+              now.controls == shown_.controls && now.digitized == shown_.digitized && now.drawing == shown_.drawing))
+            ++overlay_changes_;
         const QRect dirty = dirty_rect(shown_, now);
         shown_ = std::move(now);
         if (!dirty.isEmpty()) update(dirty);
@@ -568,38 +575,31 @@ void PictureArea::leaveEvent(QEvent* e) {
 
 void PictureArea::paint_loupe(QPainter& p, const Loupe& l) {
     const QRectF square(0, 0, kLoupeSide, kLoupeSide);
+    // Painted on a device of the loupe's size, which clips what is drawn to the square.
     p.fillRect(square, QColor(128, 128, 128));  // beyond the picture's edges
-    p.save();
-    p.setClipRect(square);
     if (!l.source.empty() && !picture_.isNull()) {
         const QRect need(int(l.source.x), int(l.source.y), int(l.source.width), int(l.source.height));
         const QRectF target(l.own_to_loupe_x(double(need.x())), l.own_to_loupe_y(double(need.y())),
                             need.width() * kLoupeZoom, need.height() * kLoupeZoom);
         // The own pixels: from the zoomed view's band when it holds them at their own size; else
-        // copied from the planes, when held (a few thousand pixels); else from the loupe's band,
+        // with the colours made from the planes, when held (a few thousand pixels, most of them
+        // made for an earlier loupe nearby); else from the loupe's band,
         // read around the spot once and kept while the pointer stays in it; from the fitted
         // copy, enlarged, only when the file cannot be read again.
         if (zoom_band_.holds(need, 1.0)) {
             zoom_band_.draw(p, target, QRectF(need));
-        } else if (planes_ && QRect(QPoint(0, 0), own_size_).contains(need)) {
-            // Copied, and each pixel repeated into a block of 4 x 4 here: a plain blit then draws
-            // it, much cheaper than a scaled draw.
+        } else if (loupe_tiles_ && QRect(QPoint(0, 0), own_size_).contains(need)) {
+            // Copied with each pixel repeated into a block of 4 x 4: a plain blit then draws it,
+            // much cheaper than a scaled draw. The image holds the most a loupe shows (the part
+            // shown is a pixel narrower when the spot lies on a pixel's edge).
             constexpr int z = int(kLoupeZoom);
             const QSize enlarged = need.size() * z;
-            if (loupe_pixels_.size() != enlarged) loupe_pixels_ = QImage(enlarged, QImage::Format_RGB32);
-            const auto w = std::size_t(need.width());
-            loupe_own_.resize(w * std::size_t(need.height()));
-            planes_->copy(need.x(), need.y(), need.width(), need.height(), loupe_own_.data(), need.width());
-            const auto stride = std::size_t(loupe_pixels_.bytesPerLine() / 4);
-            auto* out = reinterpret_cast<std::uint32_t*>(loupe_pixels_.bits());
-            for (int y = 0; y < need.height(); ++y) {
-                const std::uint32_t* own = &loupe_own_[std::size_t(y) * w];
-                std::uint32_t* row = out + std::size_t(y * z) * stride;
-                for (std::size_t x = 0; x < w; ++x)
-                    for (int k = 0; k < z; ++k) row[x * z + std::size_t(k)] = own[x];
-                for (int k = 1; k < z; ++k) std::copy(row, row + enlarged.width(), row + std::size_t(k) * stride);
-            }
-            p.drawImage(QPoint(int(std::lround(target.x())), int(std::lround(target.y()))), loupe_pixels_);
+            if (loupe_pixels_.width() < enlarged.width() || loupe_pixels_.height() < enlarged.height())
+                loupe_pixels_ = QImage(enlarged.expandedTo(loupe_pixels_.size()), QImage::Format_RGB32);
+            loupe_tiles_->copy(need.x(), need.y(), need.width(), need.height(),
+                               reinterpret_cast<std::uint32_t*>(loupe_pixels_.bits()), loupe_pixels_.bytesPerLine() / 4, z);
+            p.drawImage(QPoint(int(std::lround(target.x())), int(std::lround(target.y()))), loupe_pixels_,
+                        QRect(QPoint(0, 0), enlarged));
         } else if (loupe_band_.cover_from_lattice(need, 1.0, kLoupeBandStep)) {
             loupe_band_.draw(p, target, QRectF(need));
         } else {
@@ -644,20 +644,24 @@ void PictureArea::paint_loupe(QPainter& p, const Loupe& l) {
             p.setPen(QPen(to_qcolor(line->color), 1));
             segment(line->X1, line->Y1, line->X2, line->Y2);
         }
-    // The cross-hair through the spot, open at the centre so that the pixel under it shows.
-    const double c = kLoupeSide / 2.0;
-    for (const QColor& colour : {QColor(255, 255, 255), QColor(220, 0, 0)}) {
-        const double d = colour == QColor(220, 0, 0) ? 0 : 1;  // a pale edge under the red line
-        p.setPen(QPen(colour, 1));
-        p.drawLine(QLineF(c + d, 0, c + d, c - 6));
-        p.drawLine(QLineF(c + d, c + 6, c + d, kLoupeSide));
-        p.drawLine(QLineF(0, c + d, c - 6, c + d));
-        p.drawLine(QLineF(c + 6, c + d, kLoupeSide, c + d));
+    // The cross-hair through the spot, open at the centre so that the pixel under it shows: a red
+    // line with a pale edge beside it, each arm filled as a rectangle one pixel wide (much
+    // cheaper than a pen's line).
+    constexpr int c = kLoupeSide / 2, gap = 6, arm = c - gap;
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    for (const auto& [colour, d] : {std::pair{QColor(255, 255, 255), 1}, std::pair{QColor(220, 0, 0), 0}}) {
+        p.fillRect(QRect(c + d, 0, 1, arm), colour);
+        p.fillRect(QRect(c + d, c + gap, 1, kLoupeSide - c - gap), colour);
+        p.fillRect(QRect(0, c + d, arm, 1), colour);
+        p.fillRect(QRect(c + gap, c + d, kLoupeSide - c - gap, 1), colour);
     }
-    p.restore();
-    p.setPen(QPen(QColor(40, 40, 40), 1));
-    p.setBrush(Qt::NoBrush);
-    p.drawRect(square.adjusted(0.5, 0.5, -0.5, -0.5));
+    // The frame.
+    const QColor frame(40, 40, 40);
+    p.fillRect(QRect(0, 0, kLoupeSide, 1), frame);
+    p.fillRect(QRect(0, kLoupeSide - 1, kLoupeSide, 1), frame);
+    p.fillRect(QRect(0, 0, 1, kLoupeSide), frame);
+    p.fillRect(QRect(kLoupeSide - 1, 0, 1, kLoupeSide), frame);
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
 }
 
 bool PictureArea::focusNextPrevChild(bool) { return false; }  // Tab belongs to the picture's handles

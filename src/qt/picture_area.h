@@ -61,6 +61,7 @@ public:
     // when the loupe goes off.
     void hold_planes(bool on);
     const std::shared_ptr<const decode::PicturePlanes>& planes() const { return planes_; }
+    const decode::RgbTiles* loupe_tiles() const { return loupe_tiles_.get(); }
 
     // Called for every pointer and key event, with positions in twips.
     std::function<void(int button, int shift, float x, float y)> on_press, on_move, on_release;
@@ -128,13 +129,16 @@ private:
     // The loupe's bands are squares of twice this many own pixels a side (16 MB in 32 bits).
     static constexpr int kLoupeBandStep = 1024;
     QImage loupe_pixels_;  // the loupe's own pixels, copied from the planes, enlarged
-    std::vector<std::uint32_t> loupe_own_;  // the same, at their own size
     // At most this much for the planes: 6000 x 4500 pixels at the usual 4:2:0 take 40 MB, and
     // a zoomed view's band (32 MB) beside them stays within 100 MB. Larger pictures decode bands.
     static constexpr std::size_t kMaxPlanesBytes = std::size_t(64) << 20;
     void read_planes_if_wanted();
     void planes_read(int generation, std::shared_ptr<decode::PicturePlanes> planes);
     std::shared_ptr<const decode::PicturePlanes> planes_;
+    void drop_planes();
+    // The loupe's colours, made from the planes once for each tile and kept for the tiles used
+    // last (4 MB at most): moving about an area copies colours already made.
+    std::unique_ptr<decode::RgbTiles> loupe_tiles_;
     bool want_planes_ = false;
     bool planes_tried_ = false;  // for this picture: none are read again after a read gave none
     int planes_generation_ = 0;  // counts pictures, so that a late read of an old one is dropped

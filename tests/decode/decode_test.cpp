@@ -272,6 +272,40 @@ TEST_F(DecodeTest, JpegPlanesHoldTheColoursOfItsRows) {
     EXPECT_FALSE(planes);
 }
 
+// Colours kept in tiles are the planes' own, enlarged as asked, across tile edges and the
+// picture's; the tiles held stay within their bound, and a part already made is not made again.
+TEST_F(DecodeTest, PlaneColoursKeptInTilesAreThePlanesColoursEnlargedAsAsked) {
+    write_jpeg(file("tiles.jpg"), pattern(173, 131, true), false, false);
+    std::unique_ptr<decode::PicturePlanes> read;
+    ASSERT_EQ(decode::read_planes(file("tiles.jpg"), read), "");
+    ASSERT_TRUE(read);
+    const std::shared_ptr<const decode::PicturePlanes> planes(std::move(read));
+    decode::RgbTiles tiles(planes, 4);
+    struct Case {
+        Rect r;
+        int repeat;
+    };
+    const Case cases[] = {{{37, 21, 41, 33}, 4}, {{60, 60, 10, 10}, 4},  {{130, 100, 43, 31}, 4},
+                          {{0, 0, 173, 131}, 1}, {{1, 2, 171, 1}, 3},     {{64, 64, 1, 1}, 4}};
+    for (const Case& c : cases) {
+        const Rect r = c.r;
+        const int stride = c.repeat * int(r.width) + 3;  // wider than the part: the rest stays
+        std::vector<std::uint32_t> out(std::size_t(stride * c.repeat * r.height), 7u);
+        tiles.copy(int(r.x), int(r.y), int(r.width), int(r.height), out.data(), stride, c.repeat);
+        for (int y = 0; y < c.repeat * r.height; ++y)
+            for (int x = 0; x < stride; ++x)
+                ASSERT_EQ(out[std::size_t(y * stride + x)],
+                          x < c.repeat * r.width ? 0xff000000u | planes->rgb(int(r.x) + x / c.repeat, int(r.y) + y / c.repeat) : 7u)
+                    << r.x << "," << r.y << " x" << c.repeat << ": at " << x << "," << y;
+        EXPECT_LE(tiles.tiles_held(), 4u);
+    }
+    std::vector<std::uint32_t> out(16 * 16);
+    tiles.copy(10, 10, 16, 16, out.data(), 16);
+    const std::size_t made = tiles.tiles_made();
+    tiles.copy(12, 11, 16, 16, out.data(), 16);
+    EXPECT_EQ(tiles.tiles_made(), made);
+}
+
 TEST_F(DecodeTest, CutAndDamagedFilesOfEveryKindAreRefused) {
     const Picture source = pattern(120, 90);
     for (const Case& c : every_kind()) {

@@ -7,7 +7,7 @@
 
 #include "decode/picture.h"
 #include "qt/convert.h"
-#include "qt/loupe_widget.h"
+#include "qt/loupe_window.h"
 #include "qt/window_fixture.h"
 #include "ui/main_window.h"
 #include "workspace/magnifier.h"
@@ -23,6 +23,11 @@ QImage distinct_pixels(int w, int h) {
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) img.setPixel(x, y, qRgb((x * 37) % 256, (y * 53) % 256, ((x + y) % 2) * 255));
     return img;
+}
+
+// What the loupe put on the screen.
+QImage shown(LoupeWindow* loupe) {
+    return QGuiApplication::primaryScreen()->grabWindow(loupe->winId()).toImage().convertToFormat(QImage::Format_RGB32);
 }
 
 class MagnifierWindowTest : public WindowTest {
@@ -49,7 +54,7 @@ protected:
 
 TEST_F(MagnifierWindowTest, CtrlMShowsTheOwnPixelsAroundThePointerUnderACrossHair) {
     App& app = window->app();
-    LoupeWidget* loupe = window->image_window()->loupe();
+    LoupeWindow* loupe = window->image_window()->loupe();
     QWidget* view = window->image_window()->scroll_area()->viewport();
     int keys = 0;
     const auto key_handler = area->on_key;
@@ -68,12 +73,12 @@ TEST_F(MagnifierWindowTest, CtrlMShowsTheOwnPixelsAroundThePointerUnderACrossHai
     ASSERT_TRUE(loupe->loupe());
     const Loupe l = *loupe->loupe();
     // A window of its own over the image window, placed in the visible part's coordinates.
-    EXPECT_TRUE(loupe->isWindow());
-    EXPECT_EQ(view->mapFromGlobal(loupe->pos()), area->mapTo(view, at) + QPoint(kLoupeGap, kLoupeGap));
+    EXPECT_EQ(view->mapFromGlobal(loupe->position()), area->mapTo(view, at) + QPoint(kLoupeGap, kLoupeGap));
     EXPECT_EQ(loupe->size(), QSize(kLoupeSide, kLoupeSide));
 
     // Each own pixel is a block of 4 x 4 loupe pixels, placed about the spot under the pointer.
-    const QImage shot = loupe->grab().toImage();
+    const QImage shot = shown(loupe);
+    if (qEnvironmentVariableIsSet("LOUPE_SHOT")) shot.save(qEnvironmentVariable("LOUPE_SHOT"));
     for (const QPoint p : {QPoint(10, 10), QPoint(37, 123), QPoint(150, 20), QPoint(101, 150), QPoint(62, 61)}) {
         const int ox = int(std::floor(l.spot_x + (p.x() + 0.5 - kLoupeSide / 2.0) / kLoupeZoom));
         const int oy = int(std::floor(l.spot_y + (p.y() + 0.5 - kLoupeSide / 2.0) / kLoupeZoom));
@@ -89,7 +94,7 @@ TEST_F(MagnifierWindowTest, CtrlMShowsTheOwnPixelsAroundThePointerUnderACrossHai
     const QPoint edge = area->mapFrom(view, QPoint(view->width() - 30, 200));
     if (area->rect().contains(edge)) {
         move_to(edge);
-        EXPECT_EQ(view->mapFromGlobal(loupe->pos()).x(), view->width() - 30 - kLoupeGap - kLoupeSide);
+        EXPECT_EQ(view->mapFromGlobal(loupe->position()).x(), view->width() - 30 - kLoupeGap - kLoupeSide);
     }
 
     QEvent leave(QEvent::Leave);
@@ -177,13 +182,13 @@ TEST_F(MagnifierWindowTest, WithTheLoupeOnAJpegsPlanesServeLoupesAnywhereWithout
     QTest::keyClick(area, Qt::Key_M, Qt::ControlModifier);
     for (int i = 0; i < 500 && !area->planes(); ++i) QTest::qWait(10);
     ASSERT_TRUE(area->planes());
-    LoupeWidget* loupe = window->image_window()->loupe();
+    LoupeWindow* loupe = window->image_window()->loupe();
     const int reads = area->loupe_band().decodes();
     for (const QPoint at : {QPoint(20, 20), QPoint(area->width() - 40, area->height() - 30), QPoint(area->width() / 2, 40)}) {
         move_to(at);
         ASSERT_TRUE(loupe->isVisible());
         const Loupe l = *loupe->loupe();
-        const QImage shot = loupe->grab().toImage();
+        const QImage shot = shown(loupe);
         for (const QPoint p : {QPoint(10, 10), QPoint(37, 123), QPoint(150, 20), QPoint(62, 61)}) {
             const int ox = int(std::floor(l.spot_x + (p.x() + 0.5 - kLoupeSide / 2.0) / kLoupeZoom));
             const int oy = int(std::floor(l.spot_y + (p.y() + 0.5 - kLoupeSide / 2.0) / kLoupeZoom));
