@@ -4,7 +4,10 @@
 //    BM_FittedUpdate the same repaint through the event loop, the reference for a scroll step;
 //  - BM_ScrollStep400: zoomed to 4 times the picture's own pixels, one wheel step (three lines)
 //    and the repaint it causes: sweep:0 down and up again within the band read, sweep:1 down the
-//    whole picture and back to the top, the band reads included (band_reads_per_step);
+//    whole picture and back to the top, the bands it moves into included: copied from the
+//    picture's planes (band_copies_per_step), which a view zoomed past the picture's own size
+//    holds once they are read (planes_ready_ms after the zoom), or else decoded
+//    (band_reads_per_step);
 //  - BM_PointerMove/magnifier:0 and :1: a pointer move over the fitted picture with no tool,
 //    without and with the loupe following it (BM_LoupeRepaint: the loupe's own paint); the
 //    loupe's colours are made from the picture's planes in tiles and kept, so moves back over an
@@ -87,12 +90,18 @@ struct Scene {
         wait(300);
         area->repaint();
     }
-    // The box at `times` the picture's own pixels, scrolled to the top left.
+    // The box at `times` the picture's own pixels, scrolled to the top left. Past the picture's
+    // own size a JPEG's planes are read in the background: waits for them, and keeps how long
+    // they took.
     void zoom_to(double times) {
         float x = 0, y = 0;
         kurvex::zoom_picture(app(), times * app().form1.Picture1.own_width / app().form1.Picture1.width, x, y);
+        QElapsedTimer t;
+        t.start();
         w->sync();
         wait(300);
+        while (times >= 1 && !area->planes() && t.elapsed() < 5000) QApplication::processEvents(QEventLoop::AllEvents, 2);
+        planes_ms = double(t.nsecsElapsed()) / 1e6;
         scroll->horizontalScrollBar()->setValue(0);
         scroll->verticalScrollBar()->setValue(0);
         settle();
@@ -150,7 +159,8 @@ void BM_ScrollStep400(benchmark::State& state) {
     const int step = bar->singleStep() * QApplication::wheelScrollLines();
     s.scroll->horizontalScrollBar()->setValue(s.scroll->horizontalScrollBar()->maximum() / 2);
     settle();
-    const int reads = s.area->zoom_band().decodes();
+    const int reads = s.area->zoom_band().decodes(), copies = s.area->zoom_band().copies();
+    const double planes_ms = s.planes_ms;
     const bool sweep = state.range(0) != 0;
     bar->setValue(bar->maximum() / 2);
     settle();
@@ -168,6 +178,8 @@ void BM_ScrollStep400(benchmark::State& state) {
     state.counters["box_w"] = s.area->width();
     state.counters["step_px"] = step;
     state.counters["band_reads_per_step"] = double(s.area->zoom_band().decodes() - reads) / double(state.iterations());
+    state.counters["band_copies_per_step"] = double(s.area->zoom_band().copies() - copies) / double(state.iterations());
+    state.counters["planes_ready_ms"] = planes_ms;
     s.fit();
 }
 

@@ -191,7 +191,7 @@ void ImageWindow::sync() {
         setCursor(p == PointerShape::DiagonalResize ? Qt::SizeFDiagCursor : Qt::ArrowCursor);
     });
     picture_->sync(QPoint(0, -kScrollTop));
-    picture_->hold_planes(app_.MDIForm1.magnifier_checked);
+    picture_->hold_planes(app_.MDIForm1.magnifier_checked || picture_->zoomed_past_own_size());
     fit_canvas();
     refresh_loupe();
 }

@@ -414,6 +414,10 @@ bool PictureArea::zoomed() const {
     return visible_part() != rect();
 }
 
+bool PictureArea::zoomed_past_own_size() const {
+    return zoomed() && width() >= own_size_.width() && height() >= own_size_.height();
+}
+
 bool PictureArea::paint_zoomed(QPainter& p, const QRect& bounds) {
     if (!zoomed()) return false;
     // Own pixels per box pixel; the band holds them at the box's scale, at most at their own size.
@@ -582,10 +586,10 @@ void PictureArea::paint_loupe(QPainter& p, const Loupe& l) {
         const QRectF target(l.own_to_loupe_x(double(need.x())), l.own_to_loupe_y(double(need.y())),
                             need.width() * kLoupeZoom, need.height() * kLoupeZoom);
         // The own pixels: from the zoomed view's band when it holds them at their own size; else
-        // with the colours made from the planes, when held (a few thousand pixels, most of them
-        // made for an earlier loupe nearby); else from the loupe's band,
-        // read around the spot once and kept while the pointer stays in it; from the fitted
-        // copy, enlarged, only when the file cannot be read again.
+        // from the planes, when held (a few thousand pixels, whose colours were mostly made for
+        // an earlier loupe nearby); else from the loupe's band, read around the spot once and
+        // kept while the pointer stays in it; from the fitted copy, enlarged, only when the file
+        // cannot be read again.
         if (zoom_band_.holds(need, 1.0)) {
             zoom_band_.draw(p, target, QRectF(need));
         } else if (loupe_tiles_ && QRect(QPoint(0, 0), own_size_).contains(need)) {

@@ -49,16 +49,18 @@ public:
     // Whether the box is larger than the part of it that can be seen: then only that part (and a
     // margin) is read from the file, at the scale shown.
     bool zoomed() const;
+    // Zoomed to the picture's own pixels or beyond: bands are read at their own size.
+    bool zoomed_past_own_size() const;
     // The part of the box that can be seen in the image window, in the box's pixels.
     QRect visible_part() const;
     // Counts the changes of the markers, lines and curve drawn over the picture.
     int overlay_changes() const { return overlay_changes_; }
     const PictureBand& zoom_band() const { return zoom_band_; }
     const PictureBand& loupe_band() const { return loupe_band_; }
-    // While the loupe is on, a JPEG's own planes are held (read once, in the background, about
-    // as long as a decode), so that the loupe is ready at once wherever the pointer goes, and
-    // zoomed views at the picture's own pixels are copied rather than decoded. They are let go
-    // when the loupe goes off.
+    // While the loupe is on, or the view zoomed past the picture's own size, a JPEG's own planes
+    // are held (read once, in the background, about as long as a decode), so that the loupe is
+    // ready at once wherever the pointer goes, and the bands a zoomed view scrolls into are
+    // copied rather than decoded. They are let go when neither is the case any more.
     void hold_planes(bool on);
     const std::shared_ptr<const decode::PicturePlanes>& planes() const { return planes_; }
     const decode::RgbTiles* loupe_tiles() const { return loupe_tiles_.get(); }

@@ -106,6 +106,7 @@ bool PictureBand::read(const QRect& want, double scale) {
         image_ = std::move(band);
         rect_ = want;
         scale_ = scale;
+        ++copies_;
         return true;
     }
     const std::string error =

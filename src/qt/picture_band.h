@@ -50,6 +50,7 @@ public:
     const QImage& image() const { return image_; }
     bool file_changed() const { return file_changed_; }
     int decodes() const { return decodes_; }  // how many bands were read so far
+    int copies() const { return copies_; }    // how many were copied from planes instead
 
 private:
     bool read(const QRect& want, double scale);
@@ -62,6 +63,7 @@ private:
     bool file_changed_ = false;
     bool unreadable_ = false;
     int decodes_ = 0;
+    int copies_ = 0;
     std::shared_ptr<const decode::PicturePlanes> planes_;
 };
 

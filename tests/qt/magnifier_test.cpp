@@ -202,5 +202,55 @@ TEST_F(MagnifierWindowTest, WithTheLoupeOnAJpegsPlanesServeLoupesAnywhereWithout
     EXPECT_FALSE(area->planes());
 }
 
+// Zoomed past its own size, a JPEG's planes are held too (the magnifier off): the bands a scroll
+// moves into are copied from them, not decoded, with the pixels a decode gives. Back at the
+// fitted size they go.
+TEST_F(MagnifierWindowTest, AZoomedJpegCopiesTheBandsItScrollsIntoFromItsPlanes) {
+    // Large enough that the band read about the centre leaves out the corners.
+    source = distinct_pixels(4000, 3000);
+    const QString path = dir.filePath("pixels.jpg");
+    ASSERT_TRUE(source.save(path, "JPG", 95));
+    ASSERT_TRUE(loadimage(window->app(), path.toStdString()));
+    window->sync();
+    QApplication::processEvents();
+    std::vector<std::uint32_t> decoded(std::size_t(source.width()) * std::size_t(source.height()));
+    ASSERT_EQ(decode::stream_rows(path.toStdString(), {}, [&](int y, const std::uint32_t* row) {
+        std::copy(row, row + source.width(), &decoded[std::size_t(y) * std::size_t(source.width())]);
+    }), "");
+    App& app = window->app();
+    ASSERT_FALSE(app.MDIForm1.magnifier_checked);
+    while (app.form1.Picture1.width < to_twips(2.0 * source.width())) menu_item(window->menuBar(), "menu_view_zoom_in")->trigger();
+    QTest::qWait(300);  // the box settles
+    for (int i = 0; i < 500 && !area->planes(); ++i) QTest::qWait(10);
+    ASSERT_TRUE(area->planes());
+
+    // The far corner lies beyond the band read about the centre.
+    const int reads = area->zoom_band().decodes(), copies = area->zoom_band().copies();
+    QScrollArea* scroll = window->image_window()->scroll_area();
+    scroll->horizontalScrollBar()->setValue(scroll->horizontalScrollBar()->maximum());
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    QApplication::processEvents();
+    const QRect vis = area->visible_part();
+    QImage shot(vis.size(), QImage::Format_RGB32);
+    area->render(&shot, QPoint(), QRegion(vis));
+    EXPECT_EQ(area->zoom_band().decodes(), reads);
+    EXPECT_GT(area->zoom_band().copies(), copies);
+    const double kx = double(area->width()) / source.width(), ky = double(area->height()) / source.height();
+    int checked = 0;
+    for (int oy = int(vis.top() / ky) + 1; oy < int(vis.bottom() / ky) - 1; oy += 7)
+        for (int ox = int(vis.left() / kx) + 1; ox < int(vis.right() / kx) - 1; ox += 9) {
+            const QPoint box(int((ox + 0.5) * kx), int((oy + 0.5) * ky));
+            ASSERT_EQ(shot.pixel(box - vis.topLeft()) & 0xffffffu,
+                      decoded[std::size_t(oy) * std::size_t(source.width()) + std::size_t(ox)] & 0xffffffu)
+                << ox << "," << oy;
+            ++checked;
+        }
+    EXPECT_GT(checked, 20);
+
+    menu_item(window->menuBar(), "menu_view_fit")->trigger();
+    QApplication::processEvents();
+    EXPECT_FALSE(area->planes());
+}
+
 }  // namespace
 }  // namespace kurvex::qt
