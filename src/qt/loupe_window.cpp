@@ -57,9 +57,17 @@ void LoupeWindow::repaint() {
     ++paints_;
     const QRect all(QPoint(0, 0), size());
     backing_.beginPaint(all);
-    {
-        QPainter p(backing_.paintDevice());
-        area_->paint_loupe(p, *loupe_);
+    QPaintDevice* device = backing_.paintDevice();
+    auto* image = device->devType() == QInternal::Image ? static_cast<QImage*>(device) : nullptr;
+    if (image && image->depth() == 32 && image->devicePixelRatio() == 1 && image->width() >= kLoupeSide &&
+        image->height() >= kLoupeSide) {
+        area_->paint_loupe(*image, *loupe_);  // straight into what is put on the screen
+    } else {
+        // Another kind of surface, or one of more pixels than the loupe's (a high-density screen).
+        QImage square(kLoupeSide, kLoupeSide, QImage::Format_RGB32);
+        area_->paint_loupe(square, *loupe_);
+        QPainter p(device);
+        p.drawImage(all, square);
     }
     backing_.endPaint();
     backing_.flush(all);

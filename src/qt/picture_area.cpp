@@ -12,6 +12,7 @@
 #include <QPaintEvent>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "qt/convert.h"
 #include "qt/picture_decoder.h"
@@ -434,12 +435,16 @@ bool PictureArea::paint_zoomed(QPainter& p, const QRect& bounds) {
             if (zoom_band_.empty() || !zoom_band_.rect().contains(need)) return false;
         } else {
             // The visible part and, every side, as much again as the budget allows, at least
-            // 1024 own pixels: scroll steps copy from the band until they leave it.
+            // 1024 own pixels: scroll steps copy from the band until they leave it. A band copied
+            // from the planes costs a fraction of a decode, so it is read half as far ahead:
+            // scrolling on reads smaller bands more often, and no step waits as long.
             const QRect visible = visible_part();
             const QRect seen = QRectF(visible.x() * fx, visible.y() * fy, visible.width() * fx, visible.height() * fy)
                                    .toAlignedRect() |
                                need;
-            const int margin = std::max({1024, seen.width(), seen.height()});
+            const bool copied = planes_ && scale == 1.0;
+            const int margin = copied ? std::max({512, seen.width() / 2, seen.height() / 2})
+                                      : std::max({1024, seen.width(), seen.height()});
             if (!zoom_band_.cover(seen & picture, scale, margin)) {
                 band_failed(zoom_band_);
                 return false;
@@ -577,95 +582,113 @@ void PictureArea::leaveEvent(QEvent* e) {
     QWidget::leaveEvent(e);
 }
 
-void PictureArea::paint_loupe(QPainter& p, const Loupe& l) {
-    const QRectF square(0, 0, kLoupeSide, kLoupeSide);
-    // Painted on a device of the loupe's size, which clips what is drawn to the square.
-    p.fillRect(square, QColor(128, 128, 128));  // beyond the picture's edges
-    if (!l.source.empty() && !picture_.isNull()) {
+void PictureArea::paint_loupe(QImage& img, const Loupe& l) {
+    const QRect square(0, 0, kLoupeSide, kLoupeSide);
+    // Pixels are written straight into the image where that is plain (the picture's own pixels
+    // from the planes, the cross-hair and the frame): Qt's raster engine hands a fill or blit of
+    // more than 96 rows to its thread pool, which costs more than the loupe's whole drawing. A
+    // painter is made only for what needs one.
+    const auto fill = [&](QRect r, QRgb colour) {
+        r &= square;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            std::fill_n(reinterpret_cast<QRgb*>(img.scanLine(y)) + r.x(), r.width(), colour);
+    };
+    std::optional<QPainter> painter;
+    const auto p = [&]() -> QPainter& {
+        if (!painter) {
+            painter.emplace(&img);
+            painter->setRenderHint(QPainter::Antialiasing, false);
+        }
+        return *painter;
+    };
+    const QRgb grey = qRgb(128, 128, 128);  // beyond the picture's edges
+    if (l.source.empty() || picture_.isNull()) {
+        fill(square, grey);
+    } else {
         const QRect need(int(l.source.x), int(l.source.y), int(l.source.width), int(l.source.height));
         const QRectF target(l.own_to_loupe_x(double(need.x())), l.own_to_loupe_y(double(need.y())),
                             need.width() * kLoupeZoom, need.height() * kLoupeZoom);
-        // The own pixels: from the zoomed view's band when it holds them at their own size; else
-        // from the planes, when held (a few thousand pixels, whose colours were mostly made for
-        // an earlier loupe nearby); else from the loupe's band, read around the spot once and
-        // kept while the pointer stays in it; from the fitted copy, enlarged, only when the file
+        // The own pixels: from the planes, when held (a few thousand pixels, whose colours were
+        // mostly made for an earlier loupe nearby); else from the zoomed view's band when it holds
+        // them at their own size; else from the loupe's band, read around the spot once and kept
+        // while the pointer stays in it; from the fitted copy, enlarged, only when the file
         // cannot be read again.
-        if (zoom_band_.holds(need, 1.0)) {
-            zoom_band_.draw(p, target, QRectF(need));
-        } else if (loupe_tiles_ && QRect(QPoint(0, 0), own_size_).contains(need)) {
-            // Copied with each pixel repeated into a block of 4 x 4: a plain blit then draws it,
-            // much cheaper than a scaled draw. The image holds the most a loupe shows (the part
-            // shown is a pixel narrower when the spot lies on a pixel's edge).
+        if (loupe_tiles_ && QRect(QPoint(0, 0), own_size_).contains(need)) {
+            // Each own pixel repeated into a block of 4 x 4, then the rows that show copied in.
             constexpr int z = int(kLoupeZoom);
             const QSize enlarged = need.size() * z;
             if (loupe_pixels_.width() < enlarged.width() || loupe_pixels_.height() < enlarged.height())
                 loupe_pixels_ = QImage(enlarged.expandedTo(loupe_pixels_.size()), QImage::Format_RGB32);
             loupe_tiles_->copy(need.x(), need.y(), need.width(), need.height(),
                                reinterpret_cast<std::uint32_t*>(loupe_pixels_.bits()), loupe_pixels_.bytesPerLine() / 4, z);
-            p.drawImage(QPoint(int(std::lround(target.x())), int(std::lround(target.y()))), loupe_pixels_,
-                        QRect(QPoint(0, 0), enlarged));
-        } else if (loupe_band_.cover_from_lattice(need, 1.0, kLoupeBandStep)) {
-            loupe_band_.draw(p, target, QRectF(need));
+            const QPoint at(int(std::lround(target.x())), int(std::lround(target.y())));
+            const QRect shown = QRect(at, enlarged) & square;
+            if (shown != square) fill(square, grey);
+            for (int y = shown.top(); y <= shown.bottom(); ++y) {
+                const auto* from = reinterpret_cast<const QRgb*>(loupe_pixels_.constScanLine(y - at.y())) + (shown.x() - at.x());
+                std::copy(from, from + shown.width(), reinterpret_cast<QRgb*>(img.scanLine(y)) + shown.x());
+            }
         } else {
-            band_failed(loupe_band_);
-            const double kx = double(picture_.width()) / own_size_.width(),
-                         ky = double(picture_.height()) / own_size_.height();
-            p.drawImage(target, picture_, QRectF(need.x() * kx, need.y() * ky, need.width() * kx, need.height() * ky));
+            p().fillRect(square, grey);
+            if (zoom_band_.holds(need, 1.0)) {
+                zoom_band_.draw(p(), target, QRectF(need));
+            } else if (loupe_band_.cover_from_lattice(need, 1.0, kLoupeBandStep)) {
+                loupe_band_.draw(p(), target, QRectF(need));
+            } else {
+                band_failed(loupe_band_);
+                const double kx = double(picture_.width()) / own_size_.width(),
+                             ky = double(picture_.height()) / own_size_.height();
+                p().drawImage(target, picture_, QRectF(need.x() * kx, need.y() * ky, need.width() * kx, need.height() * ky));
+            }
         }
     }
     // The curve, the axes and the markers where they lie over those pixels; markers keep their
     // size on the screen.
-    p.setRenderHint(QPainter::Antialiasing, false);
     const auto at = [&](double x, double y) { return QPointF(l.to_loupe_x(x), l.to_loupe_y(y)); };
-    const QRectF near = square.adjusted(-kLoupeSide, -kLoupeSide, kLoupeSide, kLoupeSide);
-    const auto segment = [&](double x1, double y1, double x2, double y2) {
+    const QRectF near = QRectF(square).adjusted(-kLoupeSide, -kLoupeSide, kLoupeSide, kLoupeSide);
+    const auto segment = [&](QColor colour, double x1, double y1, double x2, double y2) {
         const QPointF a = at(x1, y1), b = at(x2, y2);
-        if (const auto part = clipped(a.x(), a.y(), b.x(), b.y(), near)) p.drawLine(*part);
+        if (const auto part = clipped(a.x(), a.y(), b.x(), b.y(), near)) {
+            p().setPen(QPen(colour, 1));
+            p().drawLine(*part);
+        }
     };
-    for (const Segment& s : shown_.drawing) {
-        p.setPen(QPen(to_qcolor(s.color), 1));
-        segment(s.x1, s.y1, s.x2, s.y2);
-    }
-    const auto shape = [&](const Shape& m) {
+    for (const Segment& s : shown_.drawing) segment(to_qcolor(s.color), s.x1, s.y1, s.x2, s.y2);
+    const auto shape = [&](const Shape& m, QPainter::CompositionMode mode) {
         if (!m.visible) return;
         const QPointF c = at(m.left + m.width / 2.0, m.top + m.height / 2.0);
         if (!near.contains(c)) return;
         const double w = to_px(m.width), h = to_px(m.height);
-        p.setPen(QPen(to_qcolor(m.border_color), 1));
-        p.setBrush(m.filled ? QBrush(to_qcolor(m.fill_color)) : Qt::NoBrush);
+        p().setCompositionMode(mode);
+        p().setPen(QPen(to_qcolor(m.border_color), 1));
+        p().setBrush(m.filled ? QBrush(to_qcolor(m.fill_color)) : Qt::NoBrush);
         const QRectF r(c.x() - w / 2 + 0.5, c.y() - h / 2 + 0.5, w - 1, h - 1);
         if (m.form == kCircle)
-            p.drawEllipse(r);
+            p().drawEllipse(r);
         else
-            p.drawRect(r);
+            p().drawRect(r);
+        p().setCompositionMode(QPainter::CompositionMode_SourceOver);
     };
-    for (const Shape& m : shown_.digitized) shape(m);
-    p.setCompositionMode(QPainter::RasterOp_SourceOrNotDestination);
-    for (const Shape& m : shown_.controls) shape(m);
-    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    for (const Shape& m : shown_.digitized) shape(m, QPainter::CompositionMode_SourceOver);
+    for (const Shape& m : shown_.controls) shape(m, QPainter::RasterOp_SourceOrNotDestination);
     for (const Line* line : {&shown_.line_x, &shown_.line_y, &shown_.line_d})
-        if (line->visible) {
-            p.setPen(QPen(to_qcolor(line->color), 1));
-            segment(line->X1, line->Y1, line->X2, line->Y2);
-        }
+        if (line->visible) segment(to_qcolor(line->color), line->X1, line->Y1, line->X2, line->Y2);
+    painter.reset();  // what it drew is in the image before the pixels below go over it
     // The cross-hair through the spot, open at the centre so that the pixel under it shows: a red
-    // line with a pale edge beside it, each arm filled as a rectangle one pixel wide (much
-    // cheaper than a pen's line).
+    // line with a pale edge beside it.
     constexpr int c = kLoupeSide / 2, gap = 6, arm = c - gap;
-    p.setCompositionMode(QPainter::CompositionMode_Source);
-    for (const auto& [colour, d] : {std::pair{QColor(255, 255, 255), 1}, std::pair{QColor(220, 0, 0), 0}}) {
-        p.fillRect(QRect(c + d, 0, 1, arm), colour);
-        p.fillRect(QRect(c + d, c + gap, 1, kLoupeSide - c - gap), colour);
-        p.fillRect(QRect(0, c + d, arm, 1), colour);
-        p.fillRect(QRect(c + gap, c + d, kLoupeSide - c - gap, 1), colour);
+    for (const auto& [colour, d] : {std::pair{qRgb(255, 255, 255), 1}, std::pair{qRgb(220, 0, 0), 0}}) {
+        fill(QRect(c + d, 0, 1, arm), colour);
+        fill(QRect(c + d, c + gap, 1, kLoupeSide - c - gap), colour);
+        fill(QRect(0, c + d, arm, 1), colour);
+        fill(QRect(c + gap, c + d, kLoupeSide - c - gap, 1), colour);
     }
     // The frame.
-    const QColor frame(40, 40, 40);
-    p.fillRect(QRect(0, 0, kLoupeSide, 1), frame);
-    p.fillRect(QRect(0, kLoupeSide - 1, kLoupeSide, 1), frame);
-    p.fillRect(QRect(0, 0, 1, kLoupeSide), frame);
-    p.fillRect(QRect(kLoupeSide - 1, 0, 1, kLoupeSide), frame);
-    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    const QRgb frame = qRgb(40, 40, 40);
+    fill(QRect(0, 0, kLoupeSide, 1), frame);
+    fill(QRect(0, kLoupeSide - 1, kLoupeSide, 1), frame);
+    fill(QRect(0, 0, 1, kLoupeSide), frame);
+    fill(QRect(kLoupeSide - 1, 0, 1, kLoupeSide), frame);
 }
 
 bool PictureArea::focusNextPrevChild(bool) { return false; }  // Tab belongs to the picture's handles

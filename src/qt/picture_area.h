@@ -44,8 +44,9 @@ public:
     std::optional<QColor> color_at_px(int x, int y);
 
     // The loupe's content, in loupe pixels: the picture's own pixels around the spot, the curve,
-    // the markers and the axes, and the cross-hair on the spot.
-    void paint_loupe(QPainter& p, const Loupe& loupe);
+    // the markers and the axes, and the cross-hair on the spot, into the top left kLoupeSide x
+    // kLoupeSide pixels of a 32-bit image (opaque pixels, so RGB32 or premultiplied ARGB32).
+    void paint_loupe(QImage& image, const Loupe& loupe);
     // Whether the box is larger than the part of it that can be seen: then only that part (and a
     // margin) is read from the file, at the scale shown.
     bool zoomed() const;
