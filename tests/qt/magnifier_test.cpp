@@ -48,6 +48,19 @@ protected:
         QApplication::sendEvent(area, &move);
         QApplication::processEvents();
     }
+    // Loads the source saved as a JPEG; its pixels as a decode of the file gives them, none when
+    // that failed.
+    std::vector<std::uint32_t> load_as_jpeg() {
+        const QString path = dir.filePath("pixels.jpg");
+        if (!source.save(path, "JPG", 95) || !loadimage(window->app(), path.toStdString())) return {};
+        window->sync();
+        QApplication::processEvents();
+        std::vector<std::uint32_t> decoded(std::size_t(source.width()) * std::size_t(source.height()));
+        const std::string error = decode::stream_rows(path.toStdString(), {}, [&](int y, const std::uint32_t* row) {
+            std::copy(row, row + source.width(), &decoded[std::size_t(y) * std::size_t(source.width())]);
+        });
+        return error.empty() ? decoded : std::vector<std::uint32_t>{};
+    }
     QImage source;
     PictureArea* area = nullptr;
 };
@@ -169,15 +182,8 @@ TEST_F(MagnifierWindowTest, ScrollStepsLeaveTheBarsAsAWholeRepaintDrawsThem) {
 // loupe anywhere on the picture is copied from them, with no decode, and shows the pixels a
 // decode of the file gives. The planes go when the loupe goes off.
 TEST_F(MagnifierWindowTest, WithTheLoupeOnAJpegsPlanesServeLoupesAnywhereWithoutADecode) {
-    const QString path = dir.filePath("pixels.jpg");
-    ASSERT_TRUE(source.save(path, "JPG", 95));
-    ASSERT_TRUE(loadimage(window->app(), path.toStdString()));
-    window->sync();
-    QApplication::processEvents();
-    std::vector<std::uint32_t> decoded(std::size_t(source.width()) * std::size_t(source.height()));
-    ASSERT_EQ(decode::stream_rows(path.toStdString(), {}, [&](int y, const std::uint32_t* row) {
-        std::copy(row, row + source.width(), &decoded[std::size_t(y) * std::size_t(source.width())]);
-    }), "");
+    const std::vector<std::uint32_t> decoded = load_as_jpeg();
+    ASSERT_FALSE(decoded.empty());
 
     QTest::keyClick(area, Qt::Key_M, Qt::ControlModifier);
     for (int i = 0; i < 500 && !area->planes(); ++i) QTest::qWait(10);
@@ -208,15 +214,8 @@ TEST_F(MagnifierWindowTest, WithTheLoupeOnAJpegsPlanesServeLoupesAnywhereWithout
 TEST_F(MagnifierWindowTest, AZoomedJpegCopiesTheBandsItScrollsIntoFromItsPlanes) {
     // Large enough that the band read about the centre leaves out the corners.
     source = distinct_pixels(4000, 3000);
-    const QString path = dir.filePath("pixels.jpg");
-    ASSERT_TRUE(source.save(path, "JPG", 95));
-    ASSERT_TRUE(loadimage(window->app(), path.toStdString()));
-    window->sync();
-    QApplication::processEvents();
-    std::vector<std::uint32_t> decoded(std::size_t(source.width()) * std::size_t(source.height()));
-    ASSERT_EQ(decode::stream_rows(path.toStdString(), {}, [&](int y, const std::uint32_t* row) {
-        std::copy(row, row + source.width(), &decoded[std::size_t(y) * std::size_t(source.width())]);
-    }), "");
+    const std::vector<std::uint32_t> decoded = load_as_jpeg();
+    ASSERT_FALSE(decoded.empty());
     App& app = window->app();
     ASSERT_FALSE(app.MDIForm1.magnifier_checked);
     while (app.form1.Picture1.width < to_twips(2.0 * source.width())) menu_item(window->menuBar(), "menu_view_zoom_in")->trigger();
