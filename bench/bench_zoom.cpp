@@ -4,10 +4,10 @@
 //    BM_FittedUpdate the same repaint through the event loop, the reference for a scroll step;
 //  - BM_ScrollStep400: zoomed to 4 times the picture's own pixels, one wheel step (three lines)
 //    and the repaint it causes: sweep:0 down and up again within the band read, sweep:1 down the
-//    whole picture and back to the top, the bands it moves into included: copied from the
-//    picture's planes (band_copies_per_step), which a view zoomed past the picture's own size
-//    holds once they are read (planes_ready_ms after the zoom), or else decoded
-//    (band_reads_per_step);
+//    whole picture and back to the top, what it moves into included: made from the picture's
+//    planes in tiles (tiles_made_per_step, 64 x 64 own pixels each), which a view zoomed past
+//    the picture's own size holds once they are read (planes_ready_ms after the zoom), or else
+//    decoded in bands (band_reads_per_step);
 //  - BM_PointerMove/magnifier:0 and :1: a pointer move over the fitted picture with no tool,
 //    without and with the loupe following it (BM_LoupeRepaint: the loupe's own paint); the
 //    loupe's colours are made from the picture's planes in tiles and kept, so moves back over an
@@ -159,7 +159,9 @@ void BM_ScrollStep400(benchmark::State& state) {
     const int step = bar->singleStep() * QApplication::wheelScrollLines();
     s.scroll->horizontalScrollBar()->setValue(s.scroll->horizontalScrollBar()->maximum() / 2);
     settle();
-    const int reads = s.area->zoom_band().decodes(), copies = s.area->zoom_band().copies();
+    const int reads = s.area->zoom_band().decodes();
+    const auto tiles = [&] { return s.area->tiles() ? double(s.area->tiles()->tiles_made()) : 0.0; };
+    const double made = tiles();
     const double planes_ms = s.planes_ms;
     const bool sweep = state.range(0) != 0;
     bar->setValue(bar->maximum() / 2);
@@ -178,7 +180,7 @@ void BM_ScrollStep400(benchmark::State& state) {
     state.counters["box_w"] = s.area->width();
     state.counters["step_px"] = step;
     state.counters["band_reads_per_step"] = double(s.area->zoom_band().decodes() - reads) / double(state.iterations());
-    state.counters["band_copies_per_step"] = double(s.area->zoom_band().copies() - copies) / double(state.iterations());
+    state.counters["tiles_made_per_step"] = (tiles() - made) / double(state.iterations());
     state.counters["planes_ready_ms"] = planes_ms;
     s.fit();
 }
@@ -194,7 +196,7 @@ void BM_PointerMove(benchmark::State& state) {
     s.move(QPointF(x, 450));
     const int reads = s.area->loupe_band().decodes();
     const int paints = s.w->image_window()->loupe()->paints();
-    const auto tiles = [&] { return s.area->loupe_tiles() ? double(s.area->loupe_tiles()->tiles_made()) : 0.0; };
+    const auto tiles = [&] { return s.area->tiles() ? double(s.area->tiles()->tiles_made()) : 0.0; };
     const double made = tiles();
     for (auto _ : state) {
         if (x + dx > 660 || x + dx < 400) dx = -dx;
@@ -220,7 +222,7 @@ void BM_FirstLoupe(benchmark::State& state) {
     // Each far spot more than a tile (64 own pixels, 17 box pixels) from every other.
     const auto far = [](std::size_t i) { return QPointF(60 + double(i * 173 % 1200), 60 + double(i * 97 % 850)); };
     s.move(cached ? near[0] : far(0));
-    const double made = s.area->loupe_tiles() ? double(s.area->loupe_tiles()->tiles_made()) : 0.0;
+    const double made = s.area->tiles() ? double(s.area->tiles()->tiles_made()) : 0.0;
     const int reads = s.area->loupe_band().decodes();
     const int paints = s.w->image_window()->loupe()->paints();
     std::size_t i = 0;
@@ -231,8 +233,8 @@ void BM_FirstLoupe(benchmark::State& state) {
     }
     state.counters["band_reads_per_loupe"] = double(s.area->loupe_band().decodes() - reads) / double(state.iterations());
     state.counters["planes_ready_ms"] = s.planes_ms;
-    if (s.area->loupe_tiles())
-        state.counters["tiles_made_per_loupe"] = (double(s.area->loupe_tiles()->tiles_made()) - made) / double(state.iterations());
+    if (s.area->tiles())
+        state.counters["tiles_made_per_loupe"] = (double(s.area->tiles()->tiles_made()) - made) / double(state.iterations());
     state.counters["planes_held"] = bool(s.area->planes());
     state.counters["paints_per_loupe"] = double(s.w->image_window()->loupe()->paints() - paints) / double(state.iterations());
     state.counters["loupe_shown"] = s.w->image_window()->loupe()->isVisible();

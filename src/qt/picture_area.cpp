@@ -124,13 +124,11 @@ void PictureArea::hold_planes(bool on) {
         read_planes_if_wanted();
     } else {
         drop_planes();
-        zoom_band_.set_planes(nullptr);
-        loupe_band_.set_planes(nullptr);
     }
 }
 
 void PictureArea::drop_planes() {
-    loupe_tiles_.reset();
+    tiles_.reset();
     planes_.reset();
     planes_tried_ = false;
 }
@@ -162,9 +160,11 @@ void PictureArea::planes_read(int generation, std::shared_ptr<decode::PicturePla
     }
     if (!planes || planes->width() != own_size_.width() || planes->height() != own_size_.height()) return;
     planes_ = std::move(planes);
-    loupe_tiles_ = std::make_unique<decode::RgbTiles>(planes_);
-    zoom_band_.set_planes(planes_);
-    loupe_band_.set_planes(planes_);
+    tiles_ = std::make_unique<decode::RgbTiles>(planes_);
+    // The own pixels now come from the tiles: the bands read meanwhile go, and only a zoom below
+    // the picture's own size reads one again.
+    zoom_band_.release();
+    loupe_band_.release();
 }
 
 void PictureArea::set_picture(const QImage& image, const QString& path, QSize own_size,
@@ -428,6 +428,19 @@ bool PictureArea::paint_zoomed(QPainter& p, const QRect& bounds) {
     const QRect picture(QPoint(0, 0), own_size_);
     const QRect need = source.toAlignedRect() & picture;
     if (need.isEmpty()) return false;
+    if (scale == 1.0 && tiles_) {
+        // At the picture's own pixels with its planes held: the part painted is put together from
+        // the colours kept in tiles (a scroll step's strip makes a few new ones at most), and
+        // drawn as a band would be.
+        QImage part(need.size(), QImage::Format_RGB32);
+        tiles_->copy(need.x(), need.y(), need.width(), need.height(), reinterpret_cast<std::uint32_t*>(part.bits()),
+                     part.bytesPerLine() / 4);
+        p.save();
+        p.setRenderHint(QPainter::SmoothPixmapTransform, settle_.isActive());
+        p.drawImage(QRectF(bounds), part, source.translated(-need.topLeft()));
+        p.restore();
+        return true;
+    }
     if (!zoom_band_.holds(need, scale)) {
         if (settle_.isActive()) {
             // While the zoom is still changing, a band read at another scale is stretched as it
@@ -435,16 +448,12 @@ bool PictureArea::paint_zoomed(QPainter& p, const QRect& bounds) {
             if (zoom_band_.empty() || !zoom_band_.rect().contains(need)) return false;
         } else {
             // The visible part and, every side, as much again as the budget allows, at least
-            // 1024 own pixels: scroll steps copy from the band until they leave it. A band copied
-            // from the planes costs a fraction of a decode, so it is read half as far ahead:
-            // scrolling on reads smaller bands more often, and no step waits as long.
+            // 1024 own pixels: scroll steps copy from the band until they leave it.
             const QRect visible = visible_part();
             const QRect seen = QRectF(visible.x() * fx, visible.y() * fy, visible.width() * fx, visible.height() * fy)
                                    .toAlignedRect() |
                                need;
-            const bool copied = planes_ && scale == 1.0;
-            const int margin = copied ? std::max({512, seen.width() / 2, seen.height() / 2})
-                                      : std::max({1024, seen.width(), seen.height()});
+            const int margin = std::max({1024, seen.width(), seen.height()});
             if (!zoom_band_.cover(seen & picture, scale, margin)) {
                 band_failed(zoom_band_);
                 return false;
@@ -613,13 +622,13 @@ void PictureArea::paint_loupe(QImage& img, const Loupe& l) {
         // them at their own size; else from the loupe's band, read around the spot once and kept
         // while the pointer stays in it; from the fitted copy, enlarged, only when the file
         // cannot be read again.
-        if (loupe_tiles_ && QRect(QPoint(0, 0), own_size_).contains(need)) {
+        if (tiles_ && QRect(QPoint(0, 0), own_size_).contains(need)) {
             // Each own pixel repeated into a block of 4 x 4, then the rows that show copied in.
             constexpr int z = int(kLoupeZoom);
             const QSize enlarged = need.size() * z;
             if (loupe_pixels_.width() < enlarged.width() || loupe_pixels_.height() < enlarged.height())
                 loupe_pixels_ = QImage(enlarged.expandedTo(loupe_pixels_.size()), QImage::Format_RGB32);
-            loupe_tiles_->copy(need.x(), need.y(), need.width(), need.height(),
+            tiles_->copy(need.x(), need.y(), need.width(), need.height(),
                                reinterpret_cast<std::uint32_t*>(loupe_pixels_.bits()), loupe_pixels_.bytesPerLine() / 4, z);
             const QPoint at(int(std::lround(target.x())), int(std::lround(target.y())));
             const QRect shown = QRect(at, enlarged) & square;

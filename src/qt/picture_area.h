@@ -64,7 +64,7 @@ public:
     // copied rather than decoded. They are let go when neither is the case any more.
     void hold_planes(bool on);
     const std::shared_ptr<const decode::PicturePlanes>& planes() const { return planes_; }
-    const decode::RgbTiles* loupe_tiles() const { return loupe_tiles_.get(); }
+    const decode::RgbTiles* tiles() const { return tiles_.get(); }
 
     // Called for every pointer and key event, with positions in twips.
     std::function<void(int button, int shift, float x, float y)> on_press, on_move, on_release;
@@ -139,9 +139,10 @@ private:
     void planes_read(int generation, std::shared_ptr<decode::PicturePlanes> planes);
     std::shared_ptr<const decode::PicturePlanes> planes_;
     void drop_planes();
-    // The loupe's colours, made from the planes once for each tile and kept for the tiles used
-    // last (4 MB at most): moving about an area copies colours already made.
-    std::unique_ptr<decode::RgbTiles> loupe_tiles_;
+    // The picture's colours, made from the planes once for each tile and kept for the tiles used
+    // last (4 MB at most): the loupe moving about an area, and a view zoomed past the picture's
+    // own size scrolling about, copy colours already made.
+    std::unique_ptr<decode::RgbTiles> tiles_;
     bool want_planes_ = false;
     bool planes_tried_ = false;  // for this picture: none are read again after a read gave none
     int planes_generation_ = 0;  // counts pictures, so that a late read of an old one is dropped

@@ -47,8 +47,11 @@ void PictureBand::set_source(const QString& path, QSize own_size, const decode::
 }
 
 void PictureBand::clear() {
-    planes_.reset();
     path_.clear();
+    release();
+}
+
+void PictureBand::release() {
     image_ = QImage();
     rect_ = {};
     scale_ = 0;
@@ -99,16 +102,6 @@ bool PictureBand::read(const QRect& want, double scale) {
     image_ = QImage();
     QImage band = band_image(target);
     if (band.isNull()) return false;
-    if (planes_ && target == want.size() && planes_->width() == own_.width() && planes_->height() == own_.height()) {
-        planes_->copy(want.x(), want.y(), want.width(), want.height(), reinterpret_cast<std::uint32_t*>(band.bits()),
-                      band.bytesPerLine() / 4);
-        band.reinterpretAsFormat(QImage::Format_RGB32);
-        image_ = std::move(band);
-        rect_ = want;
-        scale_ = scale;
-        ++copies_;
-        return true;
-    }
     const std::string error =
         decode::decode(file, {want.x(), want.y(), want.width(), want.height()}, {target.width(), target.height()},
                        reinterpret_cast<std::uint32_t*>(band.bits()), band.bytesPerLine() / 4);

@@ -6,7 +6,6 @@
 #include <QImage>
 #include <QRect>
 #include <QString>
-#include <memory>
 
 #include "decode/picture.h"
 
@@ -23,10 +22,8 @@ public:
     // picture made from a PDF page, a format only Qt reads) gives no bands.
     void set_source(const QString& path, QSize own_size, const decode::FileIdentity& identity);
     void clear();
-    // The picture's own planes, when held: bands at its own pixels are copied from them rather
-    // than decoded, which takes a millisecond wherever they lie. Null: decode them.
-    void set_planes(std::shared_ptr<const decode::PicturePlanes> planes) { planes_ = std::move(planes); }
-    bool has_planes() const { return bool(planes_); }
+    // Gives back the band's pixels; the next that is needed is read again.
+    void release();
 
     // Whether the band holds the own pixels `need` at `scale` (band pixels per own pixel, at most
     // 1). Otherwise decodes a band at that scale around `need`, grown by `margin` own pixels on
@@ -50,7 +47,6 @@ public:
     const QImage& image() const { return image_; }
     bool file_changed() const { return file_changed_; }
     int decodes() const { return decodes_; }  // how many bands were read so far
-    int copies() const { return copies_; }    // how many were copied from planes instead
 
 private:
     bool read(const QRect& want, double scale);
@@ -63,8 +59,6 @@ private:
     bool file_changed_ = false;
     bool unreadable_ = false;
     int decodes_ = 0;
-    int copies_ = 0;
-    std::shared_ptr<const decode::PicturePlanes> planes_;
 };
 
 }  // namespace kurvex::qt

@@ -208,11 +208,11 @@ TEST_F(MagnifierWindowTest, WithTheLoupeOnAJpegsPlanesServeLoupesAnywhereWithout
     EXPECT_FALSE(area->planes());
 }
 
-// Zoomed past its own size, a JPEG's planes are held too (the magnifier off): the bands a scroll
-// moves into are copied from them, not decoded, with the pixels a decode gives. Back at the
-// fitted size they go.
-TEST_F(MagnifierWindowTest, AZoomedJpegCopiesTheBandsItScrollsIntoFromItsPlanes) {
-    // Large enough that the band read about the centre leaves out the corners.
+// Zoomed past its own size, a JPEG's planes are held too (the magnifier off): what a scroll
+// uncovers is made from them, not decoded, with the pixels a decode gives. Back at the fitted
+// size they go.
+TEST_F(MagnifierWindowTest, AZoomedJpegShowsWhatAScrollUncoversFromItsPlanes) {
+    // Large enough that a band read about the centre would leave out the corners.
     source = distinct_pixels(4000, 3000);
     const std::vector<std::uint32_t> decoded = load_as_jpeg();
     ASSERT_FALSE(decoded.empty());
@@ -223,8 +223,9 @@ TEST_F(MagnifierWindowTest, AZoomedJpegCopiesTheBandsItScrollsIntoFromItsPlanes)
     for (int i = 0; i < 500 && !area->planes(); ++i) QTest::qWait(10);
     ASSERT_TRUE(area->planes());
 
-    // The far corner lies beyond the band read about the centre.
-    const int reads = area->zoom_band().decodes(), copies = area->zoom_band().copies();
+    ASSERT_TRUE(area->tiles());
+    const int reads = area->zoom_band().decodes();
+    const std::size_t made = area->tiles()->tiles_made();
     QScrollArea* scroll = window->image_window()->scroll_area();
     scroll->horizontalScrollBar()->setValue(scroll->horizontalScrollBar()->maximum());
     scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
@@ -233,7 +234,7 @@ TEST_F(MagnifierWindowTest, AZoomedJpegCopiesTheBandsItScrollsIntoFromItsPlanes)
     QImage shot(vis.size(), QImage::Format_RGB32);
     area->render(&shot, QPoint(), QRegion(vis));
     EXPECT_EQ(area->zoom_band().decodes(), reads);
-    EXPECT_GT(area->zoom_band().copies(), copies);
+    EXPECT_GT(area->tiles()->tiles_made(), made);
     const double kx = double(area->width()) / source.width(), ky = double(area->height()) / source.height();
     int checked = 0;
     for (int oy = int(vis.top() / ky) + 1; oy < int(vis.bottom() / ky) - 1; oy += 7)
