@@ -346,10 +346,7 @@ void PictureArea::sync(QPoint offset) {
     }
     Overlay now = snapshot();
     if (!(now == shown_)) {
-        // The loupe draws all but the pointer's own marker.
-        if (!(now.line_x == shown_.line_x && now.line_y == shown_.line_y && now.line_d == shown_.line_d &&
-              now.controls == shown_.controls && now.digitized == shown_.digitized && now.drawing == shown_.drawing))
-            ++overlay_changes_;
+        if (!now.same_in_loupe(shown_)) ++overlay_changes_;
         const QRect dirty = dirty_rect(shown_, now);
         shown_ = std::move(now);
         if (!dirty.isEmpty()) update(dirty);
@@ -629,7 +626,7 @@ void PictureArea::paint_loupe(QImage& img, const Loupe& l) {
             if (loupe_pixels_.width() < enlarged.width() || loupe_pixels_.height() < enlarged.height())
                 loupe_pixels_ = QImage(enlarged.expandedTo(loupe_pixels_.size()), QImage::Format_RGB32);
             tiles_->copy(need.x(), need.y(), need.width(), need.height(),
-                               reinterpret_cast<std::uint32_t*>(loupe_pixels_.bits()), loupe_pixels_.bytesPerLine() / 4, z);
+                         reinterpret_cast<std::uint32_t*>(loupe_pixels_.bits()), loupe_pixels_.bytesPerLine() / 4, z);
             const QPoint at(int(std::lround(target.x())), int(std::lround(target.y())));
             const QRect shown = QRect(at, enlarged) & square;
             if (shown != square) fill(square, grey);

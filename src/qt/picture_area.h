@@ -50,18 +50,19 @@ public:
     // Whether the box is larger than the part of it that can be seen: then only that part (and a
     // margin) is read from the file, at the scale shown.
     bool zoomed() const;
-    // Zoomed to the picture's own pixels or beyond: bands are read at their own size.
+    // Zoomed to the picture's own pixels or beyond: the view shows each own pixel as a block.
     bool zoomed_past_own_size() const;
     // The part of the box that can be seen in the image window, in the box's pixels.
     QRect visible_part() const;
-    // Counts the changes of the markers, lines and curve drawn over the picture.
+    // Counts the changes of the markers, lines and curve drawn over the picture (the pointer's own
+    // marker aside, which the loupe does not show).
     int overlay_changes() const { return overlay_changes_; }
     const PictureBand& zoom_band() const { return zoom_band_; }
     const PictureBand& loupe_band() const { return loupe_band_; }
     // While the loupe is on, or the view zoomed past the picture's own size, a JPEG's own planes
     // are held (read once, in the background, about as long as a decode), so that the loupe is
-    // ready at once wherever the pointer goes, and the bands a zoomed view scrolls into are
-    // copied rather than decoded. They are let go when neither is the case any more.
+    // ready at once wherever the pointer goes, and what a zoomed view scrolls into is made from
+    // them (in tiles) rather than decoded. They are let go when neither is the case any more.
     void hold_planes(bool on);
     const std::shared_ptr<const decode::PicturePlanes>& planes() const { return planes_; }
     const decode::RgbTiles* tiles() const { return tiles_.get(); }
@@ -95,6 +96,11 @@ private:
         std::array<Shape, 102> digitized;
         std::vector<Segment> drawing;
         bool operator==(const Overlay&) const = default;
+        // The same but for the pointer's own marker: what the loupe draws.
+        bool same_in_loupe(const Overlay& o) const {
+            return line_x == o.line_x && line_y == o.line_y && line_d == o.line_d && controls == o.controls &&
+                   digitized == o.digitized && drawing == o.drawing;
+        }
     };
     Overlay snapshot() const;
     QRect dirty_rect(const Overlay& a, const Overlay& b) const;
@@ -131,7 +137,7 @@ private:
     PictureBand zoom_band_, loupe_band_;
     // The loupe's bands are squares of twice this many own pixels a side (16 MB in 32 bits).
     static constexpr int kLoupeBandStep = 1024;
-    QImage loupe_pixels_;  // the loupe's own pixels, copied from the planes, enlarged
+    QImage loupe_pixels_;  // the loupe's own pixels from the tiles, enlarged
     // At most this much for the planes: 6000 x 4500 pixels at the usual 4:2:0 take 40 MB, and
     // a zoomed view's band (32 MB) beside them stays within 100 MB. Larger pictures decode bands.
     static constexpr std::size_t kMaxPlanesBytes = std::size_t(64) << 20;
