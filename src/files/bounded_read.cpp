@@ -8,33 +8,21 @@
 #include <cerrno>
 #include <system_error>
 
+#include "files/file_kind.h"
+
 namespace kurvex {
 
 namespace {
-std::string system_reason(int err) { return std::generic_category().message(err); }
+std::string system_reason(int err) { return "it cannot be read: " + std::generic_category().message(err); }
 }  // namespace
 
 BoundedRead read_file_bounded(const std::string& path, std::size_t limit) {
     BoundedRead r;
-    // O_NONBLOCK keeps the open of a pipe from waiting for a writer; a regular file ignores it.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        r.error = system_reason(errno);
-        return r;
-    }
+    const int fd = open_regular_file(path, r.error);
+    if (fd < 0) return r;
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
         r.error = system_reason(errno);
-        ::close(fd);
-        return r;
-    }
-    if (S_ISDIR(st.st_mode)) {
-        r.error = "it is a folder";
-        ::close(fd);
-        return r;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        r.error = "it is not a regular file";
         ::close(fd);
         return r;
     }

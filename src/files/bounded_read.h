@@ -7,6 +7,7 @@ namespace kurvex {
 
 struct BoundedRead {
     bool ok = false;         // false: the file could not be opened or read; `error` says why
+                             // ("it does not exist", "it is a pipe (FIFO), not a regular file")
     std::string bytes;       // at most `limit` bytes from the start of the file
     bool truncated = false;  // the file holds more than `limit` bytes
     std::string error;

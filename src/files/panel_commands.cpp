@@ -110,12 +110,22 @@ std::string spline_export_text(const App& app) {
 
 bool save_file_or_report(App& app, const std::string& path, std::string_view bytes, const std::string& title) {
     std::string error;
-    if (write_file_atomically(path, bytes, error)) return true;
+    OldFile old_file = OldFile::Untouched;
+    if (write_file_atomically(path, bytes, error, &old_file)) return true;
     // The full path, so that a fixed name such as "digitize.txt" says which folder was meant.
     std::error_code ec;
     const std::filesystem::path full = std::filesystem::absolute(path, ec);
-    app.platform.message_box("The file \"" + (ec ? path : full.lexically_normal().string()) + "\" could not be written (" + error +
-                                 "). Nothing was saved; a file already there is unchanged.",
+    // Said as it is: a file written in place and put back was touched, one that could not be put
+    // back is damaged.
+    const char* outcome = "Nothing was saved; a file already there is unchanged.";
+    if (old_file == OldFile::PutBack)
+        outcome = "Nothing was saved. No new file could be made in its folder, so the file there was written "
+                  "in place; when that failed, its old contents were put back and checked.";
+    else if (old_file == OldFile::Damaged)
+        outcome = "Nothing was saved, and the file there is damaged: no new file could be made in its folder, "
+                  "so it was written in place, and when that failed its old contents could not be put back.";
+    app.platform.message_box("The file \"" + (ec ? path : full.lexically_normal().string()) + "\" could not be written (" +
+                                 error + "). " + outcome,
                              title);
     return false;
 }

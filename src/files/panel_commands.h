@@ -21,7 +21,7 @@ std::string digitize_export_text(const App& app);
 std::string spline_export_text(const App& app);
 
 // Writes a user file through write_file_atomically. On failure a message box with `title` names
-// the file and the reason, and the result is false.
+// the file and the reason and says what became of a file already there, and the result is false.
 bool save_file_or_report(App& app, const std::string& path, std::string_view bytes, const std::string& title);
 
 }  // namespace kurvex

@@ -12,6 +12,13 @@
 #include <iterator>
 #include <string>
 
+#include <sched.h>
+#include <sys/mount.h>
+
+#include "support/child_process.h"
+#include "support/special_files.h"
+#include "support/work_dir.h"
+
 namespace kurvex {
 namespace {
 
@@ -147,6 +154,103 @@ TEST_F(AtomicFileTest, AFolderClosedToNewFilesGetsTheFileWrittenInPlace) {
     EXPECT_EQ(read(target), "short");
     EXPECT_EQ(read(link), "short");
     EXPECT_EQ(entries(), 2u);
+}
+
+// A folder, a pipe, a socket or a device named as the target, directly or through a link, is
+// refused and stays what it was: a rename would put a plain file in its place. So is a link that
+// leads nowhere, which a rename would replace by a file.
+TEST_F(AtomicFileTest, AnythingButARegularFileIsRefusedAndLeftAsItWas) {
+    const testing::SpecialFiles special(dir);
+    fs::create_symlink(dir / "nowhere", dir / "dangling");
+    fs::create_symlink(dir / "loop", dir / "loop");
+    const auto types = special.types();
+    const std::size_t before = entries();
+    for (const auto& [name, kind] : special.kinds()) {
+        SCOPED_TRACE(name);
+        std::string error;
+        OldFile old = OldFile::Damaged;
+        EXPECT_FALSE(write_file_atomically(name, kBytes, error, &old));
+        EXPECT_EQ(error, "it is a " + std::string(kind == "pipe" ? "pipe (FIFO)" : kind) + ", not a regular file");
+        EXPECT_EQ(old, OldFile::Untouched);
+    }
+    const struct {
+        const char* name;
+        const char* error;
+    } links[] = {{"dangling", "it is a symbolic link to a file that does not exist"},
+                 {"loop", "it is a symbolic link in a loop"}};
+    for (const auto& l : links) {
+        std::string error;
+        EXPECT_FALSE(write_file_atomically((dir / l.name).string(), kBytes, error));
+        EXPECT_EQ(error, l.error);
+        EXPECT_TRUE(fs::is_symlink(dir / l.name));
+    }
+    EXPECT_FALSE(fs::exists(dir / "nowhere"));
+    EXPECT_EQ(special.types(), types);
+    EXPECT_EQ(entries(), before);
+}
+
+// In a folder closed to new files the target is written in place; when that write fails part
+// way (the file-size limit stands in for a full disk) the old bytes are put back, read back, and
+// the caller is told so. Root may add files anywhere, so the child drops to nobody.
+TEST_F(AtomicFileTest, AFailedWriteInPlacePutsTheOldBytesBack) {
+    const fs::path target = dir / "spline.txt";
+    put(target, kBytes);
+    ::chmod(target.c_str(), 0666);
+    ::chmod(dir.c_str(), 0755);
+    const std::string failure = testing::in_child([&]() -> std::string {
+        if (!testing::drop_root()) return "cannot drop root";
+        if (::geteuid() != 0) ::chmod(dir.c_str(), 0555);
+        std::string error;
+        OldFile old = OldFile::Untouched;
+        bool written = false;
+        {
+            testing::FileSizeLimit full_disk(100);
+            written = write_file_atomically(target.string(), std::string(1000, 'y'), error, &old);
+        }
+        if (written) return "the write succeeded";
+        if (old != OldFile::PutBack) return "the old file is not said to be put back: " + error;
+        if (error.rfind("cannot write", 0) != 0) return "wrong reason: " + error;
+        return {};
+    });
+    ::chmod(dir.c_str(), 0755);
+    EXPECT_EQ(failure, "");
+    EXPECT_EQ(read(target), kBytes);
+    EXPECT_EQ(entries(), 1u);
+}
+
+// A file system with neither free inodes nor free space: no temporary file can be made, and the
+// new contents cannot fit, so the write is refused before a byte of the old file changes; what
+// fits in the room the old file had is written in place. Needs a small file system of the
+// child's own (root).
+TEST_F(AtomicFileTest, AFullFileSystemWithoutInodesRefusesBeforeTouchingTheFile) {
+    const fs::path mount = dir / "small";
+    fs::create_directory(mount);
+    const std::string failure = testing::in_child([&]() -> std::string {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", mount.c_str(), "tmpfs", 0, "size=64k,nr_inodes=3") != 0)
+            return "skip: no file system of the test's own can be mounted here";
+        const fs::path target = mount / "digitize.txt";
+        const std::string old(3000, 'o');
+        put(target, old);
+        {
+            std::ofstream filler(mount / "filler", std::ios::binary);
+            const std::string block(4096, 'f');
+            for (int i = 0; i < 64 && filler; ++i) filler << block << std::flush;
+        }
+        if (std::ofstream(mount / "third")) return "the file system still takes new files";
+        std::string error;
+        OldFile fate = OldFile::Damaged;
+        if (write_file_atomically(target.string(), std::string(100000, 'n'), error, &fate))
+            return "the write succeeded on a full disk";
+        if (fate != OldFile::Untouched) return "the old file was touched: " + error;
+        if (error != "cannot write: No space left on device") return "wrong reason: " + error;
+        if (read(target) != old) return "the old bytes changed";
+        if (!write_file_atomically(target.string(), "fits", error)) return "what fits was refused: " + error;
+        if (read(target) != "fits") return "what fits was not written";
+        return {};
+    });
+    if (failure.rfind("skip:", 0) == 0) GTEST_SKIP() << failure;
+    EXPECT_EQ(failure, "");
 }
 
 }  // namespace

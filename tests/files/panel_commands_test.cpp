@@ -1,12 +1,14 @@
 #include "files/panel_commands.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
 #include <string>
 #include <vector>
 
+#include "support/child_process.h"
 #include "support/work_dir.h"
 #include "workspace/cursor.h"
 #include "workspace/pointer_tools.h"
@@ -230,6 +232,32 @@ TEST_F(PanelCommandsTest, FailedExportKeepsTheOldFileAndSaysWhichFile) {
         EXPECT_NE(platform.messages[0].text.find((std::filesystem::current_path() / c.file).string() + "\""), std::string::npos);
         EXPECT_NE(platform.messages[0].text.find("cannot write"), std::string::npos) << platform.messages[0].text;
     }
+}
+
+// A folder closed to new files has the export written in place; when that fails, the message says
+// that the old file was written over and put back, not that it was never touched.
+TEST_F(PanelCommandsTest, AFailedSaveInPlaceSaysTheOldFileWasPutBack) {
+    write_file("digitize.txt", "old");
+    ::chmod("digitize.txt", 0666);
+    ::chmod(dir.c_str(), 0755);
+    const std::string failure = testing::in_child([&]() -> std::string {
+        if (!testing::drop_root()) return "cannot drop root";
+        if (::geteuid() != 0) ::chmod(dir.c_str(), 0555);
+        {
+            testing::FileSizeLimit full_disk(8);
+            Command2_Click(app, 2);
+        }
+        if (platform.messages.size() != 1) return "not one message";
+        const std::string& text = platform.messages[0].text;
+        if (text.find("could not be written (cannot write: File too large)") == std::string::npos ||
+            text.find("its old contents were put back and checked") == std::string::npos ||
+            text.find("unchanged") != std::string::npos)
+            return text;
+        return {};
+    });
+    ::chmod(dir.c_str(), 0700);
+    EXPECT_EQ(failure, "");
+    EXPECT_EQ(read_file("digitize.txt"), "old");
 }
 
 }  // namespace
