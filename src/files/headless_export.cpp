@@ -1,11 +1,10 @@
 #include "files/headless_export.h"
 
-#include <filesystem>
-#include <fstream>
 #include <ostream>
 #include <vector>
 
 #include "curves/curve_settings.h"
+#include "files/file_kind.h"
 #include "files/panel_commands.h"
 #include "files/project_file.h"
 #include "state/startup.h"
@@ -27,8 +26,8 @@ public:
     std::optional<Color> choose_color(Color) override { return std::nullopt; }
     PictureInfo load_picture(const std::string& path) override {
         // Only whether the file can be read is checked, so that a project whose picture has gone
-        // gets the same warning as in the window.
-        if (!std::ifstream(path, std::ios::binary)) return {false, 0, 0, "the file cannot be read"};
+        // gets the same warning as in the window. Never opened: a pipe there would wait for ever.
+        if (const auto why = why_not_a_readable_file(path)) return {false, 0, 0, *why};
         return {true, kNominalWidth, kNominalHeight, {}};
     }
     void clear_picture() override {}
@@ -44,12 +43,17 @@ private:
 
 int run_headless_export(const ExportJob& job, std::ostream& err) {
     // An export named after the project itself would replace it: most likely a slip of the hand.
+    // So would two exports to one file under two names ("x.txt", "./x.txt", a link): the second
+    // would silently take the place of the first.
     for (const auto& out : {job.digitize, job.spline}) {
-        std::error_code ec;
-        if (out && std::filesystem::equivalent(*out, job.project, ec)) {
+        if (out && same_file(*out, job.project)) {
             err << "kurvex: the export \"" << *out << "\" would replace the project itself\n";
             return 1;
         }
+    }
+    if (job.digitize && job.spline && same_file(*job.digitize, *job.spline)) {
+        err << "kurvex: the exports \"" << *job.digitize << "\" and \"" << *job.spline << "\" are the same file\n";
+        return 1;
     }
     HeadlessPlatform platform;
     App app(platform);

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "files/atomic_file.h"
+#include "files/file_kind.h"
 #include "files/new_file.h"
 #include "ui/open_file.h"
 
@@ -28,6 +29,11 @@ bool load_pdf_page(App& app, PdfPort& port, const std::optional<std::string>& gi
         request.default_ext = ".pdf";
         pdf = app.platform.open_file_dialog(request);
         if (!pdf) return false;
+    }
+    // A pipe or a device named as the PDF would hold the PDF library's open or read for ever.
+    if (const auto why = why_not_a_readable_file(*pdf)) {
+        app.platform.message_box("The PDF \"" + *pdf + "\" cannot be read: " + *why + ".", kPdfTitle);
+        return false;
     }
     std::string error;
     const std::optional<int> pages = port.page_count(*pdf, error);

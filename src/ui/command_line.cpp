@@ -4,6 +4,7 @@
 #include <cctype>
 #include <ostream>
 
+#include "files/file_kind.h"
 #include "files/headless_export.h"
 
 #ifndef KURVEX_VERSION
@@ -147,6 +148,15 @@ std::optional<int> run_without_window(const CommandLine& command, std::ostream& 
             err << "kurvex: " << command.error << "\nTry \"kurvex --help\" for more information.\n";
             return 2;
         case CommandAction::Export: {
+            // Two names of one file ("x.txt" and "./x.txt", a link, a hard link) are as wrong as
+            // the same name twice: the second export would take the first one's place.
+            if (command.export_digitize && command.export_spline &&
+                same_file(*command.export_digitize, *command.export_spline)) {
+                CommandLine wrong;
+                wrong.action = CommandAction::Error;
+                wrong.error = "the two exports cannot go to the same file";
+                return run_without_window(wrong, out, err);
+            }
             ExportJob job;
             job.project = command.file;
             job.digitize = command.export_digitize;

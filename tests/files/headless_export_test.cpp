@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <sstream>
 
 #include "curves/curve_settings.h"
@@ -9,7 +11,9 @@
 #include "files/project_file.h"
 #include "state/startup.h"
 #include "state/transform.h"
+#include "support/special_files.h"
 #include "support/work_dir.h"
+#include "ui/command_line.h"
 #include "workspace/pointer_tools.h"
 #include "workspace/tool_choice.h"
 
@@ -130,6 +134,61 @@ TEST_F(HeadlessExportTest, AnExportThatCannotBeWrittenFails) {
     EXPECT_EQ(run_headless_export({"p.dig", std::nullopt, "./p.dig", CubicSpline}, err), 1);
     EXPECT_EQ(err.str(), "kurvex: the export \"./p.dig\" would replace the project itself\n");
     EXPECT_EQ(testing::read_file(dir / "p.dig"), project);
+}
+
+// Special files named as exports stay what they are, and the export fails naming them.
+TEST_F(HeadlessExportTest, SpecialFilesNamedAsExportsAreRefusedUntouched) {
+    make_project("p.dig", 2, 3, false, "");
+    const testing::SpecialFiles special(dir);
+    const auto types = special.types();
+    for (const auto& [name, kind] : special.kinds()) {
+        SCOPED_TRACE(name);
+        std::ostringstream err;
+        EXPECT_EQ(run_headless_export({"p.dig", name, "s.txt", CubicSpline}, err), 1);
+        EXPECT_NE(err.str().find("\"" + name + "\" could not be written (it is a " + kind), std::string::npos)
+            << err.str();
+    }
+    EXPECT_EQ(special.types(), types);
+}
+
+// One file under two names would have the spline export silently take the digitize export's place.
+TEST_F(HeadlessExportTest, TwoNamesOfOneFileAreRefused) {
+    make_project("p.dig", 2, 3, false, "");
+    write_file(dir / "x.txt", "old");
+    std::filesystem::create_hard_link(dir / "x.txt", dir / "hard.txt");
+    std::filesystem::create_symlink("x.txt", dir / "soft.txt");
+    for (const char* second : {"./x.txt", "hard.txt", "soft.txt", "sub/../x.txt"}) {
+        SCOPED_TRACE(second);
+        std::ostringstream out, err;
+        EXPECT_EQ(run_without_window(
+                      parse_command_line({"--export-digitize", "x.txt", "--export-spline", second, "p.dig"}), out, err),
+                  2);
+        EXPECT_EQ(err.str(),
+                  "kurvex: the two exports cannot go to the same file\nTry \"kurvex --help\" for more information.\n");
+        err.str("");
+        EXPECT_EQ(run_headless_export({"p.dig", "x.txt", second, CubicSpline}, err), 1);
+        EXPECT_NE(err.str().find("are the same file"), std::string::npos) << err.str();
+    }
+    EXPECT_EQ(read_file(dir / "x.txt"), "old");
+    // Two names of files still to be made are told apart by their paths alone.
+    std::ostringstream out, err;
+    EXPECT_EQ(run_without_window(
+                  parse_command_line({"--export-digitize", "new.txt", "--export-spline", "./new.txt", "p.dig"}), out, err),
+              2);
+    EXPECT_FALSE(std::filesystem::exists(dir / "new.txt"));
+}
+
+// A project whose picture is a pipe: the export warns as for a missing picture and ends, where an
+// open of the pipe would wait for a writer for ever.
+TEST_F(HeadlessExportTest, APictureThatIsAPipeIsWarnedAboutWithoutWaiting) {
+    ASSERT_EQ(::mkfifo("chart.png", 0666), 0);
+    make_project("p.dig", 2, 3, false, "chart.png");
+    std::ostringstream err;
+    EXPECT_EQ(run_headless_export({"p.dig", "d.txt", std::nullopt, CubicSpline}, err), 0);
+    EXPECT_NE(err.str().find("warning: The picture \"chart.png\" could not be loaded: it is a pipe (FIFO)"),
+              std::string::npos)
+        << err.str();
+    EXPECT_TRUE(std::filesystem::exists(dir / "d.txt"));
 }
 
 }  // namespace
