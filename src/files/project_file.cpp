@@ -35,6 +35,14 @@ constexpr int kMaxSlots = digitized_capacity + 1;
 // Positions are whole twips within 32 bits; the lines and control points, which the program holds
 // as floats, stay within the same range so that every conversion to pixels is defined.
 constexpr double kMaxPosition = 2147483647.0;
+// The program holds positions as floats and writes them with 7 significant digits, so a position
+// read as 2147483647 would be saved as 2.147484E+09, past what a project can hold, and a project
+// that opened could not be saved again. Positions are held within the farthest that is written
+// and read back whole (2.147483E+09); near the limit the difference is a few hundred twips, far
+// outside any picture.
+constexpr double kMaxStoredPosition = 2147483000.0;
+float stored_position(double v) { return static_cast<float>(std::clamp(v, -kMaxStoredPosition, kMaxStoredPosition)); }
+bool storable_position(double v) { return std::fabs(v) <= double(stored_position(kMaxStoredPosition)); }
 // A picture box side of at most 2^20 pixels (15 twips each): far more than any zoom needs, and
 // within what a window can be.
 constexpr double kMaxBoxTwips = 15.0 * 1048576.0;
@@ -141,16 +149,19 @@ public:
             p.ctl_x.push_back(x);
             p.ctl_y.push_back(y);
         }
-        // The closing empty line is not read. After it come optional sections, each a heading,
-        // its lines and an empty line; sections this program does not know are passed over.
-        if (!at_end()) ++line_;
+        // After the control points come optional sections, each a heading, its lines and an empty
+        // line. Blank lines between them count for nothing, however many or few a hand-edited
+        // file has, so that a section is found whether or not an empty line stands before it.
+        // A section this program does not know is passed over up to its empty line, or up to a
+        // heading it does know.
         while (!at_end()) {
             const std::string_view heading = trimmed(lines_[line_++]);
+            if (heading.empty()) continue;
             if (heading == kAxisScaleHeading) {
                 if (!axis_scale(p)) return std::nullopt;
             } else {
-                while (!at_end() && !trimmed(lines_[line_]).empty()) ++line_;
-                if (!at_end()) ++line_;
+                while (!at_end() && !trimmed(lines_[line_]).empty() && trimmed(lines_[line_]) != kAxisScaleHeading)
+                    ++line_;
             }
         }
         return p;
@@ -288,8 +299,8 @@ private:
                  trim_number(std::fabs(x) > kMaxPosition ? x : y) + "; at most " + trim_number(kMaxPosition) + ")");
             return false;
         }
-        a = static_cast<float>(x);
-        b = static_cast<float>(y);
+        a = stored_position(x);
+        b = stored_position(y);
         return true;
     }
 
@@ -394,8 +405,8 @@ void apply(App& app, const Project& p) {
     s.next_digitized_row = static_cast<std::int16_t>(p.slots);
     const bool show_digitized = app.Form3.Check1[kPrefDigitized].value != 0;
     for (int k = 1; k <= p.slots; ++k) {
-        s.digitized_x[at(k)] = p.dig_x[at(k)];
-        s.digitized_y[at(k)] = p.dig_y[at(k)];
+        s.digitized_x[at(k)] = stored_position(p.dig_x[at(k)]);
+        s.digitized_y[at(k)] = stored_position(p.dig_y[at(k)]);
         if (k == p.slots) break;  // the spare slot has no marker
         // Placed even when the switch is off, so that a marker left visible sits on its point.
         place_digitized_marker(app, k, s.digitized_x[at(k)], s.digitized_y[at(k)]);
@@ -467,9 +478,9 @@ std::optional<std::string> unstorable(const App& app, const std::string& path) {
         return "the number of control points is out of range";
     for (int k = 1; k < s.next_digitized_row; ++k) {
         const auto i = static_cast<std::size_t>(k);
-        if (!to_int32_half_even(s.digitized_x[i]) || !to_int32_half_even(s.digitized_y[i]))
+        if (!storable_position(s.digitized_x[i]) || !storable_position(s.digitized_y[i]))
             return "digitized point " + std::to_string(k) +
-                   " lies outside the -2147483648..2147483647 twips a project holds";
+                   " lies outside the -2147483000..2147483000 twips a project holds";
     }
     const Line& lx = app.form1.Line_x;
     const Line& ly = app.form1.Line_y;
@@ -481,14 +492,14 @@ std::optional<std::string> unstorable(const App& app, const std::string& path) {
         if (!std::isfinite(v)) return "the axes or the picture size hold a value that is not a number";
     for (double v : {double(lx.X1), double(lx.Y1), double(lx.X2), double(lx.Y2), double(ly.X2), double(ly.Y2),
                      double(s.origin_x), double(s.origin_y)})
-        if (std::fabs(v) > kMaxPosition) return "an axis end lies too far outside the picture";
+        if (!storable_position(v)) return "an axis end lies too far outside the picture";
     for (double v : {s.base_height, s.base_width, double(s.ref_width), double(s.ref_height)})
         if (v < 0 || v > kMaxBoxTwips) return "the picture size is out of range";
     for (int i = 0; i <= s.last_control; ++i) {
         const auto j = static_cast<std::size_t>(i);
         if (!std::isfinite(s.control_x[j]) || !std::isfinite(s.control_y[j]))
             return "control point " + std::to_string(i) + " holds a value that is not a number";
-        if (std::fabs(s.control_x[j]) > kMaxPosition || std::fabs(s.control_y[j]) > kMaxPosition)
+        if (!storable_position(s.control_x[j]) || !storable_position(s.control_y[j]))
             return "control point " + std::to_string(i) + " lies too far outside the picture";
     }
     return std::nullopt;
@@ -555,7 +566,7 @@ bool write_dig_file(App& app, const std::string& path) {
 bool read_dig_file(App& app, const std::string& path) {
     const BoundedRead file = read_file_bounded(path, kMaxProjectFileBytes);
     if (!file.ok) {
-        refuse(app, path, "it cannot be read (" + file.error + ")");
+        refuse(app, path, file.error);
         return false;
     }
     if (file.truncated) {

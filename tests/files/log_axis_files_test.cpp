@@ -139,13 +139,15 @@ TEST_F(LogAxisFilesTest, TheSectionIsOptionalAndAMalformedOneIsRefused) {
     add_points();
     ASSERT_TRUE(write_dig_file(app, "log.dig"));
     const std::string good = read_file("log.dig");
-    const std::string body = good.substr(0, good.find("[axis scale]"));
+    // Up to the last control point; the empty line after it is part of each case.
+    const std::string body = good.substr(0, good.find("[axis scale]") - 2);
 
     struct Case {
         const char* name;
         std::string tail;
         bool accepted;
         int y_log;
+        int blank_lines_before = 1;
     };
     const Case cases[] = {
         {"no section", "", true, 0},
@@ -159,9 +161,18 @@ TEST_F(LogAxisFilesTest, TheSectionIsOptionalAndAMalformedOneIsRefused) {
         {"a word", "[axis scale]\r\n log           1 \r\n\r\n", false, 0},
         {"missing line", "[axis scale]\r\n", false, 0},
         {"no empty line after", "[axis scale]\r\n 0             1 \r\nmore\r\n", false, 0},
+        // Hand-edited files: the section is found whatever blank lines stand before it.
+        {"no empty line before", "[axis scale]\r\n 0             1 \r\n\r\n", true, 1, 0},
+        {"three empty lines before", "[axis scale]\r\n 0             1 \r\n", true, 1, 3},
+        {"blanks between sections", "[something new]\r\nwhatever\r\n\r\n  \r\n\r\n[axis scale]\r\n 0 1\r\n", true, 1,
+         2},
+        {"right after an unknown section", "[something new]\r\nwhatever\r\n[axis scale]\r\n 0 1\r\n", true, 1},
+        {"malformed after no empty line", "[axis scale]\r\n 0             2 \r\n", false, 0, 0},
     };
     for (const Case& c : cases) {
-        write_file("case.dig", body + c.tail);
+        std::string blanks;
+        for (int i = 0; i < c.blank_lines_before; ++i) blanks += "\r\n";
+        write_file("case.dig", body + blanks + c.tail);
         testing::FakePlatform other_platform;
         App other{other_platform};
         other.Form2.Check4[1].value = 0;

@@ -230,6 +230,41 @@ TEST_F(ProjectFileTest, DigitizedPositionsReadAs16BitIntegersHalvesToEven) {
     EXPECT_EQ(s.next_digitized_row, 4);
 }
 
+// Positions at the ends of the 32-bit range open (as they always did) and save again, and the
+// saved file opens and saves to the same bytes: held as floats, they are kept within what the
+// writer's 7 digits carry back.
+TEST_F(ProjectFileTest, PositionsAtThe32BitLimitsOpenAndSaveAgain) {
+    set_case_state(app);
+    set_controls(app, 2);
+    ASSERT_TRUE(write_dig_file(app, "case.dig"));
+    std::string text = read_file("case.dig");
+    const std::string slots = " 1 \r\n              \r\n";
+    text.replace(text.find(slots), slots.size(),
+                 " 3 \r\n"
+                 " 2147483647   -2147483648 \r\n"
+                 "-2147483648    2147483647 \r\n"
+                 "              \r\n");
+    text.replace(text.find(" 5000.5        2844 \r\n"), 22, " 2147483647   -2147483647 \r\n");
+    text.replace(text.find(" 1152          2844 \r\n 1             0"), 22, "-2147483647    2147483647 \r\n");
+    write_file("case.dig", text);
+
+    App opened(platform);
+    ASSERT_TRUE(read_dig_file(opened, "case.dig")) << platform.messages.back().text;
+    EXPECT_EQ(opened.state.next_digitized_row, 3);
+    EXPECT_GT(opened.state.digitized_x[1], 2147480000.f);
+    EXPECT_LT(opened.state.digitized_y[1], -2147480000.f);
+    ASSERT_TRUE(write_dig_file(opened, "again.dig")) << platform.messages.back().text;
+    const std::string again = read_file("again.dig");
+    EXPECT_NE(again.find(" 2.147483E+09 "), std::string::npos) << again;
+    EXPECT_NE(again.find("-2.147483E+09 "), std::string::npos) << again;
+    EXPECT_EQ(again.find("2.147484E+09"), std::string::npos) << again;
+
+    App reopened(platform);
+    ASSERT_TRUE(read_dig_file(reopened, "again.dig")) << platform.messages.back().text;
+    ASSERT_TRUE(write_dig_file(reopened, "again.dig"));
+    EXPECT_EQ(read_file("again.dig"), again);
+}
+
 TEST_F(ProjectFileTest, ControlPositionsKeepTheirFractions) {
     set_case_state(app);
     set_controls(app, 0);
@@ -367,7 +402,7 @@ TEST_F(ProjectFileTest, ABrokenFileIsRefusedAndChangesNothing) {
     fs::create_directory("folder.dig");
 
     std::vector<Case> all = cases;
-    all.push_back({"missing.dig", "", "cannot be read"});
+    all.push_back({"missing.dig", "", "does not exist"});
     all.push_back({"folder.dig", "", "folder"});
     const Snapshot before(app, platform);
     for (const Case& c : all) {
