@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "decode/decoders.h"
+#include "files/file_kind.h"
 
 namespace kurvex::decode {
 
@@ -179,6 +180,7 @@ FileIdentity identity_of(const std::string& path) {
     id.mtime_ns = std::int64_t(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
     id.inode = st.st_ino;
     id.device = st.st_dev;
+    if (const auto content = content_fingerprint(path)) id.content = *content;
     return id;
 }
 

@@ -142,11 +142,13 @@ std::string read_planes(const std::string& path, std::unique_ptr<PicturePlanes>&
                         std::size_t max_bytes = SIZE_MAX);
 
 // A file's identity at a moment: a picture replaced by another program between two reads of the
-// same path shows as a different identity.
+// same path shows as a different identity, and so does one rewritten in place with the same size
+// and time stamp (its content fingerprint differs).
 struct FileIdentity {
     std::int64_t size = -1;
     std::int64_t mtime_ns = 0;
     std::uint64_t inode = 0, device = 0;
+    std::uint64_t content = 0;
     bool operator==(const FileIdentity&) const = default;
 };
 FileIdentity identity_of(const std::string& path);
