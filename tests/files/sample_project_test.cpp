@@ -12,7 +12,7 @@ using SampleProjectTest = testing::WorkDirTest;
 
 // The sample project that ships with the program opens, and its points read off the chart.
 TEST_F(SampleProjectTest, OpensWithItsCalibratedPoints) {
-    const auto examples = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "examples";
+    const auto examples = std::filesystem::path(KURVEX_SOURCE_DIR) / "examples";
     std::filesystem::create_directories(dir / "examples");
     std::filesystem::copy_file(examples / "sample.dig", dir / "examples" / "sample.dig");
     platform.pictures["examples/sample-chart.jpg"] = PictureInfo{true, 9600, 7200, {}};

@@ -25,9 +25,9 @@ inline void write_file(const std::filesystem::path& path, const std::string& byt
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-// Files kept beside the file tests, found from this header's own place.
+// Files kept beside the file tests, in the source folder.
 inline std::filesystem::path fixture_path(const std::string& name) {
-    return std::filesystem::path(__FILE__).parent_path().parent_path() / "files" / "fixtures" / name;
+    return std::filesystem::path(KURVEX_SOURCE_DIR) / "tests" / "files" / "fixtures" / name;
 }
 
 class WorkDirTest : public ::testing::Test {
