@@ -67,7 +67,7 @@ int highest_fitting_dpi(double width_pt, double height_pt, int dpi) {
     if (!(width_pt > 0) || !(height_pt > 0) || !std::isfinite(width_pt) || !std::isfinite(height_pt)) return 0;
     const auto fits = [&](int d) {
         const PixelSize px = pdf_page_pixels(width_pt, height_pt, d);
-        return px.width >= 1 && px.height >= 1 &&
+        return px.width >= 1 && px.height >= 1 && px.width <= kPdfPageMaxSide && px.height <= kPdfPageMaxSide &&
                double(px.width) * double(px.height) <= double(kPdfPageMaxPixels);
     };
     const int most = std::clamp(dpi, kMinPdfDpi, kMaxPdfDpi);
@@ -119,9 +119,9 @@ bool load_pdf_page(App& app, PdfPort& port, const std::optional<std::string>& gi
     int dpi = std::clamp(choice->dpi, kMinPdfDpi, kMaxPdfDpi);
     const int fitting = highest_fitting_dpi(size.width, size.height, dpi);
     if (fitting == 0) {
-        const PixelSize sharpest = pdf_page_pixels(size.width, size.height, kMaxPdfDpi);
-        const bool sized = std::isfinite(size.width) && std::isfinite(size.height) && sharpest.width >= 1 &&
-                           sharpest.height >= 1;
+        const PixelSize asked = pdf_page_pixels(size.width, size.height, dpi);
+        const bool sized = std::isfinite(size.width) && std::isfinite(size.height) && asked.width >= 1 &&
+                           asked.height >= 1;
         app.platform.message_box(
             page_of(choice->page, *pdf) +
                 (sized ? " is too large to show: at " + inches(size.width) + " x " + inches(size.height) +

@@ -25,9 +25,12 @@ inline constexpr const char* kPdfTitle = "Load PDF page";
 
 // The most pixels a rendered page may have. The PDF library draws the whole page into a bitmap
 // of 4 bytes a pixel and hands it over as the picture; with its own code, fonts and tables a page
-// peaks at about 80 MB plus 4.5 bytes a pixel, so 80 megapixels take some 440 MB (an A4 page fits
-// at 900 dpi, A3 at 640).
+// peaks at about 80 MB plus 4 bytes a pixel, so 80 megapixels take some 400 MB (an A4 page fits
+// at 909 dpi, A3 at 643).
 inline constexpr std::uint64_t kPdfPageMaxPixels = 80'000'000;
+// The longest side a picture decoder reads (decode::Limits::max_side): a thin strip of a page
+// must stay a picture the program can open again.
+inline constexpr std::int64_t kPdfPageMaxSide = 1 << 20;
 // The renderer's whole address space: the 640 MB a picture decoder may hold of a picture
 // (decode::Limits::max_decoder_bytes), which leaves a page of the budget room for the fonts and
 // pictures it embeds. With the window's own memory the program stays under a gigabyte whatever a
@@ -106,8 +109,8 @@ inline PixelSize pdf_page_pixels(double width_pt, double height_pt, int dpi) {
     return {pixels(width_pt), pixels(height_pt)};
 }
 
-// The highest resolution up to `dpi` at which the page keeps within kPdfPageMaxPixels, or 0 when
-// it does not even at kMinPdfDpi (or has no usable size).
+// The highest resolution up to `dpi` at which the page keeps within kPdfPageMaxPixels and
+// kPdfPageMaxSide, or 0 when it does not even at kMinPdfDpi (or has no usable size).
 int highest_fitting_dpi(double width_pt, double height_pt, int dpi);
 
 // The command. With `pdf` given (dropped, or named on the command line) no file dialog is shown.

@@ -98,8 +98,8 @@ int run(int argc, char** argv) {
     const int dpi = int(whole(argv[4], kurvex::kMaxPdfDpi));
     const long long max_pixels = whole(argv[5], 1LL << 40);
     const kurvex::PixelSize want = kurvex::pdf_page_pixels(points.width(), points.height(), dpi);
-    if (dpi == 0 || max_pixels == 0 || want.width < 1 || want.height < 1 ||
-        double(want.width) * double(want.height) > double(max_pixels))
+    if (dpi == 0 || max_pixels == 0 || want.width < 1 || want.height < 1 || want.width > kurvex::kPdfPageMaxSide ||
+        want.height > kurvex::kPdfPageMaxSide || double(want.width) * double(want.height) > double(max_pixels))
         return fail("the page is too large at this resolution");
     doc->setRenderHint(Poppler::Document::Antialiasing);
     doc->setRenderHint(Poppler::Document::TextAntialiasing);

@@ -149,23 +149,26 @@ TEST(PdfPageBudget, TheHighestResolutionThatFitsIsFound) {
     const Case cases[] = {
         {"A4 at 300 dpi", 595.276, 841.89, 300},  {"A4 at 1200 dpi", 595.276, 841.89, 1200},
         {"A3 at 1200 dpi", 841.89, 1190.55, 1200}, {"5000 points at 300 dpi", 5000, 5000, 300},
-        {"200 inches at 300 dpi", 14400, 14400, 300}, {"a thin strip", 100000, 10, 1200},
+        {"200 inches at 300 dpi", 14400, 14400, 300}, {"a strip", 100000, 10, 1200},
+        {"a strip longer than a picture may be", 1e6, 10, 300},
     };
     for (const Case& c : cases) {
         const int d = highest_fitting_dpi(c.w, c.h, c.dpi);
         ASSERT_GE(d, kMinPdfDpi) << c.page;
         ASSERT_LE(d, c.dpi) << c.page;
-        const auto pixels = [&](int dpi) {
+        const auto fits = [&](int dpi) {
             const PixelSize px = pdf_page_pixels(c.w, c.h, dpi);
-            return double(px.width) * double(px.height);
+            return double(px.width) * double(px.height) <= double(kPdfPageMaxPixels) &&
+                   std::max(px.width, px.height) <= kPdfPageMaxSide;
         };
-        EXPECT_LE(pixels(d), double(kPdfPageMaxPixels)) << c.page;
+        EXPECT_TRUE(fits(d)) << c.page;
         if (d < c.dpi) {
-            EXPECT_GT(pixels(d + 1), double(kPdfPageMaxPixels)) << c.page;
+            EXPECT_FALSE(fits(d + 1)) << c.page;
         }
     }
     EXPECT_EQ(highest_fitting_dpi(595.276, 841.89, 300), 300);
     EXPECT_EQ(highest_fitting_dpi(841.89, 1190.55, 1200), 643);
+    EXPECT_EQ(highest_fitting_dpi(1e6, 10, 300), 75);
     // Too large even at the lowest resolution, or no size at all.
     for (auto [w, h] : std::vector<std::pair<double, double>>{
              {1e6, 1e6}, {1e300, 1e300}, {0, 792}, {-612, 792}, {NAN, 792}, {INFINITY, 792}, {612, 1e-9}})
