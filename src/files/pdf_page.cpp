@@ -120,13 +120,16 @@ bool load_pdf_page(App& app, PdfPort& port, const std::optional<std::string>& gi
     const int fitting = highest_fitting_dpi(size.width, size.height, dpi);
     if (fitting == 0) {
         const PixelSize asked = pdf_page_pixels(size.width, size.height, dpi);
+        const PixelSize least = pdf_page_pixels(size.width, size.height, kMinPdfDpi);
         const bool sized = std::isfinite(size.width) && std::isfinite(size.height) && asked.width >= 1 &&
                            asked.height >= 1;
         app.platform.message_box(
             page_of(choice->page, *pdf) +
                 (sized ? " is too large to show: at " + inches(size.width) + " x " + inches(size.height) +
-                             " inches it takes more than " + std::to_string(kPdfPageMaxPixels / 1'000'000) +
-                             " megapixels even at " + std::to_string(kMinPdfDpi) + " dpi."
+                             " inches it would take " + std::to_string(least.width) + " x " +
+                             std::to_string(least.height) + " pixels even at " + std::to_string(kMinPdfDpi) +
+                             " dpi, more than a page may have (" + std::to_string(kPdfPageMaxPixels / 1'000'000) +
+                             " megapixels, " + std::to_string(kPdfPageMaxSide) + " pixels a side)."
                        : " has no size that can be shown (its page box is empty or damaged)."),
             kPdfTitle);
         return false;

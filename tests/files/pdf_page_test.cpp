@@ -209,8 +209,9 @@ TEST_F(PdfPageTest, APageThatCannotFitIsRefusedWithItsSizeNeverShrunkToASpeck) {
     EXPECT_FALSE(load_pdf_page(app, port, pdf));
     ASSERT_EQ(platform.messages.size(), 2u);
     EXPECT_EQ(platform.messages[0].text, "Page 3 of \"" + pdf +
-                                             "\" is too large to show: at 13888.9 x 13888.9 inches it takes more "
-                                             "than 80 megapixels even at 30 dpi.");
+                                             "\" is too large to show: at 13888.9 x 13888.9 inches it would take "
+                                             "416667 x 416667 pixels even at 30 dpi, more than a page may have (80 "
+                                             "megapixels, 1048576 pixels a side).");
     EXPECT_EQ(platform.messages[1].text,
               "Page 3 of \"" + pdf + "\" has no size that can be shown (its page box is empty or damaged).");
     EXPECT_TRUE(port.asked_dpi.empty());
