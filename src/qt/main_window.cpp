@@ -59,9 +59,6 @@ MainWindow::MainWindow() : app_(std::make_unique<App>(platform_)) {
     };
     wire_picture();
     pdf_ = std::make_unique<PopplerPdfPort>(this);
-    pdf_->offer_picture = [this](const QString& path, QImage image) {
-        platform_.offer_picture(path, std::move(image));
-    };
     build_menus();
 }
 

@@ -97,19 +97,7 @@ std::optional<Color> QtPlatform::choose_color(Color start) {
 
 PictureInfo QtPlatform::load_picture(const std::string& path) {
     const QString file = QString::fromUtf8(path.c_str());
-    DecodedPicture decoded;
-    if (!offered_.isNull() && file == offered_path_) {
-        decoded.own_size = offered_.size();
-        const QSize target =
-            fitted_size ? fitted_size(offered_.size()).boundedTo(offered_.size()) : offered_.size();
-        decoded.image = offered_.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                            .convertToFormat(offered_.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
-                                                                        : QImage::Format_RGB32);
-    } else {
-        decoded = decode_picture(file, fitted_size);
-    }
-    offered_ = QImage();
-    offered_path_.clear();
+    const DecodedPicture decoded = decode_picture(file, fitted_size);
     if (decoded.image.isNull()) return {false, 0, 0, ss(decoded.error)};
     if (picture_) picture_->set_picture(decoded.image, file, decoded.own_size, decoded.identity);
     regions_ = std::make_unique<decode::RegionReader>(QFile::encodeName(file).toStdString());

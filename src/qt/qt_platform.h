@@ -34,13 +34,6 @@ public:
     // window), so that a large scan is decoded only at the resolution the box shows.
     std::function<QSize(QSize own)> fitted_size;
 
-    // Pixels the program itself just wrote to `path` (a rendered PDF page): the next load of that
-    // path takes them instead of decoding the file again.
-    void offer_picture(const QString& path, QImage image) {
-        offered_path_ = path;
-        offered_ = std::move(image);
-    }
-
     void message_box(const std::string& text, const std::string& title) override;
     SaveAnswer ask_save_changes(const std::string& text, const std::string& title) override;
     std::optional<std::string> open_file_dialog(const FileDialogRequest& request) override;
@@ -61,8 +54,6 @@ private:
     QWidget* parent_ = nullptr;
     PictureArea* picture_ = nullptr;
     std::unique_ptr<decode::RegionReader> regions_;  // the loaded picture's file
-    QString offered_path_;
-    QImage offered_;
 };
 
 }  // namespace kurvex::qt

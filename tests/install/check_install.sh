@@ -6,7 +6,7 @@ build=$1
 prefix=$(mktemp -d)/"the prefix"
 trap 'rm -rf "$(dirname "$prefix")"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
-for f in bin/kurvex libexec/kurvex/kurvex-window share/applications/kurvex.desktop \
+for f in bin/kurvex libexec/kurvex/kurvex-window libexec/kurvex/kurvex-pdf-page share/applications/kurvex.desktop \
          share/mime/packages/kurvex.xml share/icons/hicolor/scalable/apps/kurvex.svg; do
   [ -e "$prefix/$f" ] || { echo "missing: $f"; exit 1; }
 done

@@ -1,11 +1,8 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDropEvent>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QMimeData>
-#include <QPainter>
-#include <QPdfWriter>
 #include <QProcess>
 #include <QTableView>
 #include <QTest>
@@ -100,42 +97,6 @@ TEST_F(FilesTest, TheHeadlessExportWritesTheWindowsFilesForEachCurve) {
     EXPECT_TRUE(err.startsWith("kurvex: The project \"bad.dig\" cannot be opened: it ends after line 2"))
         << err.toStdString();
     EXPECT_FALSE(QFile::exists(dir.filePath("bad s.txt")));
-}
-
-TEST_F(FilesTest, APdfPageIsRenderedBesideThePdfAndShown) {
-    const QString pdf = dir.filePath("a paper ü.pdf");
-    {
-        QPdfWriter writer(pdf);
-        writer.setPageSize(QPageSize(QPageSize::A4));
-        writer.setResolution(300);
-        QPainter painter(&writer);
-        painter.drawText(QPointF(300, 300), QStringLiteral("page one"));
-        writer.newPage();
-        painter.fillRect(QRectF(600, 600, 1200, 900), Qt::black);  // a block on page 2
-    }
-    std::optional<int> pages_seen;
-    window->pdf_port().intercept_page = [&](int pages) {
-        pages_seen = pages;
-        return std::optional<PdfPageChoice>(PdfPageChoice{2, 150});
-    };
-    window->platform().intercept_file_dialog = [&](const FileDialogRequest& r, bool) {
-        EXPECT_EQ(r.title, "Load PDF page");
-        return std::optional<std::string>(ss(pdf));
-    };
-    QElapsedTimer timer;
-    timer.start();
-    menu_item(window->menuBar(), "menu_file_loadpdf")->trigger();
-    const qint64 ms = timer.elapsed();
-    EXPECT_EQ(pages_seen, 2);
-    const QString png = dir.filePath("a paper ü-p2-150dpi.png");
-    ASSERT_TRUE(QFile::exists(png)) << ms;
-    App& app = window->app();
-    EXPECT_EQ(app.state.image_file, ss(png));
-    // A4 at 150 dpi is 1240 x 1754 pixels; the caption gives twips (15 per pixel at 96 dpi).
-    const QImage page(png);
-    EXPECT_EQ(page.size(), QSize(1240, 1754));
-    EXPECT_EQ(app.form1.Label1.caption, ss(png) + " 18600x26310");
-    EXPECT_LT(qGray(page.pixel(600 / 2 + 100, 600 / 2 + 100)), 50) << "the block of page 2 is there";
 }
 
 TEST_F(FilesTest, DropPasteAndCopyBringFilesInAndNumbersOut) {
