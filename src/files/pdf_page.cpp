@@ -94,12 +94,7 @@ bool load_pdf_page(App& app, PdfPort& port, const std::optional<std::string>& gi
         if (!pdf) return false;
     }
     // A pipe or a device would hold the PDF library until its time runs out: refused by name.
-    std::error_code ec;
-    const std::filesystem::file_status status = std::filesystem::status(*pdf, ec);
-    if (!std::filesystem::exists(status)) return refuse_pdf(app, *pdf, "it does not exist");
-    if (!std::filesystem::is_regular_file(status))
-        return refuse_pdf(app, *pdf, std::filesystem::is_directory(status) ? "it is a folder"
-                                                                           : "it is not a regular file");
+    if (const auto why_not = why_not_a_readable_file(*pdf)) return refuse_pdf(app, *pdf, *why_not);
 
     const PdfLimits open_limits{kPdfOpenSeconds, kPdfRendererMemory, 0};
     const PdfReply pages = port.page_count(*pdf, open_limits);
@@ -148,6 +143,7 @@ bool load_pdf_page(App& app, PdfPort& port, const std::optional<std::string>& gi
 
     const std::string target = pdf_page_picture_path(*pdf, choice->page, dpi);
     bool replace = false;
+    std::error_code ec;
     if (std::filesystem::exists(target, ec)) {
         switch (port.ask_replace(target)) {
             case ReplaceAnswer::Cancel:

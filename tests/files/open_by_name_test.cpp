@@ -15,10 +15,12 @@ namespace {
 // A PDF library that must never be reached: opening a pipe there would wait for a writer.
 struct UnreachablePdf : PdfPort {
     int calls = 0;
-    std::optional<int> page_count(const std::string&, std::string&) override { return ++calls, 1; }
+    PdfReply page_count(const std::string&, const PdfLimits&) override { return ++calls, PdfReply{}; }
     std::optional<PdfPageChoice> ask_page(const std::string&, int) override { return ++calls, std::nullopt; }
+    PdfReply page_size(const std::string&, int, const PdfLimits&) override { return ++calls, PdfReply{}; }
+    bool accept_dpi(const std::string&, int) override { return ++calls, false; }
     ReplaceAnswer ask_replace(const std::string&) override { return ++calls, ReplaceAnswer::Cancel; }
-    std::string render_png(const std::string&, int, int, std::string&) override { return ++calls, std::string(); }
+    PdfReply render_png(const std::string&, int, int, const PdfLimits&) override { return ++calls, PdfReply{}; }
 };
 
 using OpenByNameTest = testing::WorkDirTest;

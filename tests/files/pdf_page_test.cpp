@@ -134,9 +134,9 @@ TEST_F(PdfPageTest, APipeOrAFolderNamedAsPdfIsRefusedWithoutAskingTheLibrary) {
     EXPECT_FALSE(load_pdf_page(app, port, fifo));
     EXPECT_FALSE(load_pdf_page(app, port, (dir / "folder.pdf").string()));
     ASSERT_EQ(platform.messages.size(), 2u);
-    EXPECT_EQ(platform.messages[0].text, "The PDF \"" + fifo + "\" cannot be read: it is not a regular file.");
+    EXPECT_EQ(platform.messages[0].text, "The PDF \"" + fifo + "\" cannot be read: it is a pipe (FIFO), not a regular file.");
     EXPECT_EQ(platform.messages[1].text,
-              "The PDF \"" + (dir / "folder.pdf").string() + "\" cannot be read: it is a folder.");
+              "The PDF \"" + (dir / "folder.pdf").string() + "\" cannot be read: it is a folder, not a regular file.");
     EXPECT_TRUE(port.limits.empty());
 }
 
