@@ -1,5 +1,6 @@
 #include "state/transform.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string_view>
@@ -18,6 +19,8 @@ bool finite_all(std::initializer_list<double> values) {
 }
 
 constexpr const char* kValueNames[4] = {"x start value", "x end value", "y start value", "y end value"};
+constexpr const char* kRefusedHintEnd =
+    " The calibration stays as it was until the box holds a value it can take.";
 
 std::string_view trim_blanks(std::string_view t) {
     const std::size_t first = t.find_first_not_of(" \t");
@@ -145,13 +148,17 @@ void compute_transform(App& app) {
     const std::optional<AxisTransform> t = make_transform(app, &faults);
     for (int i = 0; i < 4; ++i) app.Form2.Text4[i].fault = faults[i];
     if (t) put_transform(app.state, *t);  // otherwise the previous transform stays in force
-    for (int i = 0; i < 4; ++i) {
-        if (faults[i].empty()) continue;
-        // The pink box alone is easy to miss on a busy panel.
-        app.Form2.Text3.text = std::string("The ") + kValueNames[i] + " is refused: " + faults[i] +
-                               " The calibration stays as it was until the box holds a value it can take.";
-        break;
-    }
+    // The pink box alone is easy to miss on a busy panel; a refusal the boxes no longer give
+    // leaves the hint box too.
+    std::string& hint = app.Form2.Text3.text;
+    const bool refusal_shown = hint.find(kRefusedHintEnd) != std::string::npos;
+    const auto refused =
+        std::find_if(faults.begin(), faults.end(), [](const std::string& f) { return !f.empty(); });
+    if (refused != faults.end())
+        hint = std::string("The ") + kValueNames[refused - faults.begin()] + " is refused: " + *refused +
+               kRefusedHintEnd;
+    else if (refusal_shown && t)
+        hint = "The axis values are in force.";
     // The tables, and so digitize.txt and spline.txt, show what the calibration in force gives,
     // as the CSV and the clipboard do.
     refresh_tables(app);

@@ -354,6 +354,7 @@ TEST_F(DocumentTest, AxisValuesThatAreNotNumbersAreRefusedVisibly) {
             EXPECT_EQ(app.history.undo_text(), undo) << "nothing changed";
         } else {
             EXPECT_EQ(fault, "");
+            EXPECT_EQ(app.Form2.Text3.text.find("refused"), std::string::npos) << "no refusal left";
             EXPECT_NEAR(image_to_graph(app, app.form1.Line_x.X2, app.form1.Line_x.Y2).X, c.value,
                         1e-9 * std::fabs(c.value));
         }
