@@ -358,6 +358,10 @@ std::optional<double> try_read_leading_number(std::string_view text) {
     return value;
 }
 
+std::size_t leading_number_length(std::string_view text) {
+    return scan_number(text, true).end;
+}
+
 double read_leading_number(std::string_view text) {
     // A number too large for a double reads 0, like text without a number.
     return try_read_leading_number(text).value_or(0.0);

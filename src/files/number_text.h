@@ -53,6 +53,10 @@ double read_leading_number(std::string_view text);
 // The same, but nothing when the leading number is too large for a double.
 std::optional<double> try_read_leading_number(std::string_view text);
 
+// How many characters of `text` that reader takes as its number (0 when it finds none), so a
+// caller can tell "12.5" from "12,5" or "10 mm", which it reads as 12 and 10.
+std::size_t leading_number_length(std::string_view text);
+
 // Splits a text into number fields ended by blanks, commas or line ends; empty fields are skipped.
 std::vector<std::string_view> split_number_fields(std::string_view text);
 

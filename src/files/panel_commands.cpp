@@ -3,6 +3,8 @@
 #include <filesystem>
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 
 #include "curves/curve_driver.h"
 #include "files/atomic_file.h"
@@ -15,6 +17,7 @@ namespace kurvex {
 namespace {
 
 constexpr const char* kRecalPattern = "#######.0###";
+constexpr const char* kRowPattern = "######0.0####";  // a row as adding its point writes it
 constexpr const char* kCurvePattern = "####0.0####";
 
 // The two coordinate texts of a table row. Rows the table does not have read as empty cells, so
@@ -80,7 +83,54 @@ void redraw_controls(App& app) {
     }
 }
 
+// Whether a row shows (X, Y): in one of the forms the commands write a row in (an added point or
+// a Recal, an opened project, a moved control point), or within a millionth of the axis's span.
+// A project keeps its axis ends in single precision, so the transform recomputed from them after
+// opening moves every value by about that much, which no calibration by hand can mean; rewriting
+// the rows for it would change digitize.txt for nothing.
+bool row_shows(const Grid& g, int row, GraphPoint p, const AppState& s, GraphPoint span) {
+    static constexpr const char* kRowPatterns[] = {kRowPattern, kRecalPattern, "#####0.0#####",
+                                                   "#####0.0###"};
+    auto shows = [&](const std::string& cell, double v, bool log_axis, double axis_span) {
+        for (const char* pattern : kRowPatterns)
+            if (cell == format_axis_number(v, pattern, log_axis)) return true;
+        const std::optional<double> shown = try_read_leading_number(cell);
+        if (!shown || (log_axis && !(*shown > 0 && v > 0))) return false;
+        const double a = log_axis ? std::log10(*shown) : *shown, b = log_axis ? std::log10(v) : v;
+        return std::fabs(a - b) <= 1e-6 * axis_span;
+    };
+    return shows(g.cell(row, 1), p.X, s.x_log, span.X) && shows(g.cell(row, 2), p.Y, s.y_log, span.Y);
+}
+
+template <class Position>
+void refresh_table(Grid& g, int count, const AppState& s, GraphPoint span, Position position) {
+    for (int row = 1; row <= count && row < g.rows(); ++row) {
+        const ImagePoint at = position(row);
+        const GraphPoint p = image_to_graph(s, at.x, at.y);
+        if (row_shows(g, row, p, s, span)) continue;
+        g.cell(row, 1) = format_axis_number(p.X, kRowPattern, s.x_log);
+        g.cell(row, 2) = format_axis_number(p.Y, kRowPattern, s.y_log);
+    }
+}
+
 }  // namespace
+
+void refresh_tables(App& app) {
+    const AppState& s = app.state;
+    // What each axis spans from its origin to its end, in logarithms on a log axis.
+    const auto length = [](const Line& l) { return std::hypot(double(l.X2) - l.X1, double(l.Y2) - l.Y1); };
+    const GraphPoint span{std::fabs(s.x_scale) * length(app.form1.Line_x),
+                          std::fabs(s.y_scale) * length(app.form1.Line_y)};
+    const auto at = [](int i) { return static_cast<std::size_t>(i); };
+    const int points = std::min<int>(s.next_digitized_row - 1,
+                                     int(std::min(s.digitized_x.size(), s.digitized_y.size())) - 1);
+    refresh_table(app.Form2.Grid1, points, s, span, [&](int k) {
+        return ImagePoint{s.digitized_x[at(k)], s.digitized_y[at(k)]};
+    });
+    refresh_table(app.Form2.Grid2, std::min(s.last_control, control_capacity) + 1, s, span, [&](int row) {
+        return ImagePoint{s.control_x[at(row - 1)], s.control_y[at(row - 1)]};
+    });
+}
 
 std::string digitize_export_text(const App& app) {
     const Grid& g = app.Form2.Grid1;
@@ -96,8 +146,7 @@ std::string spline_export_text(const App& app) {
     for (int k = 1; k <= s.last_control + 1; ++k) out += row_line(g, k);
     out += print_zone_line("[points on curve]");
     if (s.last_control > 1) {
-        // The curve is converted with the transform in force now, so after the axes moved it can
-        // disagree with the table rows above until the next Recalc.
+        // The curve is converted with the transform in force, which the table rows above follow.
         for (int j = 0; j <= s.curve_last && j <= curve_capacity; ++j) {
             const GraphPoint p =
                 image_to_graph(s, s.curve_x[static_cast<std::size_t>(j)], s.curve_y[static_cast<std::size_t>(j)]);

@@ -16,6 +16,11 @@ void Command2_Click(App& app, int index);
 // "Spline" page: 0 Clear, 1 Redrw, 2 Recalc, 3 Save ("spline.txt"); any other index does nothing.
 void Command1_Click(App& app, int index);
 
+// Rewrites every row of the two coordinate tables that does not show what the transform in force
+// gives for its point, so the tables (and the two exports made from them) agree with the CSV and
+// the clipboard. A row that already shows it keeps its text, whichever command wrote it.
+void refresh_tables(App& app);
+
 // The bytes of the two exports as the tables and the curve stand now.
 std::string digitize_export_text(const App& app);
 std::string spline_export_text(const App& app);

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -337,7 +338,59 @@ void refuse(App& app, const std::string& path, const std::string& why) {
                              kOpenTitle);
 }
 
-void apply(App& app, const Project& p) {
+// Shows the picture the project names in image_file. A name that is not there is looked for
+// relative to the project's own folder and then by its file name beside the project, so a
+// project moved with its picture, or opened from another working folder, finds it; after that
+// the user may locate it. image_file keeps the stored name unless the user located another file:
+// a save then writes back what was read, which still works where the project was made, and only
+// a choice the user made changes the file. A picture found nowhere leaves the project without a
+// picture rather than over the one shown before, which belongs to another chart.
+void show_project_picture(App& app, const std::string& project_path) {
+    namespace fs = std::filesystem;
+    const std::string stored = app.state.image_file;
+    std::string why;
+    if (stored.empty()) {
+        loadimage(app, "", false);  // a project made without a picture shows none
+        return;
+    }
+    if (loadimage(app, stored, false, &why)) return;
+    std::error_code ec;
+    if (fs::exists(stored, ec)) {
+        // There but unreadable: another file of the same name elsewhere would hide the fault.
+        report_picture_failure(app, stored, why);
+        loadimage(app, "", false);
+        return;
+    }
+    const fs::path folder = fs::path(project_path).parent_path();
+    const fs::path name = fs::path(stored).filename();
+    std::vector<fs::path> places;
+    if (fs::path(stored).is_relative()) places.push_back(folder / stored);
+    if (!name.empty()) places.push_back(folder / name);
+    for (const fs::path& place : places) {
+        if (place.lexically_normal() == fs::path(stored).lexically_normal() || !fs::exists(place, ec)) continue;
+        if (!loadimage(app, place.string(), true)) loadimage(app, "", false);
+        return;
+    }
+    FileDialogRequest request;
+    request.title = "Locate the picture \"" + name.string() + "\"";
+    request.filter = std::string(kPicturesFilter) + "All file (*.*)|*.*|";
+    request.filter_index = 1;
+    request.file_name = name.string();
+    if (const auto chosen = app.platform.open_file_dialog(request)) {
+        if (loadimage(app, *chosen, true)) {
+            app.state.image_file = *chosen;
+            return;
+        }
+    } else {
+        app.platform.message_box("The picture \"" + stored +
+                                     "\" is not there, nor beside the project: the project opens without a "
+                                     "picture, and keeps the picture's name.",
+                                 kOpenTitle);
+    }
+    loadimage(app, "", false);
+}
+
+void apply(App& app, const Project& p, const std::string& project_path) {
     AppState& s = app.state;
     ImageForm& f = app.form1;
     const auto at = [](int i) { return static_cast<std::size_t>(i); };
@@ -349,9 +402,7 @@ void apply(App& app, const Project& p) {
     for (int i = p.last_control + 1; i <= control_capacity; ++i) f.Shape2[at(i)].visible = false;
 
     s.image_file = p.image_file;
-    // loadimage says itself which picture failed and why; the project goes on over the picture
-    // shown before, and image_file keeps the project's name so that a later save keeps it.
-    loadimage(app, s.image_file, true);
+    show_project_picture(app, project_path);
 
     // The stored positions refer to the box at its reference size, which may differ from the fit
     // that loadimage chose for this window: give the box that size, so that the axes, the points
@@ -559,7 +610,7 @@ bool write_dig_file(App& app, const std::string& path) {
         return false;
     }
     if (!save_file_or_report(app, path, dig_file_text(app, path), kSaveTitle)) return false;
-    app.history.modified = false;
+    app.history.mark_saved();
     return true;
 }
 
@@ -583,13 +634,13 @@ bool read_dig_file(App& app, const std::string& path) {
         refuse(app, path, parser.error());
         return false;
     }
-    apply(app, *project);
+    apply(app, *project, path);
     app.history.clear();  // a new document, and nothing in it unsaved
     return true;
 }
 
 bool confirm_discard_changes(App& app) {
-    if (!app.history.modified) return true;
+    if (!app.history.modified()) return true;
     switch (app.platform.ask_save_changes("Save changes to the project?", "Kurvex")) {
         case SaveAnswer::Save: return menu_file_savedig(app);
         case SaveAnswer::Discard: return true;
@@ -599,7 +650,10 @@ bool confirm_discard_changes(App& app) {
 }
 
 std::string propose_dig_name(const std::string& image_file) {
-    const std::size_t dot = image_file.find('.');
+    // The picture's own file name, cut at its first dot: a dot in a folder name
+    // ("/home/j.smith/charts/a.png") is no part of it. A name with no dot keeps it whole.
+    const std::size_t name = image_file.find_last_of('/') + 1;  // 0 without a folder
+    const std::size_t dot = image_file.find('.', name + 1);
     if (dot == std::string::npos) return image_file + "default.dig";
     return image_file.substr(0, dot + 1) + "dig";
 }

@@ -285,9 +285,10 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    // Closing the frame ends the program at once, once unsaved changes are saved or given up.
+    // Closing the frame ends the program at once, once unsaved changes are saved or given up; the
+    // close that follows Exit (the application's quit closes its windows) asks nothing more.
     bool go_on = true;
-    handle([&] { go_on = confirm_discard_changes(*app_); });
+    handle([&] { go_on = close_main_window(*app_); });
     if (!go_on) {
         event->ignore();
         return;

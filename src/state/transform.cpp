@@ -1,9 +1,12 @@
 #include "state/transform.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string_view>
 
 #include "files/number_text.h"
+#include "files/panel_commands.h"
 #include "state/axis_drag.h"
 
 namespace kurvex {
@@ -14,7 +17,46 @@ bool finite_all(std::initializer_list<double> values) {
         if (!std::isfinite(v)) return false;
     return true;
 }
+
+constexpr const char* kValueNames[4] = {"x start value", "x end value", "y start value", "y end value"};
+constexpr const char* kRefusedHintEnd =
+    " The calibration stays as it was until the box holds a value it can take.";
+
+std::string_view trim_blanks(std::string_view t) {
+    const std::size_t first = t.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return {};
+    return t.substr(first, t.find_last_not_of(" \t") - first + 1);
+}
+
 }  // namespace
+
+// A value box counts as a number when the leading-number reader takes all of it: blanks around
+// it and spaces inside it are passed over ("1 000" is 1000), a sign, a point for decimals and an
+// exponent are taken ("-2.5", ".5", "1e3", and "1.5E-07" as a log axis shows its values). Anything
+// else is refused rather than read as its leading part: an empty box (the reader would give 0),
+// "abc" (0), "12,5" (12: the comma is no decimal separator here), "10 mm" (10), and a number too
+// large for a double.
+std::optional<double> axis_value_number(const std::string& text, std::string* fault) {
+    const std::string_view t = trim_blanks(text);
+    auto refuse = [&](std::string why) -> std::optional<double> {
+        if (fault) *fault = std::move(why);
+        return std::nullopt;
+    };
+    if (t.empty()) return refuse("The box is empty: type a number.");
+    const std::string quoted = "\"" + std::string(t.substr(0, 40)) + (t.size() > 40 ? "...\"" : "\"");
+    if (leading_number_length(t) != t.size()) {
+        std::string with_point(t);
+        for (char& c : with_point)
+            if (c == ',') c = '.';
+        if (with_point != t && leading_number_length(with_point) == with_point.size())
+            return refuse(quoted + " is not a number: decimals take a point here (" + with_point + ").");
+        return refuse(quoted + " is not a number.");
+    }
+    const std::optional<double> v = try_read_leading_number(t);
+    if (!v) return refuse(quoted + " is too large a number.");
+    if (fault) fault->clear();
+    return v;
+}
 
 AxisTransform transform_of(const AppState& s) {
     return AxisTransform{s.origin_x, s.origin_y, s.x_axis_cos,  s.x_axis_sin,  s.skew_cot, s.skew_csc,
@@ -45,13 +87,14 @@ std::optional<AxisTransform> make_transform(const App& app, std::array<std::stri
     // The values first, so that a refused value is named even when the frame is degenerate too.
     std::array<double, 4> v{};
     std::array<std::string, 4> why;
-    for (int i = 0; i < 4; ++i) v[i] = read_leading_number(app.Form2.Text4[i].text);
+    for (int i = 0; i < 4; ++i) v[i] = axis_value_number(app.Form2.Text4[i].text, &why[i]).value_or(0.0);
     for (int axis = 0; axis < 2; ++axis) {
         if (!(axis == 0 ? x_log : y_log)) continue;
         const int s = 2 * axis, e = s + 1;
         const char* name = axis == 0 ? "x" : "y";
         for (int i : {s, e})
-            if (!(v[i] > 0)) why[i] = std::string("A value on a log ") + name + " axis must be above 0.";
+            if (why[i].empty() && !(v[i] > 0))
+                why[i] = std::string("A value on a log ") + name + " axis must be above 0.";
         if (why[s].empty() && why[e].empty() && v[s] == v[e])
             why[s] = why[e] = std::string("The two ends of a log ") + name + " axis need different values.";
     }
@@ -105,6 +148,20 @@ void compute_transform(App& app) {
     const std::optional<AxisTransform> t = make_transform(app, &faults);
     for (int i = 0; i < 4; ++i) app.Form2.Text4[i].fault = faults[i];
     if (t) put_transform(app.state, *t);  // otherwise the previous transform stays in force
+    // The pink box alone is easy to miss on a busy panel; a refusal the boxes no longer give
+    // leaves the hint box too.
+    std::string& hint = app.Form2.Text3.text;
+    const bool refusal_shown = hint.find(kRefusedHintEnd) != std::string::npos;
+    const auto refused =
+        std::find_if(faults.begin(), faults.end(), [](const std::string& f) { return !f.empty(); });
+    if (refused != faults.end())
+        hint = std::string("The ") + kValueNames[refused - faults.begin()] + " is refused: " + *refused +
+               kRefusedHintEnd;
+    else if (refusal_shown && t)
+        hint = "The axis values are in force.";
+    // The tables, and so digitize.txt and spline.txt, show what the calibration in force gives,
+    // as the CSV and the clipboard do.
+    refresh_tables(app);
 }
 
 GraphPoint image_to_scaled(const AxisTransform& t, double x, double y) {

@@ -37,9 +37,13 @@ void put_transform(AppState& s, const AxisTransform& t);
 // `faults` receives, for each value box, why its value cannot be used (empty when it can).
 std::optional<AxisTransform> make_transform(const App& app, std::array<std::string, 4>* faults = nullptr);
 
+// The number an axis-value box holds, or nothing with `fault` saying why its text is not one.
+std::optional<double> axis_value_number(const std::string& text, std::string* fault = nullptr);
+
 // Recomputes the transform from Line_x, Line_y, the four axis-value boxes and the "log" boxes.
 // A frame or values that cannot calibrate keep the previous transform; a value box whose value is
-// refused says why in its fault.
+// refused says why in its fault, and the hint box names it. The coordinate tables then follow
+// the transform in force.
 void compute_transform(App& app);
 
 // Image position in twips -> graph coordinates, through the last computed transform. On a log

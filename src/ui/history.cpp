@@ -185,25 +185,47 @@ bool EditHistory::after_event(App& app, Gesture gesture) {
     // Everything from a press to its release is one step, named after what it did to the points
     // or the lines rather than after the table row its release writes.
     const bool in_drag = open_drag_ && (gesture == Gesture::DragMove || gesture == Gesture::Release);
-    const bool merge =
-        !undo_.empty() && (in_drag || (undo_.back().label == label &&
-                                       ((open_keys_ && gesture == Gesture::Key) || runs_together(label))));
+    // A step that ends on the saved state is never stretched: the saved state stays one undo away.
+    const bool merge = !undo_.empty() && saved_at_ != position_ &&
+                       (in_drag || (undo_.back().label == label &&
+                                    ((open_keys_ && gesture == Gesture::Key) || runs_together(label))));
     if (merge) {
         Step& top = undo_.back();
         top.after = std::move(now);
         const std::string whole = describe_edit(top.before, top.after);
         if (whole != "Edit") top.label = whole;
+        drop_redo();
     } else {
-        undo_.push_back({std::move(pending_), std::move(now), std::move(label)});
-        if (undo_.size() > kLimit) undo_.pop_front();
+        push({std::move(pending_), std::move(now), std::move(label)});
     }
     open_drag_ = gesture == Gesture::Press || gesture == Gesture::DragMove;
     open_keys_ = gesture == Gesture::Key;
     settled_text4_ = undo_.back().after.Text4;
     has_settled_ = true;
-    redo_.clear();
-    modified = true;
     return true;
+}
+
+void EditHistory::drop_redo() {
+    // The steps undone are gone, and with them a saved state that lay among them.
+    if (saved_at_ && *saved_at_ > position_) saved_at_.reset();
+    redo_.clear();
+}
+
+void EditHistory::push(Step step) {
+    drop_redo();
+    undo_.push_back(std::move(step));
+    if (undo_.size() > kLimit) undo_.pop_front();
+    ++position_;
+}
+
+void EditHistory::record(App& app, DocumentSnapshot before, std::string label, bool reaches_saved) {
+    has_pending_ = false;  // the surrounding event keeps no step of its own
+    open_drag_ = open_keys_ = false;
+    DocumentSnapshot now = take_snapshot(app);
+    settled_text4_ = now.Text4;
+    has_settled_ = true;
+    push({std::move(before), std::move(now), std::move(label)});
+    if (!reaches_saved) saved_at_.reset();
 }
 
 std::string EditHistory::undo_text() const {
@@ -222,7 +244,7 @@ void EditHistory::undo(App& app) {
     has_settled_ = true;
     redo_.push_back(std::move(step));
     open_drag_ = open_keys_ = false;
-    modified = true;
+    --position_;
 }
 
 void EditHistory::redo(App& app) {
@@ -234,7 +256,7 @@ void EditHistory::redo(App& app) {
     has_settled_ = true;
     undo_.push_back(std::move(step));
     open_drag_ = open_keys_ = false;
-    modified = true;
+    ++position_;
 }
 
 void EditHistory::clear() {
@@ -243,7 +265,8 @@ void EditHistory::clear() {
     open_drag_ = open_keys_ = false;
     has_pending_ = false;
     has_settled_ = false;
-    modified = false;
+    position_ = 0;
+    saved_at_ = 0;
 }
 
 }  // namespace kurvex

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -86,11 +87,21 @@ public:
     std::string redo_text() const;
     void undo(App& app);
     void redo(App& app);
-    // Opening a project or loading a picture starts a new history.
+    // A new document (a project opened, the picture and the work on it cleared): an empty history
+    // whose state counts as saved.
     void clear();
 
-    // The document changed since it was opened or saved.
-    bool modified = false;
+    // An edit made outside the before/after bracket, as one step from `before` to the state now,
+    // called `label` in the Edit menu. It takes the place of the step the surrounding event would
+    // keep. A step that changes what no undo takes back (the picture shown) leaves the saved state
+    // behind for good: `reaches_saved` false.
+    void record(App& app, DocumentSnapshot before, std::string label, bool reaches_saved = true);
+
+    // The document changed since it was opened or saved: the history stands elsewhere than at the
+    // step that was saved (undo and redo back to it count as saved, like an undo stack's clean index).
+    bool modified() const { return !saved_at_ || *saved_at_ != position_; }
+    // The state now is what a project file holds.
+    void mark_saved() { saved_at_ = position_; }
 
 private:
     struct Step {
@@ -105,6 +116,13 @@ private:
     bool has_settled_ = false;
     std::deque<Step> undo_;
     std::vector<Step> redo_;
+    // Steps applied since the history began (undo goes down one, redo up one), and where the
+    // saved state stands on that count; nothing once no undo or redo can reach it again.
+    long long position_ = 0;
+    std::optional<long long> saved_at_ = 0;
+
+    void push(Step step);
+    void drop_redo();
 };
 
 }  // namespace kurvex

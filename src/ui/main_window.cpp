@@ -44,16 +44,18 @@ void keep_image_size(App& app, int mode) {
 #include <cmath>
 
 #include "curves/curve_driver.h"
-#include "files/project_file.h"
 #include "files/number_text.h"
+#include "files/panel_commands.h"
+#include "files/project_file.h"
 #include "state/transform.h"
+#include "ui/control_panel.h"
 #include "ui/open_file.h"
 #include "workspace/rescale.h"
 #include "workspace/view_reset.h"
 
 namespace kurvex {
 
-bool loadimage(App& app, const std::string& imagefile, bool report_failure) {
+bool loadimage(App& app, const std::string& imagefile, bool report_failure, std::string* why) {
     PictureBox& box = app.form1.Picture1;
     if (imagefile.empty()) {
         // An empty name gives an empty picture box, which keeps its size.
@@ -63,9 +65,8 @@ bool loadimage(App& app, const std::string& imagefile, bool report_failure) {
     } else {
         const PictureInfo info = app.platform.load_picture(imagefile);
         if (!info.ok) {
-            if (report_failure)
-                app.platform.message_box("The picture \"" + imagefile + "\" could not be loaded: " + info.error,
-                                         "Load image");
+            if (why) *why = info.error;
+            if (report_failure) report_picture_failure(app, imagefile, info.error);
             return false;
         }
         box.width = info.width;
@@ -81,8 +82,11 @@ bool loadimage(App& app, const std::string& imagefile, bool report_failure) {
     Picture1_DblClick(app);
     keep_image_size(app, 0);
     redraw_curve(app);
-    app.history.clear();  // a new picture starts a new history
     return true;
+}
+
+void report_picture_failure(App& app, const std::string& imagefile, const std::string& why) {
+    app.platform.message_box("The picture \"" + imagefile + "\" could not be loaded: " + why, "Load image");
 }
 
 void Menu_file_loadimage(App& app) {
@@ -108,6 +112,17 @@ void rescale_axes(App& app) {
     const double ry = box.height / s.ref_height;
     scale_axis_lines(app, rx, ry);
     scale_drawing(app, rx, ry);
+    // The transform in force goes along, so that it still fits the lines when the recomputation
+    // that follows keeps it (a value box holding no number): a zoom must not change what a point
+    // reads. A stretch one way more than the other changes the frame's angles, which only a
+    // recomputation can follow.
+    if (rx > 0 && std::isfinite(rx) && std::fabs(rx - ry) <= 1e-6 * rx) {
+        AppState& held = app.state;
+        held.origin_x = saturated_position(held.origin_x * rx);
+        held.origin_y = saturated_position(held.origin_y * ry);
+        held.x_scale /= rx;
+        held.y_scale /= ry;
+    }
 }
 
 void form1_MouseUp(App& app) {
@@ -130,11 +145,26 @@ void menu_view_reset(App& app) {
 }
 
 void menu_view_clear(App& app) {
+    // Clearing the picture ends the work on it: what the question offered to save or discard goes
+    // with the picture, so that Discard keeps nothing it said it would discard. What is left is
+    // the document the program starts with, on the box as it is.
     if (!confirm_discard_changes(app)) return;
     app.platform.clear_picture();
-    app.form1.Picture1.has_picture = false;
-    ++app.form1.Picture1.picture_revision;
+    PictureBox& box = app.form1.Picture1;
+    box.has_picture = false;
+    ++box.picture_revision;
     app.form1.Label1.caption = " ";
+    app.state.image_file.clear();
+    app.MDIForm1.project_file.clear();
+    Command2_Click(app, 0);
+    Command1_Click(app, 0);
+    PanelForm& p = app.Form2;
+    p.Text4 = PanelForm{}.Text4;
+    for (CheckBox& log : p.Check4) log.value = 0;
+    place_default_lines(app, box.width, box.height);
+    compute_transform(app);
+    p.Text3.text = kStartHint;
+    app.history.clear();
 }
 
 void Menu_file_exit(App& app) {
@@ -142,6 +172,14 @@ void Menu_file_exit(App& app) {
     app.platform.message_box(kExitText, "Exit");
     app.MDIForm1.ended = true;
     app.platform.end_program();
+}
+
+bool close_main_window(App& app) {
+    // Exit has asked already, and said goodbye: the close that ends the program asks nothing more.
+    if (app.MDIForm1.ended) return true;
+    if (!confirm_discard_changes(app)) return false;
+    app.MDIForm1.ended = true;
+    return true;
 }
 
 }  // namespace kurvex

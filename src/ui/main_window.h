@@ -19,9 +19,14 @@ namespace kurvex {
 
 inline constexpr const char* kExitText = "Thank you for using Kurvex version 1: DEMO";
 
-// Loads a picture into the picture area, fits it and resets the lines. A picture that cannot be
-// loaded leaves the one shown before, with its size, and says why. Returns whether it loaded.
-bool loadimage(App& app, const std::string& imagefile, bool report_failure = true);
+// Loads a picture into the picture area, fits it and resets the lines; an empty name clears the
+// picture. A picture that cannot be loaded leaves the one shown before, with its size, and says
+// why (in a message box when `report_failure`, in `why` when given). Returns whether it loaded.
+// The history is left to the caller: a picture load is one step, a project open a new history.
+bool loadimage(App& app, const std::string& imagefile, bool report_failure = true, std::string* why = nullptr);
+
+// The message box of a picture that could not be loaded, and why.
+void report_picture_failure(App& app, const std::string& imagefile, const std::string& why);
 
 // "Load image...": the file dialog, then loadimage.
 void Menu_file_loadimage(App& app);
@@ -33,11 +38,17 @@ void rescale_axes(App& app);
 // A release on the image window beside the picture: ends a corner drag of the picture.
 void form1_MouseUp(App& app);
 
-// View menu: "Reset image size" and "Clear image".
+// View menu: "Reset image size" and "Clear image". Clear image first offers to save unsaved
+// work, and then clears the picture with the work on it: the points, the control points, the
+// axes and their values, and the names of the picture and of the project.
 void menu_view_reset(App& app);
 void menu_view_clear(App& app);
 
-// File menu "Exit": the closing message, then the end.
+// File menu "Exit": offers to save unsaved work, then the closing message, then the end.
 void Menu_file_exit(App& app);
+
+// The main window is being closed: true when it may close. After Exit it closes without a word;
+// otherwise unsaved work is offered to be saved first, as by Exit.
+bool close_main_window(App& app);
 
 }  // namespace kurvex

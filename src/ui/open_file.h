@@ -16,10 +16,22 @@ inline constexpr const char* kPicturesFilter =
     "*.jpg;*.jpeg;*.jpe;*.jfif;*.png;*.gif;*.bmp;*.dib;*.tif;*.tiff;*.webp|";
 inline constexpr const char* kRecentTitle = "Recent";
 
+inline constexpr const char* kLoadPictureStep = "Load picture";
+inline constexpr const char* kPictureLoadedHint =
+    "The axes start again in the middle of the new picture. Edit > Undo Load picture puts the "
+    "axes and points as they were back over it.";
+
 // Loads a picture as "Load image..." does after its dialog; the name is kept only when it loads.
+// Every picture load comes here (Load image..., Recent, a drop, Paste image, Load PDF page...):
+// it asks nothing, since the points stay, and is one undoable step that leaves the document
+// unsaved.
 bool load_picture_file(App& app, const std::string& path);
 
-// A project (".dig") is opened as "Open dig..." opens it; any other file is loaded as a picture.
+// Opens a project as "Open dig..." does after its dialog, once unsaved work was offered to be
+// saved (Save, Discard, Cancel): Recent, a drop and the command line come here.
+bool open_project(App& app, const std::string& path);
+
+// A project (".dig") is opened by open_project; any other file is loaded as a picture.
 bool open_file(App& app, const std::string& path);
 
 // The full path of a file, as the Recent list shows it: absolute, without "." and "..".

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "curves/curve_driver.h"
+#include "files/panel_commands.h"
 #include "workspace/markers_tables.h"
 #include "workspace/view_reset.h"
 
@@ -83,6 +84,8 @@ void fit_picture(App& app) {
         app.form1.Line_d = ruler;
         scale_drawing(app, box.width / old_w, box.height / old_h);
     }
+    // The axes went back to their default places before the points moved with the picture.
+    refresh_tables(app);
 }
 
 }  // namespace kurvex

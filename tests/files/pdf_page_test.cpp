@@ -263,5 +263,15 @@ TEST_F(PdfPageTest, WorkStoppedOrCancelledLeavesEverythingAsItWas) {
     EXPECT_EQ(platform.messages.size(), 1u);
 }
 
+// A page comes in as any picture does: no question, one undoable step, the document unsaved.
+TEST_F(PdfPageTest, APageLoadedIsOneUndoableStepThatLeavesTheDocumentUnsaved) {
+    ASSERT_FALSE(app.history.modified());
+    platform.save_question_answers = {SaveAnswer::Cancel};
+    ASSERT_TRUE(load_pdf_page(app, port, pdf));
+    EXPECT_TRUE(platform.save_questions.empty());
+    EXPECT_TRUE(app.history.modified());
+    EXPECT_EQ(app.history.undo_text(), "Undo Load picture");
+}
+
 }  // namespace
 }  // namespace kurvex

@@ -293,28 +293,35 @@ TEST_F(ProjectFileTest, OpeningHidesMarkersOfPointsBeyondTheNewCounts) {
     EXPECT_TRUE(app.form1.Shape2[1].visible);
 }
 
-TEST_F(ProjectFileTest, APictureThatCannotBeLoadedIsReportedAndTheRestApplied) {
+TEST_F(ProjectFileTest, APictureThatCannotBeLoadedIsReportedAndTheRestAppliedWithoutAPicture) {
     platform.pictures["old.jpg"] = {true, 4000, 3000, ""};
-    ASSERT_TRUE(loadimage(app, "old.jpg"));
-    const int revision = app.form1.Picture1.picture_revision;
+    write_file(dir / "broken.jpg", "not a picture");
+    for (const std::string picture : {"/data/chart.jpg", "broken.jpg"}) {  // not there; there but unreadable
+        SCOPED_TRACE(picture);
+        ASSERT_TRUE(loadimage(app, "old.jpg"));
+        const int revision = app.form1.Picture1.picture_revision;
+        set_case_state(app);
+        app.state.image_file = picture;
+        app.state.next_digitized_row = 2;
+        app.state.digitized_x[1] = 700;
+        set_controls(app, 2);
+        ASSERT_TRUE(write_dig_file(app, "case.dig"));
+        App opened(platform);
+        opened.form1.Picture1 = app.form1.Picture1;
+        platform.messages.clear();
+        ASSERT_TRUE(read_dig_file(opened, "case.dig"));
 
-    set_case_state(app);  // names /data/chart.jpg, which the platform cannot load
-    app.state.next_digitized_row = 2;
-    app.state.digitized_x[1] = 700;
-    set_controls(app, 2);
-    ASSERT_TRUE(write_dig_file(app, "case.dig"));
-    App opened(platform);
-    opened.form1.Picture1 = app.form1.Picture1;
-    ASSERT_TRUE(read_dig_file(opened, "case.dig"));
-
-    ASSERT_EQ(platform.messages.size(), 1u);
-    EXPECT_EQ(platform.messages[0].title, "Load image");
-    EXPECT_NE(platform.messages[0].text.find("/data/chart.jpg"), std::string::npos);
-    EXPECT_EQ(opened.state.image_file, "/data/chart.jpg");
-    EXPECT_EQ(opened.form1.Picture1.picture_revision, revision);
-    EXPECT_EQ(opened.state.digitized_x[1], 700);
-    EXPECT_EQ(opened.state.last_control, 2);
-    EXPECT_EQ(opened.form1.Line_x.X2, 5000.5f);
+        // Not over the picture shown before, which belongs to another chart.
+        EXPECT_FALSE(opened.form1.Picture1.has_picture);
+        EXPECT_GT(opened.form1.Picture1.picture_revision, revision);
+        ASSERT_EQ(platform.messages.size(), 1u);
+        EXPECT_NE(platform.messages[0].text.find("\"" + picture + "\""), std::string::npos);
+        EXPECT_EQ(platform.messages[0].title, picture == "broken.jpg" ? "Load image" : "Open dig");
+        EXPECT_EQ(opened.state.image_file, picture);  // a save keeps the name
+        EXPECT_EQ(opened.state.digitized_x[1], 700);
+        EXPECT_EQ(opened.state.last_control, 2);
+        EXPECT_EQ(opened.form1.Line_x.X2, 5000.5f);
+    }
 }
 
 // What a refused file must leave exactly as it was.
@@ -446,8 +453,11 @@ TEST_F(ProjectFileTest, SaveDigProposesANameFromTheImageAndTrimsIt) {
         {"", "default.dig", ""},
         {"  /scans/graph  ", "/scans/graphdefault.dig", "/scans/graph"},
         {"chart.jpg", "chart.dig", "chart.jpg"},
-        // Cut at the first dot, here in a folder name.
-        {" /home/me/v1.2 charts/graph.jpg", "/home/me/v1.dig", "/home/me/v1.2 charts/graph.jpg"},
+        // A dot in a folder name is no part of the picture's name.
+        {" /home/me/v1.2 charts/graph.jpg", "/home/me/v1.2 charts/graph.dig", "/home/me/v1.2 charts/graph.jpg"},
+        {"/home/j.smith/charts/a.png", "/home/j.smith/charts/a.dig", "/home/j.smith/charts/a.png"},
+        {"scans/chart.v2.png", "scans/chart.dig", "scans/chart.v2.png"},
+        {"/home/j.smith/scan", "/home/j.smith/scandefault.dig", "/home/j.smith/scan"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.image);

@@ -116,14 +116,16 @@ TEST_F(TransformTest, DegenerateFramesKeepThePreviousTransformAndLines) {
     }
 }
 
-TEST_F(TransformTest, AxisValuesReadTheirLeadingNumber) {
+TEST_F(TransformTest, AxisValuesThatAreNotWholeNumbersKeepTheCalibration) {
     set_axes({1000, 3000, 3000, 3000, 1000, 1000});
+    set_values("0", "10", "0", "5");
+    compute_transform(app);
+    const AxisTransform good = transform_of(app.state);
+    // Read by their leading number these would be 0, 10, 0 and 5 without a word.
     set_values(" 1e999", "10 apples", "abc", "5E0x");
     compute_transform(app);
-    EXPECT_EQ(app.state.x_at_origin, 0);  // a number too large for a double reads 0
-    EXPECT_NEAR(at(3000, 3000).X, 10, 1e-12);
-    EXPECT_EQ(app.state.y_at_origin, 0);
-    EXPECT_NEAR(at(1000, 1000).Y, 5, 1e-12);
+    EXPECT_TRUE(transform_of(app.state) == good);
+    for (const TextBox& box : app.Form2.Text4) EXPECT_FALSE(box.fault.empty()) << box.text;
     // Values whose difference overflows would put infinities in every readout: kept out.
     set_values("-1e308", "1e308", "0", "1");
     compute_transform(app);

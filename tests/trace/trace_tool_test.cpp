@@ -184,11 +184,12 @@ TEST_F(TraceToolTest, SaysWhyItAddsNothing) {
     chart({0, 10, false}, {0, 100, false}, [](double X) { return 50 + 40 * std::sin(X); });
     Option1_Click(app, Trace);
     const std::size_t banner = platform.messages.size();
+    const std::string undo = app.history.undo_text();  // the picture's load
 
     trace_at(300, y_at(300) + 60);  // on the white well away from the curve
     EXPECT_EQ(points(), 0);
     EXPECT_EQ(app.Form2.Text3.text, "no pixels of this colour here");
-    EXPECT_EQ(app.history.undo_text(), "Undo");
+    EXPECT_EQ(app.history.undo_text(), undo);
 
     app.Form2.Text4[1].text = app.Form2.Text4[0].text;  // x axis from 0 to 0: no scale
     compute_transform(app);

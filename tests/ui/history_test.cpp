@@ -101,14 +101,15 @@ TEST_F(HistoryTest, EveryKindOfEditUndoesAndRedoesExactly) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         const DocumentSnapshot before = take_snapshot(app);
-        app.history.modified = false;
+        app.history.mark_saved();
         c.edit(*this);
         const DocumentSnapshot after = take_snapshot(app);
         ASSERT_FALSE(same_document(before, after));
-        EXPECT_TRUE(app.history.modified);
+        EXPECT_TRUE(app.history.modified());
         EXPECT_EQ(app.history.undo_text(), std::string("Undo ") + c.label);
 
         app.history.undo(app);
+        EXPECT_FALSE(app.history.modified()) << "back at the state last saved";
         EXPECT_TRUE(same_document(take_snapshot(app), before));
         EXPECT_EQ(app.Form2.Grid1, before.Grid1);
         EXPECT_EQ(app.Form2.Grid2, before.Grid2);
@@ -116,6 +117,7 @@ TEST_F(HistoryTest, EveryKindOfEditUndoesAndRedoesExactly) {
         EXPECT_EQ(app.history.redo_text(), std::string("Redo ") + c.label);
 
         app.history.redo(app);
+        EXPECT_TRUE(app.history.modified());
         EXPECT_TRUE(same_document(take_snapshot(app), after));
         EXPECT_EQ(app.state.x_scale, after.x_scale);
         EXPECT_EQ(app.form1.Line_x, after.Line_x);
@@ -163,60 +165,51 @@ TEST_F(HistoryTest, AStepTakenBeforeAResizeUndoesOntoTheResizedPicture) {
     EXPECT_EQ(app.Form2.Grid1.cell(2, 2), rows[1]);
 }
 
-TEST_F(HistoryTest, OpeningAProjectOrAPictureStartsANewHistoryAndSavingClearsTheFlag) {
+TEST_F(HistoryTest, OpeningAProjectStartsANewHistoryAndSavingKeepsIt) {
     ASSERT_TRUE(app.history.can_undo());
     ASSERT_TRUE(write_dig_file(app, "p.dig"));
-    EXPECT_FALSE(app.history.modified);
+    EXPECT_FALSE(app.history.modified());
     EXPECT_TRUE(app.history.can_undo());  // saving keeps the history
     event([&] { ASSERT_TRUE(read_dig_file(app, "p.dig")); });
     EXPECT_FALSE(app.history.can_undo());
-    EXPECT_FALSE(app.history.modified);
+    EXPECT_FALSE(app.history.modified());
     press(100, 100);  // the add tool of the opened project's session is still AddControl
-    EXPECT_TRUE(app.history.modified);
-    platform.open_answers.push_back("chart.jpg");
-    event([&] { Menu_file_loadimage(app); });
-    EXPECT_FALSE(app.history.can_undo());
-    EXPECT_EQ(app.history.undo_text(), "Undo");
+    EXPECT_TRUE(app.history.modified());
 }
 
-TEST_F(HistoryTest, UnsavedChangesAskBeforeTheyAreLost) {
-    using A = SaveAnswer;
-    struct Case {
-        A answer;
-        std::optional<std::string> save_as;  // the save dialog's answer
-        bool goes_on;
-    };
-    const Case cases[] = {
-        {A::Cancel, std::nullopt, false},
-        {A::Discard, std::nullopt, true},
-        {A::Save, std::string("saved.dig"), true},
-        {A::Save, std::nullopt, false},  // the save dialog cancelled: nothing is lost
-    };
-    for (const Case& c : cases) {
-        app.history.modified = true;
-        platform.save_questions.clear();
-        platform.save_question_answers = {c.answer};
-        platform.save_answers = {c.save_as};
-        platform.messages.clear();
-        const int ended = platform.end_calls;
-        Menu_file_exit(app);
-        ASSERT_EQ(platform.save_questions.size(), 1u);
-        EXPECT_EQ(platform.save_questions[0].text, "Save changes to the project?");
-        EXPECT_EQ(platform.end_calls - ended, c.goes_on ? 1 : 0);
-        EXPECT_EQ(platform.messages.size(), c.goes_on ? 1u : 0u);  // the closing message follows
-        if (c.save_as) EXPECT_TRUE(std::filesystem::exists(*c.save_as));
-    }
-    // Nothing unsaved: no question.
-    app.history.modified = false;
-    platform.save_questions.clear();
-    menu_view_clear(app);
-    platform.open_answers = {std::nullopt};
-    menu_open_digitize(app);
-    EXPECT_TRUE(platform.save_questions.empty());
-    app.history.modified = true;
-    menu_view_clear(app);
-    menu_open_digitize(app);
-    EXPECT_EQ(platform.save_questions.size(), 2u);
+TEST_F(HistoryTest, UndoAndRedoBackToTheSavedStateCountAsSaved) {
+    ASSERT_TRUE(write_dig_file(app, "p.dig"));
+    press(5200, 1800);
+    press(5400, 1600);
+    EXPECT_TRUE(app.history.modified());
+    app.history.undo(app);
+    app.history.undo(app);
+    EXPECT_FALSE(app.history.modified());
+    app.history.undo(app);  // past it, and forward again
+    EXPECT_TRUE(app.history.modified());
+    app.history.redo(app);
+    EXPECT_FALSE(app.history.modified());
+    // A run of nudges that begins on the saved state is a step of its own, so one undo of it
+    // comes back to the state saved.
+    event([&] { Option1_Click(app, Axis); });
+    event([&] { cycle_handle(app); }, Gesture::Key);  // Tab to the x-axis end
+    event([&] { cycle_handle(app); }, Gesture::Key);
+    event([&] { Picture1_KeyDown(app, kKeyRight, 0); }, Gesture::Key);
+    ASSERT_TRUE(write_dig_file(app, "p.dig"));
+    event([&] { Picture1_KeyDown(app, kKeyRight, 0); }, Gesture::Key);
+    event([&] { Picture1_KeyDown(app, kKeyRight, 0); }, Gesture::Key);
+    app.history.undo(app);
+    EXPECT_FALSE(app.history.modified());
+
+    // An edit made after undoing past the saved state puts it out of reach for good.
+    app.history.undo(app);
+    event([&] { Option1_Click(app, AddPoint); });
+    press(3000, 3000);
+    EXPECT_TRUE(app.history.modified());
+    app.history.undo(app);
+    EXPECT_TRUE(app.history.modified());
+    app.history.redo(app);
+    EXPECT_TRUE(app.history.modified());
 }
 
 }  // namespace

@@ -126,14 +126,17 @@ TEST_F(MainWindowTest, AReferenceSizeOfNothingLeavesTheLines) {
     EXPECT_TRUE(std::isfinite(app.state.x_scale));
 }
 
-TEST_F(MainWindowTest, ClearImageKeepsTheNameForTheProject) {
+TEST_F(MainWindowTest, ClearImageClearsThePictureAndItsName) {
     load_through_menu("chart.jpg");
     const int clears = platform.clears;
+    const PictureBox box = app.form1.Picture1;
+    platform.save_question_answers = {SaveAnswer::Discard};  // the picture load is unsaved
     menu_view_clear(app);
     EXPECT_EQ(platform.clears, clears + 1);
     EXPECT_EQ(app.form1.Label1.caption, " ");
-    EXPECT_EQ(app.state.image_file, "chart.jpg");
+    EXPECT_EQ(app.state.image_file, "");
     EXPECT_FALSE(app.form1.Picture1.has_picture);
+    EXPECT_EQ(app.form1.Picture1.width, box.width);  // the box keeps its size
 }
 
 TEST_F(MainWindowTest, ExitSaysGoodbyeAndEnds) {
