@@ -205,6 +205,33 @@ TEST_F(DecodeTest, StreamedRowsAreThePicturesOwnPixels) {
     }
 }
 
+// An interlaced picture whose region is larger than the memory allowed for gathering its rows
+// is read a band at a time, the file decoded once for each, and still hands on every row once,
+// in order; one that would need too many bands is refused.
+TEST_F(DecodeTest, InterlacedRowsAreGatheredInBandsWithinTheMemoryAllowed) {
+    const Picture source = pattern(173, 131, true);
+    for (const bool gif : {false, true}) {
+        const char* name = gif ? "interlaced.gif" : "interlaced.png";
+        const Picture stored = gif ? write_gif(file(name), source, true, true)
+                                   : write_png(file(name), source, PngKind::Rgb8Interlaced);
+        decode::Limits small;
+        small.max_decoder_bytes = 16 << 10;  // 23 rows of 173 pixels: six bands
+        std::vector<std::uint32_t> got(173 * 131, 0);
+        int next = 0;
+        const std::string error = decode::stream_rows(file(name), {}, [&](int y, const std::uint32_t* row) {
+            EXPECT_EQ(y, next++) << name;
+            if (y >= 0 && y < 131) std::copy(row, row + 173, &got[std::size_t(y) * 173]);
+        }, small);
+        ASSERT_EQ(error, "") << name;
+        EXPECT_EQ(next, 131) << name;
+        EXPECT_LE(difference(got, box(stored, {}, {173, 131})), 1) << name;
+        small.max_decoder_bytes = 4 << 10;  // 33 bands
+        EXPECT_NE(decode::stream_rows(file(name), {}, [](int, const std::uint32_t*) {}, small).find("too large"),
+                  std::string::npos)
+            << name;
+    }
+}
+
 // A JPEG read whole into its planes gives every pixel the colour its rows give, whatever its
 // chroma sampling; other pictures give no planes and no error (they are read in rows).
 TEST_F(DecodeTest, JpegPlanesHoldTheColoursOfItsRows) {
@@ -368,6 +395,95 @@ bool within_memory(int megabytes, const std::function<bool()>& f) {
     waitpid(child, &status, 0);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 #endif
+}
+
+// The address space this process has mapped now, in megabytes.
+long mapped_megabytes() {
+    std::FILE* f = std::fopen("/proc/self/statm", "r");
+    long pages = 0;
+    if (f) {
+        if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
+        std::fclose(f);
+    }
+    return pages * sysconf(_SC_PAGESIZE) / (1 << 20);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+// Runs f in a child whose address space may grow by `megabytes` only, and tells how the child
+// ended: 0 when f held, 1 when it did not, -signal when the child was killed (an abort on a
+// failed allocation).
+int in_child_with_room(int megabytes, const std::function<bool()>& f) {
+    const pid_t child = fork();
+    if (child == 0) {
+        const rlim_t cap = rlim_t(mapped_megabytes() + megabytes) << 20;
+        rlimit limit{cap, cap};
+        setrlimit(RLIMIT_AS, &limit);
+        _exit(f() ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+}
+
+// An interlaced picture comes in passes, yet needs no more memory than a plain one: a few rows
+// and two bytes a target pixel beside the output (it needed 36 bytes a target pixel).
+TEST_F(DecodeTest, InterlacedPicturesAreDecodedWithinThePlainBound) {
+    if (kAddressSanitizer) GTEST_SKIP() << "address-space limits do not hold under AddressSanitizer";
+    const Picture source = pattern(1600, 1200, true);
+    write_png(file("interlaced.png"), source, PngKind::Rgb8Interlaced);
+    write_png(file("plain.png"), source, PngKind::Rgb8);
+    write_gif(file("interlaced.gif"), source, true, true);
+    write_gif(file("plain.gif"), source, false, true);
+    for (const auto& [interlaced, plain] : {std::pair{"interlaced.png", "plain.png"}, {"interlaced.gif", "plain.gif"}})
+        for (const Size target : {Size{1600, 1200}, Size{700, 500}}) {
+            const Decoded want = run(file(plain), {}, target);
+            ASSERT_EQ(want.error, "") << plain;
+            std::vector<std::uint32_t> got(want.pixels.size(), 0);
+            EXPECT_EQ(in_child_with_room(2 * 1600 * 1200 / 1000000 + 4, [&] {
+                          const std::string error =
+                              decode::decode(file(interlaced), {}, target, got.data(), target.width);
+                          return error.empty() && difference(got, want.pixels) <= 1;
+                      }),
+                      0)
+                << interlaced << " at " << target.width << "x" << target.height;
+        }
+}
+
+// A failed allocation anywhere in a decode is a refusal with a message, never the end of the
+// program: an enlargement of an interlaced picture needs more than the room left, and a region
+// read asks for more pixels than there is room for.
+TEST_F(DecodeTest, AFailedAllocationIsARefusalNotAnAbort) {
+    if (kAddressSanitizer) GTEST_SKIP() << "address-space limits do not hold under AddressSanitizer";
+    const std::string path = file("interlaced.png");
+    write_png(path, pattern(120, 90), PngKind::Rgb8Interlaced);
+    const Size huge{6000, 4500};
+    std::vector<std::uint32_t> out(std::size_t(huge.width) * std::size_t(huge.height));
+    const auto says_no_memory = [](const std::string& error) {
+        return error.find("not enough memory") != std::string::npos;
+    };
+    EXPECT_EQ(in_child_with_room(16, [&] {
+                  return says_no_memory(decode::decode(path, {}, huge, out.data(), huge.width));
+              }),
+              0);
+    EXPECT_EQ(in_child_with_room(16, [&] {
+                  decode::RegionReader reader(path);
+                  return says_no_memory(reader.read({0, 0, 120, 90}, {4000, 3000}).error) &&
+                         reader.read({0, 0, 120, 90}, {12, 9}).error.empty();
+              }),
+              0);
+    // With room enough the same decode succeeds.
+    EXPECT_EQ(run(path, {}, {600, 450}).error, "");
 }
 
 TEST_F(DecodeTest, DeclaredSizesPastTheLimitsAreRefusedBeforeAnyAllocation) {
