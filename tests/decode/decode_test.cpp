@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <tuple>
 
 #include "decode/picture.h"
 #include "decode/writers.h"
@@ -129,6 +130,12 @@ std::vector<Case> every_kind() {
         cases.push_back({name, [kind](auto& f, auto& p) { return write_bmp(f, p, kind); }});
     cases.push_back({"plain.gif", [](auto& f, auto& p) { return write_gif(f, p, false, false); }});
     cases.push_back({"interlaced.gif", [](auto& f, auto& p) { return write_gif(f, p, true, true); }});
+    const std::tuple<const char*, int, int> pnms[] = {{"bitmap-text.pbm", 1, 1},  {"grey-text.pgm", 2, 255},
+                                                      {"rgb-text.ppm", 3, 1000},  {"bitmap.pbm", 4, 1},
+                                                      {"grey16.pgm", 5, 65535},   {"rgb.ppm", 6, 255},
+                                                      {"rgb-maxval.ppm", 6, 31}};
+    for (auto [name, kind, maxval] : pnms)
+        cases.push_back({name, [kind, maxval](auto& f, auto& p) { return write_pnm(f, p, kind, maxval); }});
     cases.push_back({"lossless.webp", [](auto& f, auto& p) { return write_webp(f, p); }, true});
     cases.push_back({"lossy.webp", [](auto& f, auto& p) { return write_lossy_webp(f, p); }, true});
     cases.push_back(
