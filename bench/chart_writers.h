@@ -55,6 +55,27 @@ void jpeg_rows(const std::string& path, int w, int h, Row row) {
     std::fclose(f);
 }
 
+// A PNG (RGB, zlib level `level`) whose row y comes from row(y, rgb): w RGB byte triplets.
+template <typename Row>
+void png_rows(const std::string& path, int w, int h, int level, Row row) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    png_structp p = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(p);
+    png_init_io(p, f);
+    png_set_compression_level(p, level);
+    png_set_IHDR(p, info, png_uint_32(w), png_uint_32(h), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(p, info);
+    std::vector<unsigned char> rgb(std::size_t(w) * 3);
+    for (int y = 0; y < h; ++y) {
+        row(y, rgb.data());
+        png_write_row(p, rgb.data());
+    }
+    png_write_end(p, nullptr);
+    png_destroy_write_struct(&p, &info);
+    std::fclose(f);
+}
+
 inline void jpeg(const std::string& path, int w, int h) {
     jpeg_rows(path, w, h, [w](int y, unsigned char* rgb) { chart_row(w, y, rgb); });
 }

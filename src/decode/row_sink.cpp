@@ -39,6 +39,14 @@ void RowSink::allow_more_seconds(double seconds) {
     if (seconds_ > 0) seconds_ += seconds;
 }
 
+void RowSink::visit(int y, const std::uint32_t* pixels) {
+    // What the visitor does with a row (a trace sorting its pixels) is its own work, not the
+    // decoding's: the time allowed grows by what it takes, so a large picture's rows all arrive.
+    const double before = seconds_ > 0 ? thread_cpu_seconds() : 0;
+    visit_(y, pixels);
+    if (seconds_ > 0) seconds_ += thread_cpu_seconds() - before;
+}
+
 bool RowSink::out_of_time() {
     calls_ = 0;
     if (stopped_) return true;
@@ -171,7 +179,7 @@ void RowSink::row(int y, const std::uint32_t* pixels) {
     if (++calls_ >= 16 && out_of_time()) return;
     if (visit_) {
         if (done() || y < y0_ || y >= y1_) return;
-        visit_(y - y0_, pixels + x0_);
+        visit(y - y0_, pixels + x0_);
         next_out_ = y - y0_ + 1;
         return;
     }
@@ -398,7 +406,7 @@ bool RowSink::finish() {
     if (!scattered_) return done();
     if (visit_) {
         const std::size_t w = std::size_t(x1_ - x0_);
-        for (int r = 0; r < band_rows_; ++r) visit_(band_first_ + r, &gathered_[std::size_t(r) * w]);
+        for (int r = 0; r < band_rows_; ++r) visit(band_first_ + r, &gathered_[std::size_t(r) * w]);
         std::vector<std::uint32_t>().swap(gathered_);
         next_band_ = band_first_ + band_rows_;
         return true;

@@ -75,6 +75,7 @@ public:
 
 private:
     void start_clock();
+    void visit(int y, const std::uint32_t* pixels);
     void emit_rows();
     static double thread_cpu_seconds();
     std::chrono::steady_clock::time_point start_, next_progress_;

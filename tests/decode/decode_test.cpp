@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <tuple>
@@ -557,6 +558,25 @@ TEST_F(DecodeTest, DecodesThatRunPastTheirTimeAreStoppedNamingTheDeclaredSize) {
             << name;
         EXPECT_EQ(decode::read_header(file(name)).error, "") << name;
     }
+}
+
+// The time a visitor spends on the rows it is handed (a trace sorting their pixels) is not the
+// decoding's: rows streamed to a slow visitor all arrive under a limit that stops a slow decode.
+TEST_F(DecodeTest, AVisitorsOwnTimeDoesNotCountAgainstTheDecode) {
+    const std::string path = file("rows.png");
+    write_png(path, pattern(200, 120), PngKind::Rgb8);
+    decode::Limits quick;
+    quick.max_seconds = 0.05;
+    int rows = 0;
+    const auto busy = [&](int, const std::uint32_t*) {
+        ++rows;
+        timespec start{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+        for (timespec now = start; (now.tv_sec - start.tv_sec) * 1e9 + (now.tv_nsec - start.tv_nsec) < 2e6;)
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);  // 2 ms of work a row, 0.24 s in all
+    };
+    EXPECT_EQ(decode::stream_rows(path, {}, busy, quick), "");
+    EXPECT_EQ(rows, 120);
 }
 
 TEST_F(DecodeTest, FilesThatAreNoPictureFilesSayWhy) {
