@@ -2,6 +2,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <tiffio.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -372,6 +373,75 @@ TEST_F(DecodeTest, BrokenRunLengthBitmapsAreRefused) {
         write_bytes(file("broken.bmp"), bytes);
         EXPECT_NE(run(file("broken.bmp"), {}, {32, 20}).error, "");
     }
+}
+
+// A TIFF of JPEG strips (16 rows each) whose second strip has damaged entropy-coded data:
+// libjpeg only warns of it and goes on, so the damage must still refuse the picture.
+TEST_F(DecodeTest, ADamagedJpegInsideATiffIsRefused) {
+    const Picture p = pattern(96, 64);
+    const std::string path = file("jpeg.tif");
+    TIFF* tif = TIFFOpen(path.c_str(), "w");
+    ASSERT_NE(tif, nullptr);
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, p.width);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, p.height);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_YCBCR);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_JPEG);
+    TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 16);
+    std::vector<unsigned char> row(std::size_t(p.width) * 3);
+    for (int y = 0; y < p.height; ++y) {
+        for (int x = 0; x < p.width; ++x) {
+            const std::uint32_t v = p.at(x, y);
+            row[std::size_t(x) * 3] = std::uint8_t(v >> 16), row[std::size_t(x) * 3 + 1] = std::uint8_t(v >> 8),
+                                 row[std::size_t(x) * 3 + 2] = std::uint8_t(v);
+        }
+        ASSERT_EQ(TIFFWriteScanline(tif, row.data(), std::uint32_t(y), 0), 1);
+    }
+    TIFFClose(tif);
+    ASSERT_EQ(run(path, {}, {48, 32}).error, "");
+    tif = TIFFOpen(path.c_str(), "r");
+    ASSERT_NE(tif, nullptr);
+    std::uint64_t* offsets = nullptr;
+    std::uint64_t* counts = nullptr;
+    ASSERT_TRUE(TIFFGetField(tif, TIFFTAG_STRIPOFFSETS, &offsets));
+    ASSERT_TRUE(TIFFGetField(tif, TIFFTAG_STRIPBYTECOUNTS, &counts));
+    const std::uint64_t at = offsets[1], n = counts[1];
+    TIFFClose(tif);
+    std::vector<unsigned char> bytes = read_bytes(path);
+    // Past the strip's own headers (about 150 bytes with its tables), into its coded data.
+    for (std::uint64_t i = at + n / 2; i < at + n - 4; i += 3) bytes[i] = 0xff, bytes[i + 1] = 0xd9;
+    write_bytes(path, bytes);
+    const std::string error = run(path, {}, {48, 32}).error;
+    EXPECT_NE(error, "");
+    EXPECT_NE(error.find("damaged"), std::string::npos) << error;
+}
+
+// A TIFF whose file is less than a thousandth of the samples it declares (an LZW bomb) is refused
+// from its header, before any strip is decoded; a real picture of the same size is not.
+TEST_F(DecodeTest, ATiffDeclaringAThousandTimesItsSizeIsRefusedFromItsHeader) {
+    const std::string path = file("bomb.tif");
+    TIFF* tif = TIFFOpen(path.c_str(), "w");
+    ASSERT_NE(tif, nullptr);
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 30000);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 20000);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 20000);
+    std::vector<unsigned char> zeros(30000, 0);
+    // A few rows of zeros: the strip's LZW data is a few hundred bytes for 600 MB declared.
+    for (std::uint32_t y = 0; y < 64; ++y) ASSERT_EQ(TIFFWriteScanline(tif, zeros.data(), y, 0), 1);
+    TIFFClose(tif);
+    const decode::Header h = decode::read_header(path);
+    EXPECT_NE(h.error.find("30000 x 20000 pixels, 572 MB of samples"), std::string::npos) << h.error;
+    EXPECT_NE(run(path, {}, {300, 200}).error.find("made to exhaust"), std::string::npos);
+    // An ordinary picture is read as before.
+    write_tiff(file("plain.tif"), pattern(120, 90), TiffKind::LzwOneStrip);
+    EXPECT_EQ(decode::read_header(file("plain.tif")).error, "");
 }
 
 // The pixels in a JPEG's frame header, patched to declare another size.
