@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <deque>
 #include <memory>
 #include <string>
 
@@ -151,7 +152,8 @@ class CurveMap {
 public:
     static constexpr double kKept = 0.05;
     CurveMap(int width, int height, std::size_t max_bytes)
-        : width_(width), height_(height), max_bytes_(max_bytes), row_first_(std::size_t(height) + 1, 0) {}
+        : width_(width), height_(height), max_bytes_(std::min<std::size_t>(max_bytes, 0xffffffffu)),
+          row_first_(std::size_t(height) + 1, 0) {}
 
     void add_row(int y, const std::uint32_t* rgb, const ColourModel& model) {
         if (full_ || y < next_row_ || y >= height_) return;
@@ -162,7 +164,7 @@ public:
                 ++x;
                 continue;
             }
-            Stretch run{std::uint32_t(x), 0, classes_.size()};
+            Stretch run{std::uint32_t(x), 0, std::uint32_t(classes_.size())};
             for (; x < width_; ++x) {
                 const ColourModel::Class k = model.classify(rgb[x]);
                 if (!k.member && k.share < kKept) break;
@@ -174,14 +176,14 @@ public:
         row_first_[std::size_t(++next_row_)] = runs_.size();
         if (bytes() > max_bytes_) {
             full_ = true;
-            std::vector<Stretch>().swap(runs_);
-            std::vector<std::uint8_t>().swap(classes_);
+            std::deque<Stretch>().swap(runs_);
+            std::deque<std::uint8_t>().swap(classes_);
         }
     }
     bool full() const { return full_; }
     bool complete() const { return !full_ && next_row_ == height_; }
     std::size_t bytes() const {
-        return runs_.capacity() * sizeof(Stretch) + classes_.capacity() + row_first_.capacity() * sizeof(std::size_t);
+        return runs_.size() * sizeof(Stretch) + classes_.size() + row_first_.size() * sizeof(std::size_t);
     }
 
     ColourModel::Class at(int x, int y) const {
@@ -200,7 +202,7 @@ public:
 private:
     struct Stretch {
         std::uint32_t x, count;
-        std::size_t at;  // its first class in classes_
+        std::uint32_t at;  // its first class in classes_ (there are far fewer than 2^32)
     };
     // A core member holds at least half of the colour: 63.5 / 127 rounds up, so the share in
     // 127ths still tells it.
@@ -217,9 +219,10 @@ private:
     }
     int width_, height_;
     std::size_t max_bytes_;
+    // In blocks rather than one growing array: no copy of the whole, and no spare half, as it grows.
     std::vector<std::size_t> row_first_;  // each row's first run; one more than the rows
-    std::vector<Stretch> runs_;
-    std::vector<std::uint8_t> classes_;
+    std::deque<Stretch> runs_;
+    std::deque<std::uint8_t> classes_;
     int next_row_ = 0;
     bool full_ = false;
 };
