@@ -108,6 +108,13 @@ bool held_whole(int w, int h) {
     return double(w) * double(h) * 3 <= double(kWholePictureBytes);
 }
 
+// A JPEG's planes take 1.5 bytes a pixel (4:2:0).
+bool planes_may_fit(int w, int h) {
+    return double(w) * double(h) * 1.5 <= double(kWholePictureBytes);
+}
+
+constexpr const char* kTooLargeToHold = "the picture is too large to be held whole at its own size";
+
 // The picture's own pixels around a press, read from its file; nothing else of it is asked for.
 class PixelsAroundPress : public PixelSource {
 public:
@@ -170,7 +177,7 @@ std::unique_ptr<PixelSource> read_picture_pixels(App& app, std::string& error) {
     }
     // A JPEG is read into its own planes: half the memory, and no chroma upsampling or colour
     // conversion of the whole scan.
-    if (double(w) * double(h) * 1.5 <= double(kWholePictureBytes)) {
+    if (planes_may_fit(w, h)) {
         if (std::unique_ptr<PixelSource> planes = app.platform.read_picture_planes(error)) {
             if (planes->width() == w && planes->height() == h) return planes;
             error = "the picture's size has changed since it was loaded";
@@ -178,7 +185,7 @@ std::unique_ptr<PixelSource> read_picture_pixels(App& app, std::string& error) {
     }
     if (!error.empty()) return nullptr;
     if (!held_whole(w, h)) {
-        error = "the picture is too large to be held whole at its own size";
+        error = kTooLargeToHold;
         return nullptr;
     }
     auto picture = std::make_unique<PictureBytes>(w, h);
@@ -237,10 +244,13 @@ void trace_press(App& app, float x, float y) {
     std::string error;
     TraceResult traced;
     try {
-        if (held_whole(w, h)) {
-            const std::unique_ptr<PixelSource> picture = read_picture_pixels(app, error);
-            if (picture) traced = trace_curve(*picture, request);
-        } else {
+        // Held whole when it fits (a JPEG as its planes, anything else in RGB bytes), else read
+        // in rows.
+        std::unique_ptr<PixelSource> picture;
+        if (held_whole(w, h) || planes_may_fit(w, h)) picture = read_picture_pixels(app, error);
+        if (picture) {
+            traced = trace_curve(*picture, request);
+        } else if (error.empty() || error == kTooLargeToHold) {
             traced = trace_in_rows(app, request, w, h, error);
         }
     } catch (const std::bad_alloc&) {
