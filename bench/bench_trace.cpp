@@ -2,6 +2,8 @@
 // against djpeg decoding the same file in full, in the same run: the trace's time is divided by
 // a djpeg run made between its iterations (counter ratio_to_djpeg), and the memory the trace
 // takes beyond what the window held before is read from the peak resident size (peak_extra_MB).
+// The same for a 20000 x 15000 PNG of the chart (BM_TraceLargePng, ratio_to_pngtopnm), which a
+// trace reads in rows.
 // Runs on the display given (DISPLAY, e.g. Xvfb), or offscreen when there is none.
 #include <benchmark/benchmark.h>
 
@@ -29,44 +31,59 @@
 
 namespace {
 
-constexpr int kW = 6000, kH = 4500;
-constexpr double kLeft = 300, kRight = 5700, kTop = 300, kBottom = 4200;
-
-double curve_y(double x) {
-    return 2250 - 1500 * std::sin(2 * std::numbers::pi * x / 4000);
-}
+// A chart drawn at 6000 x 4500 and the same chart at any scale: every length grows with it.
+struct ChartSize {
+    int width, height;
+    double scale() const { return width / 6000.0; }
+    double left() const { return 300 * scale(); }
+    double right() const { return 5700 * scale(); }
+    double top() const { return 300 * scale(); }
+    double bottom() const { return 4200 * scale(); }
+    double curve_y(double x) const {
+        return scale() * (2250 - 1500 * std::sin(2 * std::numbers::pi * x / (4000 * scale())));
+    }
+};
 
 // A chart as a scan gives it: white paper with a little noise, grey grid lines, the axes, and a
-// blue curve six pixels wide with soft edges. Written row by row.
-std::string make_chart(const std::string& dir) {
-    const std::string path = dir + "/trace-6000x4500.jpg";
-    std::vector<double> fy(kW), slope(kW);
-    for (int x = 0; x < kW; ++x) {
-        fy[std::size_t(x)] = curve_y(x + 0.5);
-        slope[std::size_t(x)] = (curve_y(x + 1) - curve_y(x)) / 1;
+// blue curve six pixels wide (at 6000 x 4500) with soft edges. Written row by row, as a JPEG or,
+// with png set, as a PNG.
+std::string make_chart(const std::string& dir, const ChartSize& c, bool png) {
+    const int w = c.width, h = c.height;
+    const double s = c.scale();
+    const std::string path = dir + "/trace-" + std::to_string(w) + "x" + std::to_string(h) + (png ? ".png" : ".jpg");
+    std::vector<double> fy(static_cast<std::size_t>(w)), slope(static_cast<std::size_t>(w));
+    for (int x = 0; x < w; ++x) {
+        fy[std::size_t(x)] = c.curve_y(x + 0.5);
+        slope[std::size_t(x)] = (c.curve_y(x + 1) - c.curve_y(x)) / 1;
     }
+    const int grid_x = int(540 * s), grid_y = int(390 * s);
+    const double half_axis = 3 * s, grid_width = 3 * s, half_line = 3.5 * s;
     unsigned noise = 12345;
-    kurvex::bench::jpeg_rows(path, kW, kH, [&](int y, unsigned char* row) {
-        for (int x = 0; x < kW; ++x) {
+    const auto row_of = [&](int y, unsigned char* row) {
+        for (int x = 0; x < w; ++x) {
             noise = noise * 1103515245u + 12345u;
             double r = 250 + double((noise >> 16) % 7) - 3, g = r, b = r;
-            const bool axis = (std::abs(x - kLeft) < 3 && y >= kTop && y <= kBottom) ||
-                              (std::abs(y - kBottom) < 3 && x >= kLeft && x <= kRight);
+            const bool axis = (std::abs(x - c.left()) < half_axis && y >= c.top() && y <= c.bottom()) ||
+                              (std::abs(y - c.bottom()) < half_axis && x >= c.left() && x <= c.right());
             if (axis)
                 r = g = b = 20;
-            else if ((x - int(kLeft)) % 540 < 3 || (y - int(kTop)) % 390 < 3)
+            else if ((x - int(c.left())) % grid_x < grid_width || (y - int(c.top())) % grid_y < grid_width)
                 r = g = b = 170;
-            if (x >= kLeft && x <= kRight) {
+            if (x >= c.left() && x <= c.right()) {
                 const double d = std::abs(y + 0.5 - fy[std::size_t(x)]) /
                                  std::sqrt(1 + slope[std::size_t(x)] * slope[std::size_t(x)]);
-                const double cover = std::clamp(3.5 - d, 0.0, 1.0);
+                const double cover = std::clamp(half_line - d, 0.0, 1.0);
                 r += cover * (31 - r), g += cover * (119 - g), b += cover * (180 - b);
             }
             row[std::size_t(x) * 3] = static_cast<unsigned char>(r);
             row[std::size_t(x) * 3 + 1] = static_cast<unsigned char>(g);
             row[std::size_t(x) * 3 + 2] = static_cast<unsigned char>(b);
         }
-    });
+    };
+    if (png)
+        kurvex::bench::png_rows(path, w, h, 1, row_of);
+    else
+        kurvex::bench::jpeg_rows(path, w, h, row_of);
     return path;
 }
 
@@ -75,8 +92,19 @@ QTemporaryDir& temp_dir() {
     return dir;
 }
 
+constexpr ChartSize kChart{6000, 4500}, kLargeChart{20000, 15000};
+
 const std::string& chart() {
-    static const std::string path = make_chart(temp_dir().path().toStdString());
+    static const std::string path = make_chart(temp_dir().path().toStdString(), kChart, false);
+    return path;
+}
+
+// The large chart as a PNG: held whole at its own size it would take 900 MB, so a trace reads it
+// in rows (TRACE_CHART names one made before, to save the minute of writing it).
+const std::string& large_chart() {
+    static const std::string path = qEnvironmentVariableIsSet("TRACE_CHART")
+                                        ? qEnvironmentVariable("TRACE_CHART").toStdString()
+                                        : make_chart(temp_dir().path().toStdString(), kLargeChart, true);
     return path;
 }
 
@@ -86,11 +114,13 @@ double seconds_of(const std::string& command) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
-void BM_TracePressToTable(benchmark::State& state) {
-    const std::string path = chart();
-    const std::string djpeg = "djpeg -outfile /dev/null '" + path + "' > /dev/null 2>&1";
-    if (std::system("command -v djpeg > /dev/null 2>&1") != 0) {
-        state.SkipWithError("djpeg is not installed");
+// A trace from the press to the filled table on `size`'s chart at `path`, against `decoder`
+// decoding the file in full (its time between iterations gives ratio_to_<decoder_name>).
+void trace_bench(benchmark::State& state, const std::string& path, const ChartSize& size, const std::string& decoder,
+                 const std::string& decoder_name) {
+    const std::string decode = decoder + " '" + path + "' > /dev/null 2>&1";
+    if (std::system(("command -v " + decoder.substr(0, decoder.find(' ')) + " > /dev/null 2>&1").c_str()) != 0) {
+        state.SkipWithError((decoder + " is not installed").c_str());
         return;
     }
     const auto window = kurvex::bench::make_bench_window(true);
@@ -100,9 +130,11 @@ void BM_TracePressToTable(benchmark::State& state) {
         state.SkipWithError("the picture did not load");
         return;
     }
-    const double kx = app.form1.Picture1.width / kW, ky = app.form1.Picture1.height / kH;
-    app.form1.Line_x = {float(kLeft * kx), float(kBottom * ky), float(kRight * kx), float(kBottom * ky)};
-    app.form1.Line_y = {float(kLeft * kx), float(kBottom * ky), float(kLeft * kx), float(kTop * ky)};
+    const double kx = app.form1.Picture1.width / size.width, ky = app.form1.Picture1.height / size.height;
+    app.form1.Line_x = {float(size.left() * kx), float(size.bottom() * ky), float(size.right() * kx),
+                        float(size.bottom() * ky)};
+    app.form1.Line_y = {float(size.left() * kx), float(size.bottom() * ky), float(size.left() * kx),
+                        float(size.top() * ky)};
     const char* values[] = {"0", "10", "0", "100"};
     for (int i = 0; i < 4; ++i) app.Form2.Text4[i].text = values[i];
     kurvex::compute_transform(app);
@@ -112,17 +144,18 @@ void BM_TracePressToTable(benchmark::State& state) {
 
     double traced = 0, decoded = 0;
     long extra_kb = 0;
+    const double press_x = 1000 * size.scale();
     for (auto _ : state) {
         state.PauseTiming();
         app.state.next_digitized_row = 1;  // room for a whole trace each time
-        decoded += seconds_of(djpeg);
+        decoded += seconds_of(decode);
         const long before = kurvex::bench::status_kib("VmRSS:");
         std::ofstream("/proc/self/clear_refs") << "5";  // restarts the peak resident size
         const auto t0 = std::chrono::steady_clock::now();
         state.ResumeTiming();
 
         app.history.before_event(app);
-        kurvex::Picture1_MouseDown(app, 1, 0, float(1000 * kx), float(curve_y(1000) * ky));
+        kurvex::Picture1_MouseDown(app, 1, 0, float(press_x * kx), float(size.curve_y(press_x) * ky));
         app.history.after_event(app, kurvex::Gesture::Press);
         w.sync();  // the table and the markers as shown
         QApplication::processEvents();
@@ -133,9 +166,19 @@ void BM_TracePressToTable(benchmark::State& state) {
         if (app.state.next_digitized_row != 101) state.SkipWithError(app.Form2.Text3.text.c_str());
         state.ResumeTiming();
     }
-    state.counters["ratio_to_djpeg"] = traced / decoded;
-    state.counters["djpeg_ms"] = 1000 * decoded / double(state.iterations());
+    state.counters["ratio_to_" + decoder_name] = traced / decoded;
+    state.counters[decoder_name + "_ms"] = 1000 * decoded / double(state.iterations());
     state.counters["peak_extra_MB"] = double(extra_kb) / 1024;
+}
+
+void BM_TracePressToTable(benchmark::State& state) {
+    trace_bench(state, chart(), kChart, "djpeg -outfile /dev/null", "djpeg");
+}
+
+// The large chart, read in rows: the memory beyond what the window held is the kept pixels of
+// the curve's colour and a few rows, not the picture.
+void BM_TraceLargePng(benchmark::State& state) {
+    trace_bench(state, large_chart(), kLargeChart, "pngtopnm", "pngtopnm");
 }
 
 }  // namespace
@@ -146,6 +189,10 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("BM_TracePressToTable/6000x4500.jpg", BM_TracePressToTable)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(5)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("BM_TraceLargePng/20000x15000.png", BM_TraceLargePng)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1)
         ->UseRealTime();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -55,24 +55,49 @@ void jpeg_rows(const std::string& path, int w, int h, Row row) {
     std::fclose(f);
 }
 
+// A PNG (RGB, zlib level `level`) whose row y comes from row(y, rgb): w RGB byte triplets.
+template <typename Row>
+void png_rows(const std::string& path, int w, int h, int level, Row row) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    png_structp p = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(p);
+    png_init_io(p, f);
+    png_set_compression_level(p, level);
+    png_set_IHDR(p, info, png_uint_32(w), png_uint_32(h), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(p, info);
+    std::vector<unsigned char> rgb(std::size_t(w) * 3);
+    for (int y = 0; y < h; ++y) {
+        row(y, rgb.data());
+        png_write_row(p, rgb.data());
+    }
+    png_write_end(p, nullptr);
+    png_destroy_write_struct(&p, &info);
+    std::fclose(f);
+}
+
 inline void jpeg(const std::string& path, int w, int h) {
     jpeg_rows(path, w, h, [w](int y, unsigned char* rgb) { chart_row(w, y, rgb); });
 }
 
-inline void png(const std::string& path, int w, int h) {
+// With interlaced set, an Adam7 file: libpng takes every row once for each of the seven passes.
+inline void png(const std::string& path, int w, int h, bool interlaced = false) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
     png_structp p = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(p);
     png_init_io(p, f);
     png_set_compression_level(p, 6);
-    png_set_IHDR(p, info, png_uint_32(w), png_uint_32(h), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(p, info, png_uint_32(w), png_uint_32(h), 8, PNG_COLOR_TYPE_RGB,
+                 interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
     png_write_info(p, info);
+    const int passes = interlaced ? png_set_interlace_handling(p) : 1;
     std::vector<unsigned char> row(std::size_t(w) * 3);
-    for (int y = 0; y < h; ++y) {
-        chart_row(w, y, row.data());
-        png_write_row(p, row.data());
-    }
+    for (int pass = 0; pass < passes; ++pass)
+        for (int y = 0; y < h; ++y) {
+            chart_row(w, y, row.data());
+            png_write_row(p, row.data());
+        }
     png_write_end(p, nullptr);
     png_destroy_write_struct(&p, &info);
     std::fclose(f);
@@ -123,7 +148,8 @@ inline void bmp(const std::string& path, int w, int h) {
     std::fclose(f);
 }
 
-inline void gif(const std::string& path, int w, int h) {
+// With interlaced set, the rows go in the four passes of an interlaced GIF.
+inline void gif(const std::string& path, int w, int h, bool interlaced = false) {
     int error = 0;
     GifFileType* g = EGifOpenFileName(path.c_str(), false, &error);
     GifColorType colours[256] = {};
@@ -131,15 +157,22 @@ inline void gif(const std::string& path, int w, int h) {
         colours[i] = {GifByteType(i / 36 * 51), GifByteType(i / 6 % 6 * 51), GifByteType(i % 6 * 51)};
     ColorMapObject* map = GifMakeMapObject(256, colours);
     EGifPutScreenDesc(g, w, h, 8, 0, map);
-    EGifPutImageDesc(g, 0, 0, w, h, false, nullptr);
+    EGifPutImageDesc(g, 0, 0, w, h, interlaced, nullptr);
     std::vector<unsigned char> rgb(std::size_t(w) * 3);
     std::vector<GifPixelType> line(static_cast<std::size_t>(w));
-    for (int y = 0; y < h; ++y) {
+    const auto put = [&](int y) {
         chart_row(w, y, rgb.data());
         for (int x = 0; x < w; ++x)
             line[std::size_t(x)] = GifPixelType((rgb[x * 3] + 25) / 51 * 36 + (rgb[x * 3 + 1] + 25) / 51 * 6 +
                                                 (rgb[x * 3 + 2] + 25) / 51);
         EGifPutLine(g, line.data(), w);
+    };
+    if (!interlaced) {
+        for (int y = 0; y < h; ++y) put(y);
+    } else {
+        const int start[] = {0, 4, 2, 1}, step[] = {8, 8, 4, 2};
+        for (int pass = 0; pass < 4; ++pass)
+            for (int y = start[pass]; y < h; y += step[pass]) put(y);
     }
     EGifCloseFile(g, &error);
     GifFreeMapObject(map);
@@ -190,11 +223,14 @@ inline void gif_bomb(const std::string& path, int w, int h) {
     GifFreeMapObject(map);
 }
 
-// Writes the chosen formats ("jpg,png,tif,bmp,gif,webp") as <folder>/chart-WxH.<ext>, and with
-// "bomb" the hostile PNG and GIF as <folder>/bomb-WxH.png and .gif.
+// Writes the chosen formats ("jpg,png,tif,bmp,gif,webp") as <folder>/chart-WxH.<ext>, with
+// "ipng" and "igif" interlaced ones as chart-WxH-interlaced.png and .gif, and with "bomb" the
+// hostile PNG and GIF as <folder>/bomb-WxH.png and .gif.
 inline void make_pictures(const std::string& dir, int w, int h, const std::string& wanted) {
     const std::string stem = dir + "/chart-" + std::to_string(w) + "x" + std::to_string(h);
-    auto want = [&](const char* ext) { return wanted.find(ext) != std::string::npos; };
+    auto want = [&](const char* ext) { return ("," + wanted + ",").find("," + std::string(ext) + ",") != std::string::npos; };
+    if (want("ipng")) png(stem + "-interlaced.png", w, h, true);
+    if (want("igif")) gif(stem + "-interlaced.gif", w, h, true);
     if (want("jpg")) jpeg(stem + ".jpg", w, h);
     if (want("png")) png(stem + ".png", w, h);
     if (want("tif")) tiff(stem + ".tif", w, h);

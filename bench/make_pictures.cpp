@@ -1,10 +1,10 @@
-// Writes the bench's pictures: make_pictures <folder> <width> <height> [jpg,png,tif,bmp,gif,webp,bomb]
+// Writes the bench's pictures: make_pictures <folder> <width> <height> [jpg,png,tif,bmp,gif,webp,ipng,igif,bomb]
 #include "chart_writers.h"
 
 int main(int argc, char** argv) {
     if (argc < 4) {
         std::fprintf(stderr,
-                     "usage: make_pictures <folder> <width> <height> [jpg,png,tif,bmp,gif,webp,bomb]\n");
+                     "usage: make_pictures <folder> <width> <height> [jpg,png,tif,bmp,gif,webp,ipng,igif,bomb]\n");
         return 2;
     }
     kurvex::bench::make_pictures(argv[1], std::atoi(argv[2]), std::atoi(argv[3]),

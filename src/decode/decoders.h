@@ -20,5 +20,6 @@ std::string decode_tiff(const std::string& path, RowSink& sink, bool header_only
 std::string decode_bmp(std::FILE* file, RowSink& sink, bool header_only);
 std::string decode_gif(std::FILE* file, RowSink& sink, bool header_only);
 std::string decode_webp(std::FILE* file, RowSink& sink, bool header_only);
+std::string decode_pnm(std::FILE* file, RowSink& sink, bool header_only);
 
 }  // namespace kurvex::decode

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 
 #include "decode/decoders.h"
 #include "files/file_kind.h"
@@ -27,6 +29,9 @@ Format sniff(const unsigned char* b, std::size_t n) {
     if (starts("II*\0", 4) || starts("MM\0*", 4) || starts("II+\0", 4) || starts("MM\0+", 4))
         return Format::Tiff;
     if (starts("RIFF", 4) && starts("WEBP", 4, 8)) return Format::Webp;
+    // Netpbm: "P1" to "P6" and a blank (the PAM of "P7" is not read).
+    if (n >= 3 && b[0] == 'P' && b[1] >= '1' && b[1] <= '6' && std::strchr(" \t\r\n#", b[2]) && b[2])
+        return Format::Pnm;
     return Format::Unknown;
 }
 
@@ -51,7 +56,7 @@ std::FILE* open_picture(const std::string& path, std::string& error) {
     return f;
 }
 
-std::string run(Format format, const std::string& path, std::FILE* f, RowSink& sink, bool header_only) {
+std::string run_decoder(Format format, const std::string& path, std::FILE* f, RowSink& sink, bool header_only) {
     switch (format) {
         case Format::Jpeg:
             return decode_jpeg(f, sink, header_only);
@@ -65,10 +70,27 @@ std::string run(Format format, const std::string& path, std::FILE* f, RowSink& s
             return decode_gif(f, sink, header_only);
         case Format::Webp:
             return decode_webp(f, sink, header_only);
+        case Format::Pnm:
+            return decode_pnm(f, sink, header_only);
         case Format::Unknown:
             break;
     }
     return "the file is not a picture this program can read";
+}
+
+const char* const kNoMemory = "there is not enough memory to read the picture";
+const char* const kStoppedByTime = " s of work, far longer than a file of this size needs, and was stopped";
+
+// A failed allocation (the decoders' own buffers, a large target) refuses the picture like any
+// other fault: the program goes on with what it held before.
+std::string run(Format format, const std::string& path, std::FILE* f, RowSink& sink, bool header_only) {
+    try {
+        return run_decoder(format, path, f, sink, header_only);
+    } catch (const std::bad_alloc&) {
+        return kNoMemory;
+    } catch (const std::length_error&) {
+        return kNoMemory;
+    }
 }
 
 Format format_of(std::FILE* f) {
@@ -140,11 +162,14 @@ std::string decode(const std::string& path, Rect region, Size target, std::uint3
         char seconds[32];
         std::snprintf(seconds, sizeof seconds, "%.0f", sink.seconds_allowed());
         return "the picture of " + size_text(sink.own_width(), sink.own_height()) +
-               " pixels was still not decoded after " + seconds +
-               " s of work, far longer than a file of this size needs, and was stopped "
-               "(the file is damaged or made to exhaust the program)";
+               " pixels was still not decoded after " + seconds + kStoppedByTime +
+               " (the file is damaged or made to exhaust the program)";
     }
     return error;
+}
+
+bool transient_failure(const std::string& reason) {
+    return reason == kNoMemory || reason.find(kStoppedByTime) != std::string::npos;
 }
 
 std::string stream_rows(const std::string& path, Rect region, const RowVisitor& visit, const Limits& limits) {
@@ -153,7 +178,18 @@ std::string stream_rows(const std::string& path, Rect region, const RowVisitor& 
     if (!file.f) return error;
     const Format format = format_of(file.f);
     RowSink sink(region, visit, limits);
-    return run(format, path, file.f, sink, false);
+    error = run(format, path, file.f, sink, false);
+    // An interlaced picture is gathered a band at a time, the file decoded again for each band;
+    // past a few bands the passes would take longer than a refusal is worth.
+    constexpr int kMostBands = 16;
+    for (int band = 1; error.empty() && sink.more_bands(); ++band) {
+        if (band == kMostBands)
+            return "the interlaced picture of " + size_text(sink.own_width(), sink.own_height()) +
+                   " pixels is too large to be read row by row";
+        std::rewind(file.f);
+        error = run(format, path, file.f, sink, false);
+    }
+    return error;
 }
 
 std::string read_planes(const std::string& path, std::unique_ptr<PicturePlanes>& out, const Limits& limits,
@@ -167,7 +203,11 @@ std::string read_planes(const std::string& path, std::unique_ptr<PicturePlanes>&
     struct stat st;
     if (::fstat(fileno(file.f), &st) == 0)
         sink.allow_more_seconds(double(st.st_size) / 1e6 * limits.seconds_per_file_megabyte);
-    error = decode_jpeg_planes(file.f, sink, out, max_bytes);
+    try {
+        error = decode_jpeg_planes(file.f, sink, out, max_bytes);
+    } catch (const std::bad_alloc&) {
+        error = kNoMemory;
+    }
     if (!error.empty()) out.reset();
     return error;
 }
@@ -214,17 +254,21 @@ RegionPixels RegionReader::read(Rect region, Size target) {
         r.error = "no size to show the part at";
         return r;
     }
-    r.width = target.width;
-    r.height = target.height;
-    r.pixels.assign(std::size_t(target.width) * std::size_t(target.height), 0);
-    r.error = decode(path_, region, target, r.pixels.data(), target.width, limits_);
-    if (!r.error.empty()) {
-        r.pixels.clear();
-        r.width = r.height = 0;
-        return r;
+    try {
+        r.width = target.width;
+        r.height = target.height;
+        r.pixels.assign(std::size_t(target.width) * std::size_t(target.height), 0);
+        r.error = decode(path_, region, target, r.pixels.data(), target.width, limits_);
+        if (r.error.empty()) {
+            recent_.insert(recent_.begin(), Entry{region, target, std::make_shared<const RegionPixels>(r)});
+            if (recent_.size() > capacity_) recent_.pop_back();
+            return r;
+        }
+    } catch (const std::bad_alloc&) {
+        r.error = kNoMemory;
     }
-    recent_.insert(recent_.begin(), Entry{region, target, std::make_shared<const RegionPixels>(r)});
-    if (recent_.size() > capacity_) recent_.pop_back();
+    r.pixels = {};
+    r.width = r.height = 0;
     return r;
 }
 

@@ -46,7 +46,7 @@ struct Limits {
     std::function<void()> progress;
 };
 
-enum class Format { Unknown, Jpeg, Png, Tiff, Bmp, Gif, Webp };
+enum class Format { Unknown, Jpeg, Png, Tiff, Bmp, Gif, Webp, Pnm };
 
 struct Header {
     Format format = Format::Unknown;
@@ -69,6 +69,10 @@ std::string decode(const std::string& path, Rect region, Size target, std::uint3
 
 // Row y of a region (counted from its top), its width in pixels.
 using RowVisitor = std::function<void(int y, const std::uint32_t* pixels)>;
+
+// Whether a refusal came from the moment rather than from the file: the decode ran out of time
+// (a busy machine) or of memory. The same read may succeed later.
+bool transient_failure(const std::string& reason);
 
 // Hands the rows of `region` (an empty rectangle means the whole picture) at the picture's own
 // resolution to `visit`, top to bottom, as they are decoded, keeping no copy of the picture: one

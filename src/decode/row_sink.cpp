@@ -39,6 +39,14 @@ void RowSink::allow_more_seconds(double seconds) {
     if (seconds_ > 0) seconds_ += seconds;
 }
 
+void RowSink::visit(int y, const std::uint32_t* pixels) {
+    // What the visitor does with a row (a trace sorting its pixels) is its own work, not the
+    // decoding's: the time allowed grows by what it takes, so a large picture's rows all arrive.
+    const double before = seconds_ > 0 ? thread_cpu_seconds() : 0;
+    visit_(y, pixels);
+    if (seconds_ > 0) seconds_ += thread_cpu_seconds() - before;
+}
+
 bool RowSink::out_of_time() {
     calls_ = 0;
     if (stopped_) return true;
@@ -120,7 +128,14 @@ void RowSink::begin(int width, int height, bool scattered, bool cropped) {
     y0_ = row_lo_.front(), y1_ = row_hi_.back();
     next_out_ = 0;
     if (visit_) {
-        if (scattered) gathered_.assign(std::size_t(x1_ - x0_) * std::size_t(y1_ - y0_), 0);
+        if (scattered) {
+            const std::size_t w = std::size_t(x1_ - x0_);
+            const std::size_t budget = std::min<std::size_t>(kGatherBytes, limits_.max_decoder_bytes);
+            const int budget_rows = int(std::max<std::size_t>(1, budget / (w * 4)));
+            band_first_ = next_band_;
+            band_rows_ = std::min(budget_rows, (y1_ - y0_) - band_first_);
+            gathered_.assign(w * std::size_t(band_rows_), 0);
+        }
         return;
     }
     if (!scattered) {
@@ -141,8 +156,15 @@ void RowSink::begin(int width, int height, bool scattered, bool cropped) {
         }
         return;
     }
-    all_sums_.assign(std::size_t(target_.width) * std::size_t(target_.height) * 4, 0);
-    counts_.assign(std::size_t(target_.width) * std::size_t(target_.height), 0);
+    // The output holds the whole part of each average: it starts at zero.
+    for (int oy = 0; oy < target_.height; ++oy)
+        std::fill_n(out_ + std::ptrdiff_t(oy) * stride_, target_.width, 0u);
+    low_.assign(std::size_t(target_.width) * std::size_t(target_.height), 0);
+    pending_.assign(std::size_t(target_.width) * 4, 0);
+    pending_row_ = -1;
+    delivered_ = 0;
+    column_share_.resize(std::size_t(target_.width));
+    for (int ox = 0; ox < target_.width; ++ox) column_share_[ox] = 16.0 / (col_hi_[ox] - col_lo_[ox]);
     // For each grid column of the region, the output columns it feeds (several when enlarging).
     out_col_first_.assign(std::size_t(x1_ - x0_), target_.width);
     out_col_last_.assign(std::size_t(x1_ - x0_), -1);
@@ -157,7 +179,7 @@ void RowSink::row(int y, const std::uint32_t* pixels) {
     if (++calls_ >= 16 && out_of_time()) return;
     if (visit_) {
         if (done() || y < y0_ || y >= y1_) return;
-        visit_(y - y0_, pixels + x0_);
+        visit(y - y0_, pixels + x0_);
         next_out_ = y - y0_ + 1;
         return;
     }
@@ -315,32 +337,67 @@ void RowSink::scatter(int y, int x, int step, int n, const std::uint32_t* pixels
     if (++calls_ >= 16 && out_of_time()) return;
     if (y < y0_ || y >= y1_) return;
     if (visit_) {
-        std::uint32_t* line = &gathered_[std::size_t(y - y0_) * std::size_t(x1_ - x0_)];
+        const int r = y - y0_ - band_first_;
+        if (r < 0 || r >= band_rows_) return;
+        std::uint32_t* line = &gathered_[std::size_t(r) * std::size_t(x1_ - x0_)];
         for (int i = 0; i < n; ++i) {
             const int c = x + i * step;
             if (c >= x0_ && c < x1_) line[c - x0_] = pixels[i];
         }
         return;
     }
-    // The output rows this grid row feeds: ranges are ordered, so a binary search finds the first.
+    // The first of the pixels this call brings that lie in the region, and how many.
+    int i0 = 0;
+    if (x < x0_) i0 = (x0_ - x + step - 1) / step;
+    int count = 0;
+    if (i0 < n && x + i0 * step < x1_) count = std::min(n - i0, (x1_ - 1 - (x + i0 * step)) / step + 1);
+    if (count <= 0) return;
+    delivered_ += std::uint64_t(count);
+    // The output rows this grid row feeds (several when enlarging): ranges are ordered, so a
+    // binary search finds the first.
     const int first = int(std::upper_bound(row_hi_.begin(), row_hi_.end(), y) - row_hi_.begin());
     for (int oy = first; oy < target_.height && row_lo_[oy] <= y; ++oy) {
-        std::uint64_t* sums = &all_sums_[std::size_t(oy) * std::size_t(target_.width) * 4];
-        std::uint32_t* counts = &counts_[std::size_t(oy) * std::size_t(target_.width)];
-        for (int i = 0; i < n; ++i) {
-            const int c = x + i * step;
-            if (c < x0_ || c >= x1_) continue;
+        if (oy != pending_row_) {
+            add_pending();
+            pending_row_ = oy;
+        }
+        std::uint64_t* sums = pending_.data();
+        for (int i = i0, c = x + i0 * step; i < i0 + count; ++i, c += step) {
             const std::uint32_t v = pixels[i];
-            for (int ox = out_col_first_[std::size_t(c - x0_)]; ox <= out_col_last_[std::size_t(c - x0_)];
-                 ++ox) {
+            const std::size_t k = std::size_t(c - x0_);
+            for (int ox = out_col_first_[k], last = out_col_last_[k]; ox <= last; ++ox) {
                 std::uint64_t* s = sums + std::size_t(ox) * 4;
                 s[0] += v & 0xff;
                 s[1] += (v >> 8) & 0xff;
                 s[2] += (v >> 16) & 0xff;
                 s[3] += v >> 24;
-                ++counts[ox];
             }
         }
+    }
+}
+
+void RowSink::add_pending() {
+    if (pending_row_ < 0) return;
+    const int oy = pending_row_;
+    pending_row_ = -1;
+    const double rows = double(row_hi_[oy] - row_lo_[oy]);
+    std::uint32_t* whole = out_ + std::ptrdiff_t(oy) * stride_;
+    std::uint16_t* low = &low_[std::size_t(oy) * std::size_t(target_.width)];
+    std::uint64_t* s = pending_.data();
+    for (int ox = 0; ox < target_.width; ++ox, s += 4) {
+        if ((s[0] | s[1] | s[2] | s[3]) == 0) continue;
+        const double share = column_share_[ox] / rows;
+        std::uint32_t w = whole[ox], l = low[ox];
+        for (int c = 0; c < 4; ++c) {
+            const int shift = 8 * c, fraction = 4 * c;
+            std::uint32_t v = (((w >> shift) & 0xff) << 4) | ((l >> fraction) & 0xf);
+            v = std::min<std::uint32_t>(0xfff, v + std::uint32_t(double(s[c]) * share + 0.5));
+            w = (w & ~(0xffu << shift)) | ((v >> 4) << shift);
+            l = (l & ~(0xfu << fraction)) | ((v & 0xf) << fraction);
+            s[c] = 0;
+        }
+        whole[ox] = w;
+        low[ox] = std::uint16_t(l);
     }
 }
 
@@ -349,21 +406,29 @@ bool RowSink::finish() {
     if (!scattered_) return done();
     if (visit_) {
         const std::size_t w = std::size_t(x1_ - x0_);
-        for (int y = 0; y < y1_ - y0_; ++y) visit_(y, &gathered_[std::size_t(y) * w]);
+        for (int r = 0; r < band_rows_; ++r) visit(band_first_ + r, &gathered_[std::size_t(r) * w]);
         std::vector<std::uint32_t>().swap(gathered_);
+        next_band_ = band_first_ + band_rows_;
         return true;
     }
+    add_pending();
+    // Every pixel of the region comes once; fewer means the file ended before its last pass.
+    if (delivered_ != std::uint64_t(x1_ - x0_) * std::uint64_t(y1_ - y0_)) return false;
     for (int oy = 0; oy < target_.height; ++oy) {
         std::uint32_t* line = out_ + std::ptrdiff_t(oy) * stride_;
+        const std::uint16_t* low = &low_[std::size_t(oy) * std::size_t(target_.width)];
         for (int ox = 0; ox < target_.width; ++ox) {
-            const std::size_t i = std::size_t(oy) * std::size_t(target_.width) + std::size_t(ox);
-            const std::uint64_t n = counts_[i];
-            if (n == 0) return false;
-            const std::uint64_t* s = &all_sums_[i * 4];
-            auto avg = [n](std::uint64_t v) { return std::uint32_t((v + n / 2) / n); };
-            line[ox] = (avg(s[3]) << 24) | (avg(s[2]) << 16) | (avg(s[1]) << 8) | avg(s[0]);
+            std::uint32_t channel[4];
+            for (int c = 0; c < 4; ++c) {
+                const std::uint32_t v = (((line[ox] >> (8 * c)) & 0xff) << 4) | ((low[ox] >> (4 * c)) & 0xf);
+                channel[c] = std::min<std::uint32_t>(255, (v + 8) >> 4);
+            }
+            // The colour of a premultiplied pixel never exceeds its alpha, whatever the rounding.
+            for (int c = 0; c < 3; ++c) channel[c] = std::min(channel[c], channel[3]);
+            line[ox] = (channel[3] << 24) | (channel[2] << 16) | (channel[1] << 8) | channel[0];
         }
     }
+    std::vector<std::uint16_t>().swap(low_);
     return true;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // Where every decoder delivers its rows: a box filter from a rectangle of the decoded picture to
 // the requested size. Rows arrive top to bottom (row mode) or in any order (scattered mode, for
-// interlaced files); either way only accumulators of the target's size are kept.
+// interlaced files); either way only accumulators of the target's size are kept: in scattered
+// mode two bytes a target pixel beside the output itself, in row mode the output alone.
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -64,9 +65,17 @@ public:
     }
     // Writes what is pending; false when rows are missing (the decoder stopped early).
     bool finish();
+    // Visiting an interlaced picture, whose rows must be gathered before they can be handed on in
+    // order: the region is gathered a band of rows at a time, the file decoded once for each. True
+    // when a band has been handed on and the decoder is to run again for the next one.
+    bool more_bands() const { return visit_ && scattered_ && next_band_ > 0 && next_band_ < y1_ - y0_; }
+    // The most bytes gathered at once while visiting an interlaced picture (or the decoder's
+    // memory limit, when lower).
+    static constexpr std::size_t kGatherBytes = std::size_t(64) << 20;
 
 private:
     void start_clock();
+    void visit(int y, const std::uint32_t* pixels);
     void emit_rows();
     static double thread_cpu_seconds();
     std::chrono::steady_clock::time_point start_, next_progress_;
@@ -107,13 +116,23 @@ private:
     // 16-bit lanes.
     bool packed_rows() const { return row_hi_[next_out_] - row_lo_[next_out_] <= 257; }
     int next_out_ = 0;
-    // scattered mode: target width x height x 4 sums, and counts
-    std::vector<std::uint64_t> all_sums_;
-    std::vector<std::uint32_t> counts_;
+    // Scattered mode. Each output pixel's average so far in 8.4 fixed point per channel: the
+    // whole part in the output itself, the sixteenths in low_ (half as much again as the output).
+    // A pass's rows of one output row come one after the other, so their exact sums are gathered
+    // in pending_ and added once, rounded to 1/16 of a level: a picture of seven passes ends
+    // within 7/32 of a level of the exact box average before the last rounding.
+    void add_pending();
+    std::vector<std::uint16_t> low_;      // target width x height, four bits a channel
+    std::vector<std::uint64_t> pending_;  // target width x 4, for output row pending_row_
+    int pending_row_ = -1;
+    std::uint64_t delivered_ = 0;  // region pixels scattered so far: each comes once
     std::vector<int> out_col_first_, out_col_last_;
+    std::vector<double> column_share_;  // 16 / the grid columns each output column takes
     // visiting mode
     RowVisitor visit_;
-    std::vector<std::uint32_t> gathered_;  // an interlaced region, until its last pass
+    std::vector<std::uint32_t> gathered_;  // a band of an interlaced region, until its last pass
+    int band_first_ = 0, band_rows_ = 0;   // the band's rows, counted from the region's top
+    int next_band_ = 0;
 };
 
 inline std::uint32_t premultiply(std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t a) {

@@ -2,10 +2,12 @@
 // read a scanline at a time and converted here; everything else (tiles, YCbCr, JPEG inside TIFF,
 // separate planes) goes through libtiff's RGBA conversion one band of tiles or strips at a time.
 // Multi-page files show their first page.
+#include <sys/stat.h>
 #include <tiffio.h>
 
 #include <cstdarg>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "decode/decoders.h"
@@ -24,7 +26,13 @@ void on_tiff_error(const char*, const char* format, va_list args) {
     t_tiff_error = text;
 }
 
-void on_tiff_warning(const char*, const char*, va_list) {}
+// libjpeg reports damaged data inside a JPEG-compressed TIFF (a broken entropy-coded segment, a
+// strip that ends early) only as a warning and goes on with grey blocks: through libtiff's JPEG
+// codec those warnings count as the errors they are.
+void on_tiff_warning(const char* module, const char* format, va_list args) {
+    if (!module || std::strcmp(module, "JPEGLib") != 0) return;
+    on_tiff_error(module, format, args);
+}
 
 std::string tiff_failure(const char* fallback) {
     return (t_tiff_error.empty() ? std::string(fallback) : t_tiff_error) + " (the file is damaged)";
@@ -131,6 +139,27 @@ struct Converter {
     }
 };
 
+// A file that declares far more samples than its data could hold is refused before any is
+// decoded: a strip of zeros compressed a thousandfold and more (LZW and Deflate reach about that)
+// would otherwise keep the decoder busy for seconds before the time limit stops it. Real pictures
+// of that size, even charts mostly of white, compress a few hundred times at most.
+std::string bomb_refusal(TIFF* tif, const std::string& path, std::uint32_t width, std::uint32_t height) {
+    constexpr double kMostRatio = 1000;
+    constexpr std::uint64_t kSmallest = std::uint64_t(256) << 20;  // smaller pictures decode quickly anyway
+    std::uint16_t bits = 1, samples = 1;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    const std::uint64_t row_bytes = (std::uint64_t(width) * samples * bits + 7) / 8;
+    const std::uint64_t declared = row_bytes * height;
+    struct stat st;
+    if (declared < kSmallest || ::stat(path.c_str(), &st) != 0 || st.st_size <= 0) return {};
+    if (double(declared) <= kMostRatio * double(st.st_size)) return {};
+    return "the file declares a picture of " + size_text(width, height) + " pixels, " +
+           std::to_string(declared >> 20) + " MB of samples, in only " + std::to_string(st.st_size >> 10) +
+           " KB: more than a thousand times its size, which no real picture compresses to (the file is made "
+           "to exhaust the program)";
+}
+
 struct TiffCloser {
     TIFF* tif;
     ~TiffCloser() {
@@ -156,7 +185,8 @@ std::string decode_tiff(const std::string& path, RowSink& sink, bool header_only
     std::uint32_t width = 0, height = 0;
     if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height))
         return tiff_failure("the file does not say the picture's size");
-    if (std::string refusal = sink.check_header(width, height); !refusal.empty() || header_only)
+    if (std::string refusal = sink.check_header(width, height); !refusal.empty()) return refusal;
+    if (std::string refusal = bomb_refusal(tif, path, width, height); !refusal.empty() || header_only)
         return refusal;
 
     Layout l;

@@ -6,6 +6,7 @@
 #include <QMenuBar>
 #include <QScrollBar>
 #include <QResizeEvent>
+#include <new>
 
 #include "qt/convert.h"
 #include "state/startup.h"
@@ -66,7 +67,15 @@ MainWindow::~MainWindow() = default;
 
 void MainWindow::handle(const std::function<void()>& handler, Gesture gesture) {
     app_->history.before_event(*app_);
-    handler();
+    try {
+        handler();
+    } catch (const std::bad_alloc&) {
+        // The large reads (pictures, traces, pasted pictures) say so themselves and change
+        // nothing; anything else that runs out of memory stops where it is, and the program goes
+        // on (what it changed so far is one step Undo takes back).
+        platform_.message_box("There was not enough memory to finish this; the program goes on without it.",
+                              "Kurvex");
+    }
     app_->history.after_event(*app_, gesture);
     sync();
 }

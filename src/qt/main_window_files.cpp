@@ -12,6 +12,7 @@
 #include <QMimeData>
 #include <QSettings>
 #include <QUrl>
+#include <new>
 
 #include "files/new_file.h"
 #include "files/pdf_page.h"
@@ -120,8 +121,23 @@ void MainWindow::copy_table(TableChoice table) {
 }
 
 void MainWindow::paste_image() {
-    const QImage image = QApplication::clipboard()->image();
-    const QByteArray png = encode_png_fast(image);
+    // A picture offered as PNG is written as it comes: Qt would decode it first, and refuses
+    // pictures past its allocation limit (some 64 megapixels), which then read as no picture.
+    QByteArray png;
+    const QMimeData* offered = QApplication::clipboard()->mimeData();
+    if (offered && offered->hasFormat(QStringLiteral("image/png"))) {
+        png = offered->data(QStringLiteral("image/png"));
+        if (!png.startsWith(QByteArrayLiteral("\x89PNG\r\n\x1a\n"))) png.clear();
+    }
+    if (png.isEmpty()) {
+        try {
+            png = encode_png_fast(QApplication::clipboard()->image());
+        } catch (const std::bad_alloc&) {
+            platform_.message_box("There is not enough memory to paste the clipboard's picture; nothing was changed.",
+                                  "Paste image");
+            return;
+        }
+    }
     const QDateTime now = QDateTime::currentDateTime();
     const DateTime when{now.date().year(), now.date().month(),  now.date().day(),
                         now.time().hour(), now.time().minute(), now.time().second()};

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "qt/picture_decoder.h"
+
 namespace kurvex::qt {
 
 namespace {
@@ -42,8 +44,12 @@ void PictureBand::set_source(const QString& path, QSize own_size, const decode::
     identity_ = identity;
     file_changed_ = false;
     unreadable_ = false;
-    // Only the streaming decoders read regions; a picture Qt had to read whole has no bands.
-    if (!path_.isEmpty() && !decode::read_header(QFile::encodeName(path_).toStdString()).ok()) unreadable_ = true;
+    read_by_qt_ = false;
+    if (path_.isEmpty()) return;
+    const decode::Header header = decode::read_header(QFile::encodeName(path_).toStdString());
+    // A picture the decoders do not read has its bands read by Qt's reader, as it was shown.
+    read_by_qt_ = header.error.empty() && header.format == decode::Format::Unknown;
+    if (!header.ok() && !read_by_qt_) unreadable_ = true;
 }
 
 void PictureBand::clear() {
@@ -100,14 +106,29 @@ bool PictureBand::read(const QRect& want, double scale) {
                        std::max(1, int(std::lround(want.height() * scale))));
     // The band being replaced goes first, so that the two are never held at once.
     image_ = QImage();
+    if (read_by_qt_) {
+        QString error;
+        QImage band = read_part_with_qt(path_, identity_, want, target, error);
+        ++decodes_;
+        if (band.isNull()) {
+            unreadable_ = true;
+            return false;
+        }
+        image_ = std::move(band);
+        rect_ = want;
+        scale_ = scale;
+        return true;
+    }
     QImage band = band_image(target);
     if (band.isNull()) return false;
     const std::string error =
         decode::decode(file, {want.x(), want.y(), want.width(), want.height()}, {target.width(), target.height()},
-                       reinterpret_cast<std::uint32_t*>(band.bits()), band.bytesPerLine() / 4);
+                       reinterpret_cast<std::uint32_t*>(band.bits()), band.bytesPerLine() / 4, limits_);
     ++decodes_;
     if (!error.empty()) {
-        unreadable_ = true;
+        // A band stopped by the time limit on a busy machine, or by a lack of memory, is tried
+        // again on the next paint; a damaged file is not read again.
+        if (!decode::transient_failure(error)) unreadable_ = true;
         return false;
     }
     // An opaque picture is drawn as the faster RGB32, with no copy.

@@ -19,9 +19,12 @@ public:
     static constexpr double kMaxPixels = 8.0 * 1024 * 1024;
 
     // The file bands are read from, as it was when the picture was loaded. An empty path (a
-    // picture made from a PDF page, a format only Qt reads) gives no bands.
+    // picture made from a PDF page) gives no bands; a format only Qt reads gives them through Qt's
+    // reader.
     void set_source(const QString& path, QSize own_size, const decode::FileIdentity& identity);
     void clear();
+    // What a band's decode may cost (the decoders' defaults unless set).
+    void set_limits(const decode::Limits& limits) { limits_ = limits; }
     // Gives back the band's pixels; the next that is needed is read again.
     void release();
 
@@ -58,6 +61,8 @@ private:
     double scale_ = 0;
     bool file_changed_ = false;
     bool unreadable_ = false;
+    bool read_by_qt_ = false;  // a format only Qt's reader reads
+    decode::Limits limits_;
     int decodes_ = 0;
 };
 

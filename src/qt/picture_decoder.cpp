@@ -159,4 +159,41 @@ DecodedPicture decode_picture(const QString& path, const std::function<QSize(QSi
     return out;
 }
 
+bool read_only_by_qt(const QString& path) {
+    const decode::Header header = decode::read_header(QFile::encodeName(path).toStdString());
+    return header.error.empty() && header.format == decode::Format::Unknown;
+}
+
+QImage read_part_with_qt(const QString& path, const decode::FileIdentity& identity, const QRect& part,
+                         const QSize& target, QString& error) {
+    error.clear();
+    if (decode::identity_of(QFile::encodeName(path).toStdString()) != identity) {
+        error = QStringLiteral("the picture file has changed since it was loaded");
+        return {};
+    }
+    QImageReader reader(path);
+    reader.setAutoTransform(false);
+    const QSize own = reader.size();
+    if (!own.isValid() || !QRect(QPoint(0, 0), own).contains(part) || part.isEmpty() || target.isEmpty()) {
+        error = own.isValid() ? QStringLiteral("the part asked for lies outside the picture") : reader_error(reader);
+        return {};
+    }
+    if (part != QRect(QPoint(0, 0), own)) reader.setClipRect(part);
+    if (target != part.size()) reader.setScaledSize(target);
+    DecodeWarningCatcher catcher;
+    QImage image = reader.read();
+    if (image.isNull()) {
+        error = reader_error(reader);
+        return {};
+    }
+    if (!g_decode_warning.isEmpty()) {
+        error = QStringLiteral("the picture's data is damaged (%1)").arg(g_decode_warning);
+        return {};
+    }
+    if (image.size() != target) image = image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull()) error = QStringLiteral("there is not enough memory to read the picture");
+    return image;
+}
+
 }  // namespace kurvex::qt

@@ -1,6 +1,7 @@
 #include "qt/qt_platform.h"
 
 #include <cmath>
+#include <limits>
 
 #include <QApplication>
 #include <QColorDialog>
@@ -101,6 +102,9 @@ PictureInfo QtPlatform::load_picture(const std::string& path) {
     if (decoded.image.isNull()) return {false, 0, 0, ss(decoded.error)};
     if (picture_) picture_->set_picture(decoded.image, file, decoded.own_size, decoded.identity);
     regions_ = std::make_unique<decode::RegionReader>(QFile::encodeName(file).toStdString());
+    read_by_qt_ = read_only_by_qt(file);
+    loaded_path_ = file;
+    loaded_identity_ = decoded.identity;
     return {true, to_twips(decoded.own_size.width()), to_twips(decoded.own_size.height()), {}};
 }
 
@@ -114,6 +118,7 @@ PicturePixels QtPlatform::read_picture_region(const PictureRegionRequest& reques
         out.error = "the part asked for is empty";
         return out;
     }
+    if (read_by_qt_) return read_region_with_qt(request);
     decode::RegionPixels r = regions_->read({request.x, request.y, request.width, request.height},
                                             {request.target_width, request.target_height});
     if (!r.error.empty()) {
@@ -127,10 +132,52 @@ PicturePixels QtPlatform::read_picture_region(const PictureRegionRequest& reques
     return out;
 }
 
+PicturePixels QtPlatform::read_region_with_qt(const PictureRegionRequest& request) {
+    PicturePixels out;
+    const auto fits = [](std::int64_t v) { return v >= 0 && v <= std::numeric_limits<int>::max(); };
+    if (!fits(request.x) || !fits(request.y) || !fits(request.width) || !fits(request.height) ||
+        request.target_width <= 0 || request.target_height <= 0 ||
+        double(request.target_width) * request.target_height > double(64 << 20)) {
+        out.error = "no size to show the part at";
+        return out;
+    }
+    QString error;
+    const QImage part = read_part_with_qt(
+        loaded_path_, loaded_identity_, QRect(int(request.x), int(request.y), int(request.width), int(request.height)),
+        QSize(request.target_width, request.target_height), error);
+    if (part.isNull()) {
+        out.error = ss(error);
+        return out;
+    }
+    out.ok = true;
+    out.width = part.width();
+    out.height = part.height();
+    out.pixels.resize(std::size_t(out.width) * std::size_t(out.height));
+    for (int y = 0; y < out.height; ++y) {
+        const auto* line = reinterpret_cast<const std::uint32_t*>(part.constScanLine(y));
+        std::copy(line, line + out.width, &out.pixels[std::size_t(y) * std::size_t(out.width)]);
+    }
+    return out;
+}
+
 std::string QtPlatform::stream_picture_rows(const PictureRegionRequest& request,
                                             const std::function<void(int y, const std::uint32_t* row)>& row) {
     if (!regions_) return "no picture is loaded";
     if (request.width <= 0 || request.height <= 0) return "the part asked for is empty";
+    if (read_by_qt_) {
+        // Read whole at its own size, as the window read it: Qt's reader has no rows to stream.
+        if (request.x < 0 || request.y < 0 || request.width > std::numeric_limits<int>::max() ||
+            request.height > std::numeric_limits<int>::max())
+            return "the part asked for lies outside the picture";
+        QString error;
+        const QImage part = read_part_with_qt(
+            loaded_path_, loaded_identity_,
+            QRect(int(request.x), int(request.y), int(request.width), int(request.height)),
+            QSize(int(request.width), int(request.height)), error);
+        if (part.isNull()) return ss(error);
+        for (int y = 0; y < part.height(); ++y) row(y, reinterpret_cast<const std::uint32_t*>(part.constScanLine(y)));
+        return {};
+    }
     return regions_->stream({request.x, request.y, request.width, request.height}, row);
 }
 
@@ -165,6 +212,7 @@ std::unique_ptr<PixelSource> QtPlatform::read_picture_planes(std::string& error)
 
 void QtPlatform::clear_picture() {
     regions_.reset();
+    read_by_qt_ = false;
     if (picture_) picture_->clear_picture();
 }
 

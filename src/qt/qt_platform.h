@@ -54,6 +54,11 @@ private:
     QWidget* parent_ = nullptr;
     PictureArea* picture_ = nullptr;
     std::unique_ptr<decode::RegionReader> regions_;  // the loaded picture's file
+    // A picture only Qt's reader reads: its parts come from that reader, from the file as loaded.
+    bool read_by_qt_ = false;
+    QString loaded_path_;
+    decode::FileIdentity loaded_identity_;
+    PicturePixels read_region_with_qt(const PictureRegionRequest& request);
 };
 
 }  // namespace kurvex::qt

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <deque>
+#include <memory>
+#include <string>
 
 namespace kurvex {
 
@@ -140,14 +143,103 @@ private:
     double d2_ = 0;
 };
 
+// What a trace keeps of a picture read in rows: for each pixel that holds something of the
+// curve's colour (a member, or a share of at least kKept) its class in a byte: the share in 1/127
+// steps and whether it is a member. Every other pixel holds nothing of it (a share
+// of a few hundredths counts only where a run bridges a single missing pixel). Rows come top to
+// bottom; each row's stretches of kept pixels are runs.
+class CurveMap {
+public:
+    static constexpr double kKept = 0.05;
+    CurveMap(int width, int height, std::size_t max_bytes)
+        : width_(width), height_(height), max_bytes_(std::min<std::size_t>(max_bytes, 0xffffffffu)),
+          row_first_(std::size_t(height) + 1, 0) {}
+
+    void add_row(int y, const std::uint32_t* rgb, const ColourModel& model) {
+        if (full_ || y < next_row_ || y >= height_) return;
+        while (next_row_ < y) row_first_[std::size_t(++next_row_)] = runs_.size();
+        for (int x = 0; x < width_;) {
+            const ColourModel::Class c = model.classify(rgb[x]);
+            if (!c.member && c.share < kKept) {
+                ++x;
+                continue;
+            }
+            Stretch run{std::uint32_t(x), 0, std::uint32_t(classes_.size())};
+            for (; x < width_; ++x) {
+                const ColourModel::Class k = model.classify(rgb[x]);
+                if (!k.member && k.share < kKept) break;
+                classes_.push_back(encode(k));
+                ++run.count;
+            }
+            runs_.push_back(run);
+        }
+        row_first_[std::size_t(++next_row_)] = runs_.size();
+        if (bytes() > max_bytes_) {
+            full_ = true;
+            std::deque<Stretch>().swap(runs_);
+            std::deque<std::uint8_t>().swap(classes_);
+        }
+    }
+    bool full() const { return full_; }
+    bool complete() const { return !full_ && next_row_ == height_; }
+    std::size_t bytes() const {
+        return runs_.size() * sizeof(Stretch) + classes_.size() + row_first_.size() * sizeof(std::size_t);
+    }
+
+    ColourModel::Class at(int x, int y) const {
+        if (y < 0 || y >= next_row_) return {};
+        const auto first = runs_.begin() + std::ptrdiff_t(row_first_[std::size_t(y)]);
+        const auto last = runs_.begin() + std::ptrdiff_t(row_first_[std::size_t(y) + 1]);
+        // The last run that starts at or before x.
+        auto it = std::upper_bound(first, last, std::uint32_t(x),
+                                   [](std::uint32_t v, const Stretch& r) { return v < r.x; });
+        if (it == first) return {};
+        --it;
+        if (std::uint32_t(x) >= it->x + it->count) return {};
+        return decode(classes_[it->at + (std::uint32_t(x) - it->x)]);
+    }
+
+private:
+    struct Stretch {
+        std::uint32_t x, count;
+        std::uint32_t at;  // its first class in classes_ (there are far fewer than 2^32)
+    };
+    // A core member holds at least half of the colour: 63.5 / 127 rounds up, so the share in
+    // 127ths still tells it.
+    static std::uint8_t encode(const ColourModel::Class& c) {
+        const int q = int(std::lround(std::clamp(c.share, 0.0, 1.0) * 127));
+        return std::uint8_t(q | (c.member ? 0x80 : 0));
+    }
+    static ColourModel::Class decode(std::uint8_t b) {
+        ColourModel::Class c;
+        c.share = (b & 0x7f) / 127.0;
+        c.member = (b & 0x80) != 0;
+        c.core = c.member && c.share >= 0.5;
+        return c;
+    }
+    int width_, height_;
+    std::size_t max_bytes_;
+    // In blocks rather than one growing array: no copy of the whole, and no spare half, as it grows.
+    std::vector<std::size_t> row_first_;  // each row's first run; one more than the rows
+    std::deque<Stretch> runs_;
+    std::deque<std::uint8_t> classes_;
+    int next_row_ = 0;
+    bool full_ = false;
+};
+
 // The picture seen along the walk: `a` the column (or row) the walk steps through, `b` the
-// place across it.
+// place across it. With a map, the walk sees the picture through it alone.
 struct Walkway {
     const PixelSource& picture;
     bool transposed;
+    const CurveMap* map = nullptr;
     int along() const { return transposed ? picture.height() : picture.width(); }
     int across() const { return transposed ? picture.width() : picture.height(); }
     std::uint32_t at(int a, int b) const { return transposed ? picture.rgb(b, a) : picture.rgb(a, b); }
+    ColourModel::Class classify(const ColourModel& model, int a, int b) const {
+        if (map) return transposed ? map->at(b, a) : map->at(a, b);
+        return model.classify(at(a, b));
+    }
 };
 
 // Pixels lo..hi (inclusive) across one column that belong to the curve.
@@ -172,12 +264,12 @@ std::vector<Run> runs_in(const Walkway& w, const ColourModel& model, int a, int 
     if (lo > hi || a < 0 || a >= w.along()) return runs;
     std::vector<ColourModel::Class> cls;
     cls.reserve(std::size_t(hi - lo + 1));
-    for (int b = lo; b <= hi; ++b) cls.push_back(model.classify(w.at(a, b)));
+    for (int b = lo; b <= hi; ++b) cls.push_back(w.classify(model, a, b));
     // Follow a run across the window's ends.
     if (cls.front().member) {
         std::vector<ColourModel::Class> above;
         for (int b = lo - 1; b >= 0 && b >= lo - longest; --b) {
-            const auto c = model.classify(w.at(a, b));
+            const auto c = w.classify(model, a, b);
             if (!c.member) break;
             above.push_back(c);
         }
@@ -186,7 +278,7 @@ std::vector<Run> runs_in(const Walkway& w, const ColourModel& model, int a, int 
     }
     if (cls.back().member) {
         for (int b = hi + 1; b < w.across() && b <= hi + longest; ++b) {
-            const auto c = model.classify(w.at(a, b));
+            const auto c = w.classify(model, a, b);
             if (!c.member) break;
             cls.push_back(c);
             ++hi;
@@ -367,71 +459,12 @@ double lab_distance(std::uint32_t a, std::uint32_t b) {
     return distance(to_lab(unpack(a)), to_lab(unpack(b)));
 }
 
-TraceResult trace_curve(const PixelSource& picture, const TraceRequest& request) {
-    TraceResult result;
-    const bool transposed = std::abs(request.x_direction.y) > std::abs(request.x_direction.x);
-    const Walkway w{picture, transposed};
-    const double along0 = transposed ? request.start.y : request.start.x;
-    const double across0 = transposed ? request.start.x : request.start.y;
-    const int a0 = int(std::floor(along0)), b0 = int(std::floor(across0));
-    if (a0 < 0 || b0 < 0 || a0 >= w.along() || b0 >= w.across()) return result;
-    const double tolerance = request.tolerance > 0 ? request.tolerance : kDefaultTraceTolerance;
+namespace {
 
-    // The background: what most of a square around the press shows on its border.
-    const int reach = std::clamp(int(std::lround(request.pick_radius)), 1, 64);
-    const int around = std::max(8, reach + 4);
-    std::vector<std::uint32_t> border;
-    const int alo = std::max(0, a0 - around), ahi = std::min(w.along() - 1, a0 + around);
-    const int blo = std::max(0, b0 - around), bhi = std::min(w.across() - 1, b0 + around);
-    for (int a = alo; a <= ahi; ++a)
-        for (int b = blo; b <= bhi; ++b)
-            if (a == alo || a == ahi || b == blo || b == bhi) border.push_back(w.at(a, b));
-    const Rgbf bg = background_of(border);
-    const Lab bg_lab = to_lab(bg);
-
-    // The curve: the pixel nearest the press among those that stand out most from the background.
-    double most = 0;
-    for (int a = a0 - reach; a <= a0 + reach; ++a)
-        for (int b = b0 - reach; b <= b0 + reach; ++b)
-            if (a >= 0 && b >= 0 && a < w.along() && b < w.across())
-                most = std::max(most, distance(to_lab(unpack(w.at(a, b))), bg_lab));
-    if (most < std::max(6.0, tolerance / 2)) return result;
-    int ca = -1, cb = -1;
-    double nearest = 1e300;
-    for (int a = a0 - reach; a <= a0 + reach; ++a)
-        for (int b = b0 - reach; b <= b0 + reach; ++b) {
-            if (a < 0 || b < 0 || a >= w.along() || b >= w.across()) continue;
-            if (distance(to_lab(unpack(w.at(a, b))), bg_lab) < 0.75 * most) continue;
-            const double d =
-                (a + 0.5 - along0) * (a + 0.5 - along0) + (b + 0.5 - across0) * (b + 0.5 - across0);
-            if (d < nearest) nearest = d, ca = a, cb = b;
-        }
-    // The pixel hit may be only partly covered by a thin line: the purest pixels of its colour
-    // nearby give the line's own colour.
-    const Rgbf hit = unpack(w.at(ca, cb));
-    const ColourModel first(bg, hit, tolerance);
-    double top = 1;
-    std::vector<std::pair<double, Rgbf>> pure;
-    for (int a = ca - 4; a <= ca + 4; ++a)
-        for (int b = cb - 4; b <= cb + 4; ++b) {
-            if (a < 0 || b < 0 || a >= w.along() || b >= w.across()) continue;
-            const auto c = first.classify(w.at(a, b));
-            if (c.member && c.share >= 1 && c.share <= 2) {
-                pure.push_back({c.share, unpack(w.at(a, b))});
-                top = std::max(top, c.share);
-            }
-        }
-    Rgbf line = hit;
-    double n = 0;
-    Rgbf sum;
-    for (const auto& [share, c] : pure)
-        if (share >= 0.9 * top) sum.r += c.r, sum.g += c.g, sum.b += c.b, n += 1;
-    if (n > 0) line = {sum.r / n, sum.g / n, sum.b / n};
-    if (distance(to_lab(line), bg_lab) < std::max(6.0, tolerance / 2)) return result;
-    const ColourModel model(bg, line, tolerance);
-    result.color = pack(line);
-    result.background = pack(bg);
-
+// From the colours picked: the run under the press, and the walks both ways from it.
+TraceResult follow(const Walkway& w, const ColourModel& model, const TraceRequest& request, int a0, int b0, int reach,
+                   double across0, TraceResult result) {
+    const bool transposed = w.transposed;
     // The run under the press, or in the nearest column within reach that has one.
     Run start;
     int a_start = -1;
@@ -537,6 +570,103 @@ TraceResult trace_curve(const PixelSource& picture, const TraceRequest& request)
     result.thickness = line_width;
     return result;
 }
+
+// Picks the curve's colour around the press from the picture's own pixels and follows it; with
+// map_for, the walk sees the picture through the map it makes for the colours picked (none: the
+// trace ends with nothing found).
+TraceResult trace(const PixelSource& picture, const TraceRequest& request,
+                  const std::function<const CurveMap*(const ColourModel&)>& map_for) {
+    TraceResult result;
+    const bool transposed = std::abs(request.x_direction.y) > std::abs(request.x_direction.x);
+    const Walkway exact{picture, transposed};
+    const Walkway& w = exact;
+    const double along0 = transposed ? request.start.y : request.start.x;
+    const double across0 = transposed ? request.start.x : request.start.y;
+    const int a0 = int(std::floor(along0)), b0 = int(std::floor(across0));
+    if (a0 < 0 || b0 < 0 || a0 >= w.along() || b0 >= w.across()) return result;
+    const double tolerance = request.tolerance > 0 ? request.tolerance : kDefaultTraceTolerance;
+
+    // The background: what most of a square around the press shows on its border.
+    const int reach = std::clamp(int(std::lround(request.pick_radius)), 1, 64);
+    const int around = std::max(8, reach + 4);
+    std::vector<std::uint32_t> border;
+    const int alo = std::max(0, a0 - around), ahi = std::min(w.along() - 1, a0 + around);
+    const int blo = std::max(0, b0 - around), bhi = std::min(w.across() - 1, b0 + around);
+    for (int a = alo; a <= ahi; ++a)
+        for (int b = blo; b <= bhi; ++b)
+            if (a == alo || a == ahi || b == blo || b == bhi) border.push_back(w.at(a, b));
+    const Rgbf bg = background_of(border);
+    const Lab bg_lab = to_lab(bg);
+
+    // The curve: the pixel nearest the press among those that stand out most from the background.
+    double most = 0;
+    for (int a = a0 - reach; a <= a0 + reach; ++a)
+        for (int b = b0 - reach; b <= b0 + reach; ++b)
+            if (a >= 0 && b >= 0 && a < w.along() && b < w.across())
+                most = std::max(most, distance(to_lab(unpack(w.at(a, b))), bg_lab));
+    if (most < std::max(6.0, tolerance / 2)) return result;
+    int ca = -1, cb = -1;
+    double nearest = 1e300;
+    for (int a = a0 - reach; a <= a0 + reach; ++a)
+        for (int b = b0 - reach; b <= b0 + reach; ++b) {
+            if (a < 0 || b < 0 || a >= w.along() || b >= w.across()) continue;
+            if (distance(to_lab(unpack(w.at(a, b))), bg_lab) < 0.75 * most) continue;
+            const double d =
+                (a + 0.5 - along0) * (a + 0.5 - along0) + (b + 0.5 - across0) * (b + 0.5 - across0);
+            if (d < nearest) nearest = d, ca = a, cb = b;
+        }
+    // The pixel hit may be only partly covered by a thin line: the purest pixels of its colour
+    // nearby give the line's own colour.
+    const Rgbf hit = unpack(w.at(ca, cb));
+    const ColourModel first(bg, hit, tolerance);
+    double top = 1;
+    std::vector<std::pair<double, Rgbf>> pure;
+    for (int a = ca - 4; a <= ca + 4; ++a)
+        for (int b = cb - 4; b <= cb + 4; ++b) {
+            if (a < 0 || b < 0 || a >= w.along() || b >= w.across()) continue;
+            const auto c = first.classify(w.at(a, b));
+            if (c.member && c.share >= 1 && c.share <= 2) {
+                pure.push_back({c.share, unpack(w.at(a, b))});
+                top = std::max(top, c.share);
+            }
+        }
+    Rgbf line = hit;
+    double n = 0;
+    Rgbf sum;
+    for (const auto& [share, c] : pure)
+        if (share >= 0.9 * top) sum.r += c.r, sum.g += c.g, sum.b += c.b, n += 1;
+    if (n > 0) line = {sum.r / n, sum.g / n, sum.b / n};
+    if (distance(to_lab(line), bg_lab) < std::max(6.0, tolerance / 2)) return result;
+    const ColourModel model(bg, line, tolerance);
+    result.color = pack(line);
+    result.background = pack(bg);
+    const CurveMap* map = nullptr;
+    if (map_for && !(map = map_for(model))) return result;
+    return follow(Walkway{picture, transposed, map}, model, request, a0, b0, reach, across0, result);
+}
+
+}  // namespace
+
+TraceResult trace_curve(const PixelSource& picture, const TraceRequest& request) {
+    return trace(picture, request, nullptr);
+}
+
+TraceResult trace_curve_in_rows(const PixelSource& around_press, const TraceRequest& request,
+                                const RowReader& read_rows, std::size_t max_bytes, std::string& error) {
+    error.clear();
+    std::unique_ptr<CurveMap> map;
+    return trace(around_press, request, [&](const ColourModel& model) -> const CurveMap* {
+        map = std::make_unique<CurveMap>(around_press.width(), around_press.height(), max_bytes);
+        error = read_rows([&](int y, const std::uint32_t* rgb) { map->add_row(y, rgb, model); });
+        if (error.empty() && map->full())
+            error = "more of the picture has the curve's colour than " + std::to_string(max_bytes >> 20) +
+                    " MB can follow at its own size";
+        else if (error.empty() && !map->complete())
+            error = "the picture's rows end early";
+        return error.empty() ? map.get() : nullptr;
+    });
+}
+
 
 std::vector<PixelPoint> resample_line(const std::vector<PixelPoint>& line, int count,
                                       const std::function<double(const PixelPoint&)>& scaled_x) {

@@ -2,7 +2,9 @@
 // Following a curve of one colour across a picture, in the picture's own pixels. No App here:
 // the pixels come from a small interface, so the tracing is tested on pictures the tests draw.
 #include <cstdint>
+#include <cstddef>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "workspace/pixel_source.h"
@@ -38,6 +40,25 @@ inline constexpr double kDefaultTraceTolerance = 30;
 // the curve's colour each pixel holds. Gaps of a few line widths are bridged; the trace stops
 // at a longer gap, at the picture's edge and where the curve turns back in x.
 TraceResult trace_curve(const PixelSource& picture, const TraceRequest& request);
+
+// A trace over a picture too large to hold at its own resolution. `around_press` gives the
+// picture's own pixels near the press (within kPickReach of it; the rest is never asked for), and
+// `read_rows` hands every row of the picture, top to bottom, to its visitor as 0x00RRGGBB pixels,
+// returning why it could not. Of the rows only what a trace looks at is kept: the pixels that hold
+// something of the curve's colour, one byte each, at most max_bytes of them, so that a large chart
+// costs little more than its curves. On failure `error` says why and nothing is found.
+inline constexpr int kPickReach = 80;
+using RowReader = std::function<std::string(const std::function<void(int y, const std::uint32_t* rgb)>& visit)>;
+TraceResult trace_curve_in_rows(const PixelSource& around_press, const TraceRequest& request,
+                                const RowReader& read_rows, std::size_t max_bytes, std::string& error);
+
+// A premultiplied 0xAARRGGBB pixel as it shows over the white of the picture area, 0x00RRGGBB.
+inline std::uint32_t shown_over_white(std::uint32_t v) {
+    const std::uint32_t clear = 255 - (v >> 24);
+    if (clear == 0) return v & 0xffffffu;
+    const auto c = [clear](std::uint32_t x) { return x + clear > 255 ? 255u : x + clear; };
+    return (c((v >> 16) & 255) << 16) | (c((v >> 8) & 255) << 8) | c(v & 255);
+}
 
 // `count` places evenly spaced in `scaled_x` (graph x, or its logarithm on a log axis) from one
 // end of the line to the other, each on the line by linear interpolation between its points.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <new>
 #include <vector>
 
 #include "files/number_text.h"
@@ -95,6 +96,79 @@ double trace_tolerance(const App& app) {
     return std::clamp(v, 1.0, 100.0);
 }
 
+namespace {
+
+// Up to this much a picture is held whole at its own resolution for a trace (as its planes, or
+// in RGB bytes); a larger one is read in rows and only its pixels of the curve's colour kept.
+constexpr std::size_t kWholePictureBytes = std::size_t(64) << 20;
+// The most a trace keeps of a larger picture's pixels of the curve's colour, a byte each.
+constexpr std::size_t kCurveMapBytes = std::size_t(256) << 20;
+
+bool held_whole(int w, int h) {
+    return double(w) * double(h) * 3 <= double(kWholePictureBytes);
+}
+
+// A JPEG's planes take 1.5 bytes a pixel (4:2:0).
+bool planes_may_fit(int w, int h) {
+    return double(w) * double(h) * 1.5 <= double(kWholePictureBytes);
+}
+
+constexpr const char* kTooLargeToHold = "the picture is too large to be held whole at its own size";
+
+// The picture's own pixels around a press, read from its file; nothing else of it is asked for.
+class PixelsAroundPress : public PixelSource {
+public:
+    PixelsAroundPress(int width, int height) : width_(width), height_(height) {}
+    int width() const override { return width_; }
+    int height() const override { return height_; }
+    std::uint32_t rgb(int x, int y) const override {
+        x -= left_, y -= top_;
+        if (x < 0 || y < 0 || x >= w_ || y >= h_) return 0xffffff;
+        return pixels_[std::size_t(y) * std::size_t(w_) + std::size_t(x)];
+    }
+    std::string read(Platform& platform, PixelPoint press) {
+        const auto clamp_to = [](double v, int n) { return int(std::clamp(std::floor(v), 0.0, double(n))); };
+        left_ = clamp_to(press.x - kPickReach - 1, width_);
+        top_ = clamp_to(press.y - kPickReach - 1, height_);
+        w_ = clamp_to(press.x + kPickReach + 2, width_) - left_;
+        h_ = clamp_to(press.y + kPickReach + 2, height_) - top_;
+        if (w_ <= 0 || h_ <= 0) return {};
+        pixels_.assign(std::size_t(w_) * std::size_t(h_), 0xffffff);
+        PictureRegionRequest square;
+        square.x = left_, square.y = top_, square.width = w_, square.height = h_;
+        return platform.stream_picture_rows(square, [&](int y, const std::uint32_t* row) {
+            if (y < 0 || y >= h_) return;
+            for (int x = 0; x < w_; ++x) pixels_[std::size_t(y) * std::size_t(w_) + std::size_t(x)] = shown_over_white(row[x]);
+        });
+    }
+
+private:
+    int width_, height_;
+    int left_ = 0, top_ = 0, w_ = 0, h_ = 0;
+    std::vector<std::uint32_t> pixels_;
+};
+
+// A trace over a picture too large to hold whole: the pixels around the press first, for the
+// colours, then every row once, keeping what holds something of the curve's colour.
+TraceResult trace_in_rows(App& app, const TraceRequest& request, int w, int h, std::string& error) {
+    PixelsAroundPress around(w, h);
+    error = around.read(app.platform, request.start);
+    if (!error.empty()) return {};
+    PictureRegionRequest whole;
+    whole.width = w;
+    whole.height = h;
+    std::vector<std::uint32_t> shown(static_cast<std::size_t>(w));
+    const RowReader rows = [&](const std::function<void(int y, const std::uint32_t* rgb)>& visit) {
+        return app.platform.stream_picture_rows(whole, [&](int y, const std::uint32_t* row) {
+            for (int x = 0; x < w; ++x) shown[std::size_t(x)] = shown_over_white(row[x]);
+            visit(y, shown.data());
+        });
+    };
+    return trace_curve_in_rows(around, request, rows, kCurveMapBytes, error);
+}
+
+}  // namespace
+
 std::unique_ptr<PixelSource> read_picture_pixels(App& app, std::string& error) {
     int w = 0, h = 0;
     if (!own_pixels(app.form1.Picture1, w, h)) {
@@ -103,11 +177,17 @@ std::unique_ptr<PixelSource> read_picture_pixels(App& app, std::string& error) {
     }
     // A JPEG is read into its own planes: half the memory, and no chroma upsampling or colour
     // conversion of the whole scan.
-    if (std::unique_ptr<PixelSource> planes = app.platform.read_picture_planes(error)) {
-        if (planes->width() == w && planes->height() == h) return planes;
-        error = "the picture's size has changed since it was loaded";
+    if (planes_may_fit(w, h)) {
+        if (std::unique_ptr<PixelSource> planes = app.platform.read_picture_planes(error)) {
+            if (planes->width() == w && planes->height() == h) return planes;
+            error = "the picture's size has changed since it was loaded";
+        }
     }
     if (!error.empty()) return nullptr;
+    if (!held_whole(w, h)) {
+        error = kTooLargeToHold;
+        return nullptr;
+    }
     auto picture = std::make_unique<PictureBytes>(w, h);
     if (!picture->ok()) {
         error = "there is not enough memory to read the picture";
@@ -162,12 +242,24 @@ void trace_press(App& app, float x, float y) {
                            scaled_x({request.start.x, request.start.y + 1}) - x0};
 
     std::string error;
-    const std::unique_ptr<PixelSource> picture = read_picture_pixels(app, error);
-    if (!picture) {
+    TraceResult traced;
+    try {
+        // Held whole when it fits (a JPEG as its planes, anything else in RGB bytes), else read
+        // in rows.
+        std::unique_ptr<PixelSource> picture;
+        if (held_whole(w, h) || planes_may_fit(w, h)) picture = read_picture_pixels(app, error);
+        if (picture) {
+            traced = trace_curve(*picture, request);
+        } else if (error.empty() || error == kTooLargeToHold) {
+            traced = trace_in_rows(app, request, w, h, error);
+        }
+    } catch (const std::bad_alloc&) {
+        error = "there is not enough memory to read the picture";
+    }
+    if (!error.empty()) {
         said.text = "Trace: the picture cannot be read (" + error + ").";
         return;
     }
-    const TraceResult traced = trace_curve(*picture, request);
     if (!traced.found) {
         said.text = "no pixels of this colour here";
         return;

@@ -2,11 +2,14 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <tiffio.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <functional>
+#include <tuple>
 
 #include "decode/picture.h"
 #include "decode/writers.h"
@@ -129,6 +132,12 @@ std::vector<Case> every_kind() {
         cases.push_back({name, [kind](auto& f, auto& p) { return write_bmp(f, p, kind); }});
     cases.push_back({"plain.gif", [](auto& f, auto& p) { return write_gif(f, p, false, false); }});
     cases.push_back({"interlaced.gif", [](auto& f, auto& p) { return write_gif(f, p, true, true); }});
+    const std::tuple<const char*, int, int> pnms[] = {{"bitmap-text.pbm", 1, 1},  {"grey-text.pgm", 2, 255},
+                                                      {"rgb-text.ppm", 3, 1000},  {"bitmap.pbm", 4, 1},
+                                                      {"grey16.pgm", 5, 65535},   {"rgb.ppm", 6, 255},
+                                                      {"rgb-maxval.ppm", 6, 31}};
+    for (auto [name, kind, maxval] : pnms)
+        cases.push_back({name, [kind, maxval](auto& f, auto& p) { return write_pnm(f, p, kind, maxval); }});
     cases.push_back({"lossless.webp", [](auto& f, auto& p) { return write_webp(f, p); }, true});
     cases.push_back({"lossy.webp", [](auto& f, auto& p) { return write_lossy_webp(f, p); }, true});
     cases.push_back(
@@ -202,6 +211,33 @@ TEST_F(DecodeTest, StreamedRowsAreThePicturesOwnPixels) {
             else
                 EXPECT_LE(difference(got, want), 1) << c.name;
         }
+    }
+}
+
+// An interlaced picture whose region is larger than the memory allowed for gathering its rows
+// is read a band at a time, the file decoded once for each, and still hands on every row once,
+// in order; one that would need too many bands is refused.
+TEST_F(DecodeTest, InterlacedRowsAreGatheredInBandsWithinTheMemoryAllowed) {
+    const Picture source = pattern(173, 131, true);
+    for (const bool gif : {false, true}) {
+        const char* name = gif ? "interlaced.gif" : "interlaced.png";
+        const Picture stored = gif ? write_gif(file(name), source, true, true)
+                                   : write_png(file(name), source, PngKind::Rgb8Interlaced);
+        decode::Limits small;
+        small.max_decoder_bytes = 16 << 10;  // 23 rows of 173 pixels: six bands
+        std::vector<std::uint32_t> got(173 * 131, 0);
+        int next = 0;
+        const std::string error = decode::stream_rows(file(name), {}, [&](int y, const std::uint32_t* row) {
+            EXPECT_EQ(y, next++) << name;
+            if (y >= 0 && y < 131) std::copy(row, row + 173, &got[std::size_t(y) * 173]);
+        }, small);
+        ASSERT_EQ(error, "") << name;
+        EXPECT_EQ(next, 131) << name;
+        EXPECT_LE(difference(got, box(stored, {}, {173, 131})), 1) << name;
+        small.max_decoder_bytes = 4 << 10;  // 33 bands
+        EXPECT_NE(decode::stream_rows(file(name), {}, [](int, const std::uint32_t*) {}, small).find("too large"),
+                  std::string::npos)
+            << name;
     }
 }
 
@@ -339,6 +375,75 @@ TEST_F(DecodeTest, BrokenRunLengthBitmapsAreRefused) {
     }
 }
 
+// A TIFF of JPEG strips (16 rows each) whose second strip has damaged entropy-coded data:
+// libjpeg only warns of it and goes on, so the damage must still refuse the picture.
+TEST_F(DecodeTest, ADamagedJpegInsideATiffIsRefused) {
+    const Picture p = pattern(96, 64);
+    const std::string path = file("jpeg.tif");
+    TIFF* tif = TIFFOpen(path.c_str(), "w");
+    ASSERT_NE(tif, nullptr);
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, p.width);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, p.height);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_YCBCR);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_JPEG);
+    TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 16);
+    std::vector<unsigned char> row(std::size_t(p.width) * 3);
+    for (int y = 0; y < p.height; ++y) {
+        for (int x = 0; x < p.width; ++x) {
+            const std::uint32_t v = p.at(x, y);
+            row[std::size_t(x) * 3] = std::uint8_t(v >> 16), row[std::size_t(x) * 3 + 1] = std::uint8_t(v >> 8),
+                                 row[std::size_t(x) * 3 + 2] = std::uint8_t(v);
+        }
+        ASSERT_EQ(TIFFWriteScanline(tif, row.data(), std::uint32_t(y), 0), 1);
+    }
+    TIFFClose(tif);
+    ASSERT_EQ(run(path, {}, {48, 32}).error, "");
+    tif = TIFFOpen(path.c_str(), "r");
+    ASSERT_NE(tif, nullptr);
+    std::uint64_t* offsets = nullptr;
+    std::uint64_t* counts = nullptr;
+    ASSERT_TRUE(TIFFGetField(tif, TIFFTAG_STRIPOFFSETS, &offsets));
+    ASSERT_TRUE(TIFFGetField(tif, TIFFTAG_STRIPBYTECOUNTS, &counts));
+    const std::uint64_t at = offsets[1], n = counts[1];
+    TIFFClose(tif);
+    std::vector<unsigned char> bytes = read_bytes(path);
+    // Past the strip's own headers (about 150 bytes with its tables), into its coded data.
+    for (std::uint64_t i = at + n / 2; i < at + n - 4; i += 3) bytes[i] = 0xff, bytes[i + 1] = 0xd9;
+    write_bytes(path, bytes);
+    const std::string error = run(path, {}, {48, 32}).error;
+    EXPECT_NE(error, "");
+    EXPECT_NE(error.find("damaged"), std::string::npos) << error;
+}
+
+// A TIFF whose file is less than a thousandth of the samples it declares (an LZW bomb) is refused
+// from its header, before any strip is decoded; a real picture of the same size is not.
+TEST_F(DecodeTest, ATiffDeclaringAThousandTimesItsSizeIsRefusedFromItsHeader) {
+    const std::string path = file("bomb.tif");
+    TIFF* tif = TIFFOpen(path.c_str(), "w");
+    ASSERT_NE(tif, nullptr);
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 30000);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 20000);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 20000);
+    std::vector<unsigned char> zeros(30000, 0);
+    // A few rows of zeros: the strip's LZW data is a few hundred bytes for 600 MB declared.
+    for (std::uint32_t y = 0; y < 64; ++y) ASSERT_EQ(TIFFWriteScanline(tif, zeros.data(), y, 0), 1);
+    TIFFClose(tif);
+    const decode::Header h = decode::read_header(path);
+    EXPECT_NE(h.error.find("30000 x 20000 pixels, 572 MB of samples"), std::string::npos) << h.error;
+    EXPECT_NE(run(path, {}, {300, 200}).error.find("made to exhaust"), std::string::npos);
+    // An ordinary picture is read as before.
+    write_tiff(file("plain.tif"), pattern(120, 90), TiffKind::LzwOneStrip);
+    EXPECT_EQ(decode::read_header(file("plain.tif")).error, "");
+}
+
 // The pixels in a JPEG's frame header, patched to declare another size.
 std::vector<unsigned char> jpeg_declaring(std::vector<unsigned char> b, int width, int height) {
     for (std::size_t i = 2; i + 8 < b.size(); ++i)
@@ -368,6 +473,95 @@ bool within_memory(int megabytes, const std::function<bool()>& f) {
     waitpid(child, &status, 0);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 #endif
+}
+
+// The address space this process has mapped now, in megabytes.
+long mapped_megabytes() {
+    std::FILE* f = std::fopen("/proc/self/statm", "r");
+    long pages = 0;
+    if (f) {
+        if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
+        std::fclose(f);
+    }
+    return pages * sysconf(_SC_PAGESIZE) / (1 << 20);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+// Runs f in a child whose address space may grow by `megabytes` only, and tells how the child
+// ended: 0 when f held, 1 when it did not, -signal when the child was killed (an abort on a
+// failed allocation).
+int in_child_with_room(int megabytes, const std::function<bool()>& f) {
+    const pid_t child = fork();
+    if (child == 0) {
+        const rlim_t cap = rlim_t(mapped_megabytes() + megabytes) << 20;
+        rlimit limit{cap, cap};
+        setrlimit(RLIMIT_AS, &limit);
+        _exit(f() ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+}
+
+// An interlaced picture comes in passes, yet needs no more memory than a plain one: a few rows
+// and two bytes a target pixel beside the output (it needed 36 bytes a target pixel).
+TEST_F(DecodeTest, InterlacedPicturesAreDecodedWithinThePlainBound) {
+    if (kAddressSanitizer) GTEST_SKIP() << "address-space limits do not hold under AddressSanitizer";
+    const Picture source = pattern(1600, 1200, true);
+    write_png(file("interlaced.png"), source, PngKind::Rgb8Interlaced);
+    write_png(file("plain.png"), source, PngKind::Rgb8);
+    write_gif(file("interlaced.gif"), source, true, true);
+    write_gif(file("plain.gif"), source, false, true);
+    for (const auto& [interlaced, plain] : {std::pair{"interlaced.png", "plain.png"}, {"interlaced.gif", "plain.gif"}})
+        for (const Size target : {Size{1600, 1200}, Size{700, 500}}) {
+            const Decoded want = run(file(plain), {}, target);
+            ASSERT_EQ(want.error, "") << plain;
+            std::vector<std::uint32_t> got(want.pixels.size(), 0);
+            EXPECT_EQ(in_child_with_room(2 * 1600 * 1200 / 1000000 + 4, [&] {
+                          const std::string error =
+                              decode::decode(file(interlaced), {}, target, got.data(), target.width);
+                          return error.empty() && difference(got, want.pixels) <= 1;
+                      }),
+                      0)
+                << interlaced << " at " << target.width << "x" << target.height;
+        }
+}
+
+// A failed allocation anywhere in a decode is a refusal with a message, never the end of the
+// program: an enlargement of an interlaced picture needs more than the room left, and a region
+// read asks for more pixels than there is room for.
+TEST_F(DecodeTest, AFailedAllocationIsARefusalNotAnAbort) {
+    if (kAddressSanitizer) GTEST_SKIP() << "address-space limits do not hold under AddressSanitizer";
+    const std::string path = file("interlaced.png");
+    write_png(path, pattern(120, 90), PngKind::Rgb8Interlaced);
+    const Size huge{6000, 4500};
+    std::vector<std::uint32_t> out(std::size_t(huge.width) * std::size_t(huge.height));
+    const auto says_no_memory = [](const std::string& error) {
+        return error.find("not enough memory") != std::string::npos;
+    };
+    EXPECT_EQ(in_child_with_room(16, [&] {
+                  return says_no_memory(decode::decode(path, {}, huge, out.data(), huge.width));
+              }),
+              0);
+    EXPECT_EQ(in_child_with_room(16, [&] {
+                  decode::RegionReader reader(path);
+                  return says_no_memory(reader.read({0, 0, 120, 90}, {4000, 3000}).error) &&
+                         reader.read({0, 0, 120, 90}, {12, 9}).error.empty();
+              }),
+              0);
+    // With room enough the same decode succeeds.
+    EXPECT_EQ(run(path, {}, {600, 450}).error, "");
 }
 
 TEST_F(DecodeTest, DeclaredSizesPastTheLimitsAreRefusedBeforeAnyAllocation) {
@@ -434,6 +628,25 @@ TEST_F(DecodeTest, DecodesThatRunPastTheirTimeAreStoppedNamingTheDeclaredSize) {
             << name;
         EXPECT_EQ(decode::read_header(file(name)).error, "") << name;
     }
+}
+
+// The time a visitor spends on the rows it is handed (a trace sorting their pixels) is not the
+// decoding's: rows streamed to a slow visitor all arrive under a limit that stops a slow decode.
+TEST_F(DecodeTest, AVisitorsOwnTimeDoesNotCountAgainstTheDecode) {
+    const std::string path = file("rows.png");
+    write_png(path, pattern(200, 120), PngKind::Rgb8);
+    decode::Limits quick;
+    quick.max_seconds = 0.05;
+    int rows = 0;
+    const auto busy = [&](int, const std::uint32_t*) {
+        ++rows;
+        timespec start{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+        for (timespec now = start; (now.tv_sec - start.tv_sec) * 1e9 + (now.tv_nsec - start.tv_nsec) < 2e6;)
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);  // 2 ms of work a row, 0.24 s in all
+    };
+    EXPECT_EQ(decode::stream_rows(path, {}, busy, quick), "");
+    EXPECT_EQ(rows, 120);
 }
 
 TEST_F(DecodeTest, FilesThatAreNoPictureFilesSayWhy) {

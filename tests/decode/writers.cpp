@@ -652,4 +652,46 @@ void write_gif_bomb(const std::string& path, int width, int height) {
     GifFreeMapObject(map);
 }
 
+Picture write_pnm(const std::string& path, const Picture& src, int kind, int maxval) {
+    const bool bitmap = kind == 1 || kind == 4, text = kind <= 3, colour = kind == 3 || kind == 6;
+    Picture p = colour ? src : grey(src);
+    std::string out = "P" + std::to_string(kind) + "\n# written by the tests\n" + std::to_string(p.width) + " " +
+                      std::to_string(p.height) + "\n";
+    if (!bitmap) out += std::to_string(maxval) + "\n";
+    const auto sample = [maxval](std::uint32_t v) { return (v * std::uint32_t(maxval) + 127) / 255; };
+    const auto put = [&](std::uint32_t s) {
+        if (text) {
+            out += std::to_string(s) + " ";
+        } else if (maxval > 255) {
+            out += char(s >> 8), out += char(s & 0xff);
+        } else {
+            out += char(s);
+        }
+    };
+    for (int y = 0; y < p.height; ++y) {
+        unsigned char bits = 0;
+        for (int x = 0; x < p.width; ++x) {
+            std::uint32_t& v = p.argb[std::size_t(y) * std::size_t(p.width) + std::size_t(x)];
+            if (bitmap) {
+                const bool dark = G(v) < 128;
+                v = dark ? 0xff000000u : 0xffffffffu;
+                if (kind == 1) out += dark ? "1" : "0";  // no blanks between them, as allowed
+                bits = std::uint8_t(bits | (dark ? 0x80 >> (x % 8) : 0));
+                if (kind == 4 && (x % 8 == 7 || x + 1 == p.width)) out += char(bits), bits = 0;
+                continue;
+            }
+            const std::uint32_t r = sample(R(v)), g = sample(G(v)), b = sample(B(v));
+            if (colour)
+                put(r), put(g), put(b);
+            else
+                put(g);
+            const auto back = [maxval](std::uint32_t s) { return (s * 255 + std::uint32_t(maxval) / 2) / std::uint32_t(maxval); };
+            v = colour ? argb(255, back(r), back(g), back(b)) : argb(255, back(g), back(g), back(g));
+        }
+        if (text) out += "\n";
+    }
+    write_bytes(path, std::vector<unsigned char>(out.begin(), out.end()));
+    return p;
+}
+
 }  // namespace kurvex::testing

@@ -34,6 +34,9 @@ enum class BmpKind { Rgb24, Rgb24TopDown, Bitfields32, Palette8, Palette4, Bilev
 Picture write_bmp(const std::string& path, const Picture& p, BmpKind kind);
 
 Picture write_gif(const std::string& path, const Picture& p, bool interlaced, bool transparent);
+// Netpbm by hand: P1 and P4 bitmaps (dark pixels black), P2 and P5 grey maps, P3 and P6 pixel
+// maps; maxval other than 255 scales the samples (P5 and P6 of more than 255 take two bytes).
+Picture write_pnm(const std::string& path, const Picture& p, int kind, int maxval = 255);
 Picture write_webp(const std::string& path, const Picture& p);  // lossless
 // Small files that declare large pictures: a 1-bit PNG of zeros; a GIF whose screen is the size
 // given around a frame of one pixel.

@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QUrl>
 #include <filesystem>
+#include <png.h>
 
 #include "files/table_export.h"
 #include "qt/convert.h"
@@ -143,6 +144,51 @@ TEST_F(FilesTest, DropPasteAndCopyBringFilesInAndNumbersOut) {
     ASSERT_GE(items.size(), 2);
     EXPECT_EQ(items[0]->toolTip(), QFileInfo(pasted).absoluteFilePath());
     EXPECT_EQ(items[1]->toolTip(), QFileInfo(chart).absoluteFilePath());
+}
+
+// A PNG of 8200 x 8200 pixels, more than Qt's reader allows itself to allocate, of one colour.
+QByteArray large_png() {
+    QByteArray out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_set_write_fn(
+        png, &out,
+        [](png_structp p, png_bytep data, png_size_t n) {
+            static_cast<QByteArray*>(png_get_io_ptr(p))->append(reinterpret_cast<const char*>(data), qsizetype(n));
+        },
+        nullptr);
+    png_set_IHDR(png, info, 8200, 8200, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_compression_level(png, 1);
+    png_write_info(png, info);
+    std::vector<unsigned char> row(8200 * 3);
+    for (std::size_t x = 0; x < row.size(); x += 3) row[x] = 40, row[x + 1] = 120, row[x + 2] = 200;
+    for (int y = 0; y < 8200; ++y) png_write_row(png, row.data());
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+// A clipboard picture too large for Qt's reader is still pasted: its PNG is written as it came
+// and loaded, not reported as no picture.
+TEST_F(FilesTest, ALargeClipboardPictureIsWrittenAsItCameAndLoaded) {
+    App& app = window->app();
+    const QByteArray png = large_png();
+    auto* data = new QMimeData;
+    data->setData(QStringLiteral("image/png"), png);
+    QApplication::clipboard()->setMimeData(data);
+    PictureArea* area = window->image_window()->picture();
+    area->setFocus();
+    const std::size_t said = messages.size();
+    QTest::keyClick(area, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(messages.size(), said) << messages.back().text;
+    const QString pasted = QString::fromStdString(app.state.image_file);
+    ASSERT_TRUE(QFileInfo(pasted).fileName().startsWith("pasted-")) << pasted.toStdString();
+    QFile file(pasted);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll() == png);
+    EXPECT_TRUE(app.form1.Picture1.has_picture);
+    EXPECT_EQ(app.form1.Picture1.own_width, to_twips(8200));
 }
 
 }  // namespace

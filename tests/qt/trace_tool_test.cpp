@@ -1,6 +1,7 @@
 // The Trace tool in the window: its button, and a press on the sample chart's curve that fills
 // the table through the picture's own pixels.
 #include <QFile>
+#include <QImage>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
@@ -12,14 +13,32 @@
 namespace kurvex::qt {
 namespace {
 
-TEST_F(WindowTest, ATracePressOnTheCurveFillsTheTable) {
+class TraceTest : public WindowTest, public ::testing::WithParamInterface<const char*> {};
+
+// The chart as a JPEG, as a Netpbm pixel map (read by a decoder of its own) and as an XPM (read
+// by Qt's reader alone): each is traced from its own pixels.
+TEST_P(TraceTest, ATracePressOnTheCurveFillsTheTable) {
     App& app = window->app();
+    const QString format = QString::fromLatin1(GetParam());
     // The sample project, calibrated on its chart, opened from a copy (it names its picture
     // relative to the working folder); its points cleared.
     QDir(dir.path()).mkdir("examples");
     for (const char* name : {"sample.dig", "sample-chart.jpg"})
         ASSERT_TRUE(QFile::copy(QStringLiteral(KURVEX_SOURCE_DIR "/examples/") + name,
                                 dir.filePath(QStringLiteral("examples/") + name)));
+    if (format != "jpg") {
+        ASSERT_TRUE(QImage(dir.filePath("examples/sample-chart.jpg"))
+                        .save(dir.filePath("examples/sample-chart." + format), format.toLatin1().constData()));
+        QFile dig(dir.filePath("examples/sample.dig"));
+        ASSERT_TRUE(dig.open(QIODevice::ReadOnly));
+        QByteArray text = dig.readAll();
+        dig.close();
+        ASSERT_TRUE(text.contains("sample-chart.jpg"));
+        text.replace("sample-chart.jpg", ("sample-chart." + format).toLatin1());
+        ASSERT_TRUE(dig.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        dig.write(text);
+        dig.close();
+    }
     window->platform().intercept_file_dialog = [&](const FileDialogRequest&, bool) {
         return std::optional<std::string>(dir.filePath("examples/sample.dig").toStdString());
     };
@@ -62,6 +81,8 @@ TEST_F(WindowTest, ATracePressOnTheCurveFillsTheTable) {
     EXPECT_LT(grid->model()->index(0, 1).data().toString().toDouble(), 0.5);
     EXPECT_GT(grid->model()->index(99, 1).data().toString().toDouble(), 9.5);
 }
+
+INSTANTIATE_TEST_SUITE_P(Formats, TraceTest, ::testing::Values("jpg", "ppm", "xpm"));
 
 }  // namespace
 }  // namespace kurvex::qt

@@ -1,5 +1,7 @@
 #include "support/fake_platform.h"
 
+#include <new>
+
 namespace kurvex::testing {
 
 SaveAnswer FakePlatform::ask_save_changes(const std::string& text, const std::string& title) {
@@ -48,6 +50,7 @@ PictureInfo FakePlatform::load_picture(const std::string& path) {
 
 PicturePixels FakePlatform::read_picture_region(const PictureRegionRequest& request) {
     region_requests.push_back(request);
+    if (out_of_memory) throw std::bad_alloc();
     return region_answer;
 }
 

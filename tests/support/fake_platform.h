@@ -28,6 +28,7 @@ public:
     std::vector<std::string> loaded;
     std::vector<PictureRegionRequest> region_requests;
     PicturePixels region_answer;  // what every region read gives
+    bool out_of_memory = false;   // region reads fail to allocate
     int clears = 0;
     std::optional<Color> color_under_pointer = Color{0};
     int end_calls = 0;

@@ -146,6 +146,69 @@ TEST(TraceCurve, FollowsEachChartsCurveWithinHalfAPixel) {
     }
 }
 
+// A picture of which only the pixels near the press can be asked for: anything further shows
+// as magenta, which no chart here holds.
+class AroundPress : public PixelSource {
+public:
+    AroundPress(const PixelSource& picture, PixelPoint press) : picture_(picture), press_(press) {}
+    int width() const override { return picture_.width(); }
+    int height() const override { return picture_.height(); }
+    std::uint32_t rgb(int x, int y) const override {
+        const bool near = std::abs(x + 0.5 - press_.x) <= kPickReach && std::abs(y + 0.5 - press_.y) <= kPickReach;
+        return near ? picture_.rgb(x, y) : 0xff00ffu;
+    }
+
+private:
+    const PixelSource& picture_;
+    PixelPoint press_;
+};
+
+RowReader rows_of(const PixelSource& picture, int stop_after = -1) {
+    return [&picture, stop_after](const std::function<void(int, const std::uint32_t*)>& visit) {
+        std::vector<std::uint32_t> row(std::size_t(picture.width()));
+        for (int y = 0; y < picture.height() && y != stop_after; ++y) {
+            for (int x = 0; x < picture.width(); ++x) row[std::size_t(x)] = picture.rgb(x, y);
+            visit(y, row.data());
+        }
+        return std::string();
+    };
+}
+
+// A picture read in rows and kept only where it holds something of the curve's colour traces as
+// the whole picture does, within a hundredth of a pixel, on every chart.
+TEST(TraceCurve, APictureReadInRowsTracesAsTheWholePictureDoes) {
+    for (const Case& k : cases()) {
+        SCOPED_TRACE(k.name);
+        const Chart c = k.draw();
+        TraceRequest request;
+        request.start = {c.start_x, y_at(c.curve, c.start_x) + c.press_offset};
+        request.pick_radius = 3;
+        const TraceResult whole = trace_curve(c.canvas, request);
+        std::string error;
+        const TraceResult rows =
+            trace_curve_in_rows(AroundPress(c.canvas, request.start), request, rows_of(c.canvas), 1 << 20, error);
+        EXPECT_EQ(error, "");
+        ASSERT_EQ(rows.found, whole.found);
+        ASSERT_EQ(rows.line.size(), whole.line.size());
+        EXPECT_EQ(rows.color, whole.color);
+        for (std::size_t i = 0; i < rows.line.size(); ++i) {
+            EXPECT_NEAR(rows.line[i].x, whole.line[i].x, 0.01);
+            EXPECT_NEAR(rows.line[i].y, whole.line[i].y, 0.01);
+        }
+    }
+    // More of the curve's colour than allowed, and rows that end early, say so and find nothing.
+    const Chart c = plain(sine, 2, kBlue);
+    TraceRequest request;
+    request.start = {c.start_x, y_at(c.curve, c.start_x)};
+    request.pick_radius = 3;
+    std::string error;
+    EXPECT_FALSE(trace_curve_in_rows(AroundPress(c.canvas, request.start), request, rows_of(c.canvas), 2000, error).found);
+    EXPECT_NE(error.find("curve's colour"), std::string::npos) << error;
+    EXPECT_FALSE(
+        trace_curve_in_rows(AroundPress(c.canvas, request.start), request, rows_of(c.canvas, 300), 1 << 20, error).found);
+    EXPECT_EQ(error, "the picture's rows end early");
+}
+
 TEST(TraceCurve, FindsNothingAwayFromEveryCurve) {
     Chart c = plain(sine, 2, kBlue);
     for (int g = 25; g < kWidth; g += 50) c.canvas.vline(g, 1, kGrey);

@@ -199,6 +199,13 @@ TEST_F(TraceToolTest, SaysWhyItAddsNothing) {
     app.Form2.Text4[1].text = "10";
     compute_transform(app);
 
+    // The picture's pixels cannot be allocated: said, and nothing added.
+    platform.out_of_memory = true;
+    trace_at(300, y_at(300));
+    EXPECT_EQ(points(), 0);
+    EXPECT_EQ(app.Form2.Text3.text, "Trace: the picture cannot be read (there is not enough memory to read the picture).");
+    platform.out_of_memory = false;
+
     app.state.next_digitized_row = 101;  // the list is full
     trace_at(300, y_at(300));
     EXPECT_EQ(app.state.next_digitized_row, 101);
