@@ -160,7 +160,25 @@ void ImageWindow::follow_pointer(QPointF pos) {
 void ImageWindow::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
     scroll_->setGeometry(0, kScrollTop, width(), std::max(0, height() - kScrollTop));
+    measure_fit_margins();
     fit_canvas();
+}
+
+void ImageWindow::measure_fit_margins() {
+    // The sub-window's frame and title bar, the readouts above the scrolled area, and the box's
+    // offset in that area on both sides: a box fitted within what is left shows whole, with no
+    // scroll bar. Measured here, once the sub-window has laid this window out in it.
+    const QWidget* outer = parentWidget();
+    if (!outer || !outer->inherits("QMdiSubWindow")) return;
+    const QSize frame = outer->size() - size();
+    // Before the sub-window's first layout this window still has a size of its own.
+    constexpr int kMostFrame = 160;
+    if (frame.width() < 0 || frame.height() < 0 || frame.width() > kMostFrame || frame.height() > kMostFrame) return;
+    const QPoint offset(to_px_i(app_.form1.Picture1.left), to_px_i(app_.form1.Picture1.top) - kScrollTop);
+    const int margin_w = frame.width() + 2 * std::max(0, offset.x());
+    const int margin_h = frame.height() + kScrollTop + 2 * std::max(0, offset.y());
+    app_.form1.fit_margin_width = to_twips(margin_w);
+    app_.form1.fit_margin_height = to_twips(margin_h);
 }
 
 void ImageWindow::fit_canvas() {

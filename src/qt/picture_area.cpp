@@ -551,10 +551,10 @@ void PictureArea::wheelEvent(QWheelEvent* e) {
         e->ignore();
         return;
     }
-    const int steps = e->angleDelta().y() / 120;
-    if (steps == 0) return;
-    on_zoom(std::pow(1.25, steps), to_twips(e->position().x()), to_twips(e->position().y()));
+    // Ctrl+wheel belongs to the zoom whatever the turn: a part of a notch must not scroll instead.
     e->accept();
+    const int steps = wheel_steps_.take(e->angleDelta().y());
+    if (steps != 0) on_zoom(std::pow(kZoomStep, steps), to_twips(e->position().x()), to_twips(e->position().y()));
 }
 
 void PictureArea::mouseDoubleClickEvent(QMouseEvent* e) {

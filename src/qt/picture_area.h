@@ -18,6 +18,7 @@
 #include "state/calibration_grid.h"
 #include "ui/app.h"
 #include "workspace/magnifier.h"
+#include "workspace/zoom.h"
 
 namespace kurvex::qt {
 
@@ -130,6 +131,7 @@ private:
     void refresh_grid(bool due);
 
     App& app_;
+    WheelSteps wheel_steps_;
     QImage picture_;
     QImage scaled_;  // the picture scaled to the box when the decode did not match it exactly
     // A zoomed box is painted from a band of the picture around the visible part, at the scale
