@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "qt/convert.h"
+#include "workspace/cursor.h"
 
 namespace kurvex::qt {
 
@@ -78,6 +79,7 @@ ImageWindow::ImageWindow(App& app, QWidget* parent) : QWidget(parent), app_(app)
     swatch_->setGeometry(420, 6, 22, 22);
     swatch_->setFrameShape(QFrame::Box);
     swatch_->setAutoFillBackground(true);
+    swatch_->setAccessibleName(QStringLiteral("colour under the pointer"));
     color_ = readout(this, 448, 170);
     color_->setObjectName("Text2");
     caption_ = new QLabel(this);
@@ -98,6 +100,8 @@ ImageWindow::ImageWindow(App& app, QWidget* parent) : QWidget(parent), app_(app)
     scroll_->setWidget(canvas_);
     picture_ = new PictureArea(app, canvas_);
     picture_->setObjectName("Picture1");
+    picture_->setAccessibleName(QStringLiteral("picture"));
+    picture_->setAccessibleDescription(QString::fromUtf8(kPictureKeysHint));
     loupe_ = std::make_unique<LoupeWindow>(picture_, scroll_->viewport());
     picture_->on_hover = [this](QPointF pos) { follow_pointer(pos); };
     picture_->on_leave = [this] {

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QFontMetrics>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QWheelEvent>
 #include <QVarLengthArray>
@@ -698,5 +699,26 @@ void PictureArea::paint_loupe(QImage& img, const Loupe& l) {
 }
 
 bool PictureArea::focusNextPrevChild(bool) { return false; }  // Tab belongs to the picture's handles
+
+bool PictureArea::event(QEvent* e) {
+    // Ctrl+Tab and Ctrl+Shift+Tab leave the picture, as they leave a text box that takes Tab.
+    if (e->type() == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        const bool tab = k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab;
+        if (tab && (k->modifiers() & Qt::ControlModifier)) {
+            const bool back = k->key() == Qt::Key_Backtab || (k->modifiers() & Qt::ShiftModifier);
+            QWidget::focusNextPrevChild(!back);
+            return true;
+        }
+    }
+    return QWidget::event(e);
+}
+
+void PictureArea::focusInEvent(QFocusEvent* e) {
+    QWidget::focusInEvent(e);
+    const Qt::FocusReason r = e->reason();
+    if ((r == Qt::TabFocusReason || r == Qt::BacktabFocusReason || r == Qt::ShortcutFocusReason) && on_keyboard_focus)
+        on_keyboard_focus();
+}
 
 }  // namespace kurvex::qt

@@ -72,6 +72,8 @@ public:
     std::function<void(int button, int shift, float x, float y)> on_press, on_move, on_release;
     std::function<void(int key_code, int shift)> on_key;
     std::function<void()> on_double_click;
+    // The focus came to the picture by the keyboard (Tab, a shortcut), not by a click.
+    std::function<void()> on_keyboard_focus;
     // Ctrl+wheel: zoom by `factor` about a position in twips.
     std::function<void(double factor, float x, float y)> on_zoom;
     // The pointer over the box (pixels) and its leaving the box, for the loupe.
@@ -88,6 +90,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void leaveEvent(QEvent* event) override;
     bool focusNextPrevChild(bool next) override;
+    bool event(QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
     struct Overlay {

@@ -4,20 +4,26 @@
 #include <QAccessibleWidget>
 #include <QLabel>
 #include <QPainter>
+#include <algorithm>
 
 namespace kurvex::qt {
 
 namespace {
 
-// A read-only text field: its name from the label beside it, its value the readout's text.
-class ReadoutAccessible : public QAccessibleWidget {
+// A read-only text field: its name from the label beside it, its value the readout's text. The
+// text is also offered through the text interface, which is what screen readers on AT-SPI read.
+class ReadoutAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
 public:
     explicit ReadoutAccessible(ReadoutBox* box) : QAccessibleWidget(box, QAccessible::EditableText) {}
 
+    void* interface_cast(QAccessible::InterfaceType t) override {
+        if (t == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(t);
+    }
+
     QString text(QAccessible::Text t) const override {
-        const auto* box = static_cast<const ReadoutBox*>(widget());
-        if (t == QAccessible::Value) return box->text();
-        if (t == QAccessible::Name) return box->readoutName();
+        if (t == QAccessible::Value) return box()->text();
+        if (t == QAccessible::Name) return box()->readoutName();
         return QAccessibleWidget::text(t);
     }
 
@@ -26,6 +32,33 @@ public:
         s.readOnly = true;
         return s;
     }
+
+    // The text interface: the whole text, with no caret and no selection.
+    QString text(int start, int end) const override {
+        const QString all = box()->text();
+        start = std::clamp(start, 0, int(all.size()));
+        end = end < 0 ? int(all.size()) : std::clamp(end, start, int(all.size()));
+        return all.mid(start, end - start);
+    }
+    int characterCount() const override { return int(box()->text().size()); }
+    void selection(int, int* start, int* end) const override { *start = *end = 0; }
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override {}
+    QRect characterRect(int) const override { return {}; }
+    int offsetAtPoint(const QPoint&) const override { return -1; }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int, int* start, int* end) const override {
+        *start = 0;
+        *end = characterCount();
+        return {};
+    }
+
+private:
+    const ReadoutBox* box() const { return static_cast<const ReadoutBox*>(widget()); }
 };
 
 QAccessibleInterface* readout_accessible(const QString&, QObject* object) {
@@ -47,12 +80,15 @@ ReadoutBox::ReadoutBox(QWidget* parent) : QWidget(parent) {
 
 void ReadoutBox::setText(const QString& text) {
     if (text == text_) return;
+    const QString old = text_;
     text_ = text;
     fit();
     update();
     if (QAccessible::isActive()) {
-        QAccessibleValueChangeEvent event(this, text_);
-        QAccessible::updateAccessibility(&event);
+        QAccessibleValueChangeEvent value(this, text_);
+        QAccessible::updateAccessibility(&value);
+        QAccessibleTextUpdateEvent changed(this, 0, old, text_);
+        QAccessible::updateAccessibility(&changed);
     }
 }
 

@@ -118,6 +118,32 @@ TEST_F(WindowTest, OnlyTabEnterAndArrowsActOnThePicture) {
     EXPECT_NE(app.form1.Line_d, ruler) << "an arrow on a handle drags it";
 }
 
+// Tab goes from handle to handle inside the picture; Ctrl+Tab and Ctrl+Shift+Tab take the focus
+// out of it, and coming in by the keyboard the hint box says so.
+TEST_F(WindowTest, CtrlTabLeavesThePictureAndTheHintSaysSo) {
+    App& app = window->app();
+    Option1_Click(app, Axis);
+    PictureArea* area = window->image_window()->picture();
+    for (const Qt::KeyboardModifiers back : {Qt::KeyboardModifiers(), Qt::KeyboardModifiers(Qt::ShiftModifier)}) {
+        area->setFocus(Qt::OtherFocusReason);
+        QApplication::processEvents();
+        ASSERT_TRUE(area->hasFocus());
+        QTest::keyClick(area, Qt::Key_Tab);
+        EXPECT_TRUE(area->hasFocus());
+        const int handle = app.state.next_handle;
+        QTest::keyClick(area, back ? Qt::Key_Backtab : Qt::Key_Tab, Qt::ControlModifier | back);
+        EXPECT_FALSE(area->hasFocus()) << int(back);
+        EXPECT_EQ(app.state.next_handle, handle) << "leaving is no jump";
+    }
+    area->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    EXPECT_EQ(app.Form2.Text3.text, kPictureKeysHint);
+    area->clearFocus();
+    Option1_Click(app, Axis);
+    area->setFocus(Qt::MouseFocusReason);  // a click keeps the tool's hint
+    EXPECT_EQ(app.Form2.Text3.text, tool_hint(Axis));
+}
+
 TEST_F(WindowTest, KeyboardSelectionsActLikeClicks) {
     App& app = window->app();
     auto* tabs = window->control_panel()->findChild<QTabBar*>("TabStrip1");
