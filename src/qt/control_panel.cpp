@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QEvent>
+#include <QAbstractItemView>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMdiSubWindow>
@@ -13,6 +14,7 @@
 #include "qt/convert.h"
 #include "qt/fixed_border.h"
 #include "qt/number_box.h"
+#include "qt/read_only_text.h"
 #include "state/transform.h"
 #include "ui/control_panel.h"
 #include "workspace/tool_choice.h"
@@ -78,15 +80,27 @@ void fit_columns(QTableView* view, const std::array<int, 3>& designed) {
 
 // On Linux the toolkit gives a combo box its current text as its name, so a reader hears
 // "Cubic spline" and never what the box chooses. A box given a name of its own says it, with the
-// current text as its value; it still opens its list when asked.
-class NamedComboAccessible : public QAccessibleWidget {
+// current text as its value and its text, and its list as its child; it opens the list when asked.
+class NamedComboAccessible : public QAccessibleWidget, public ReadOnlyText {
 public:
     explicit NamedComboAccessible(QComboBox* box) : QAccessibleWidget(box, QAccessible::ComboBox) {}
 
+    void* interface_cast(QAccessible::InterfaceType t) override {
+        if (t == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(t);
+    }
     QString text(QAccessible::Text t) const override {
         if (t == QAccessible::Name) return widget()->accessibleName();
         if (t == QAccessible::Value) return combo()->currentText();
         return QAccessibleWidget::text(t);
+    }
+    using ReadOnlyText::text;
+    int childCount() const override { return combo()->view() ? 1 : 0; }
+    QAccessibleInterface* child(int index) const override {
+        return index == 0 && combo()->view() ? QAccessible::queryAccessibleInterface(combo()->view()) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        return child && child->object() == combo()->view() ? 0 : -1;
     }
     QStringList actionNames() const override {
         return QStringList{showMenuAction(), pressAction()} + QAccessibleWidget::actionNames();
@@ -97,6 +111,9 @@ public:
         else
             QAccessibleWidget::doAction(action);
     }
+
+protected:
+    QString whole_text() const override { return combo()->currentText(); }
 
 private:
     QComboBox* combo() const { return static_cast<QComboBox*>(widget()); }

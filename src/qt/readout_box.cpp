@@ -4,15 +4,15 @@
 #include <QAccessibleWidget>
 #include <QLabel>
 #include <QPainter>
-#include <algorithm>
+
+#include "qt/read_only_text.h"
 
 namespace kurvex::qt {
 
 namespace {
 
-// A read-only text field: its name from the label beside it, its value the readout's text. The
-// text is also offered through the text interface, which is what screen readers on AT-SPI read.
-class ReadoutAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
+// A read-only text field: its name from the label beside it, its value and its text the readout's.
+class ReadoutAccessible : public QAccessibleWidget, public ReadOnlyText {
 public:
     explicit ReadoutAccessible(ReadoutBox* box) : QAccessibleWidget(box, QAccessible::EditableText) {}
 
@@ -26,6 +26,7 @@ public:
         if (t == QAccessible::Name) return box()->readoutName();
         return QAccessibleWidget::text(t);
     }
+    using ReadOnlyText::text;
 
     QAccessible::State state() const override {
         QAccessible::State s = QAccessibleWidget::state();
@@ -33,29 +34,8 @@ public:
         return s;
     }
 
-    // The text interface: the whole text, with no caret and no selection.
-    QString text(int start, int end) const override {
-        const QString all = box()->text();
-        start = std::clamp(start, 0, int(all.size()));
-        end = end < 0 ? int(all.size()) : std::clamp(end, start, int(all.size()));
-        return all.mid(start, end - start);
-    }
-    int characterCount() const override { return int(box()->text().size()); }
-    void selection(int, int* start, int* end) const override { *start = *end = 0; }
-    int selectionCount() const override { return 0; }
-    void addSelection(int, int) override {}
-    void removeSelection(int) override {}
-    void setSelection(int, int, int) override {}
-    int cursorPosition() const override { return 0; }
-    void setCursorPosition(int) override {}
-    QRect characterRect(int) const override { return {}; }
-    int offsetAtPoint(const QPoint&) const override { return -1; }
-    void scrollToSubstring(int, int) override {}
-    QString attributes(int, int* start, int* end) const override {
-        *start = 0;
-        *end = characterCount();
-        return {};
-    }
+protected:
+    QString whole_text() const override { return box()->text(); }
 
 private:
     const ReadoutBox* box() const { return static_cast<const ReadoutBox*>(widget()); }

@@ -171,6 +171,13 @@ TEST_F(WindowTest, ReadoutsAndControlsSpeakToAssistiveTechnology) {
         ASSERT_NE(w, nullptr) << n.object;
         EXPECT_EQ(QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name), QString::fromLatin1(n.name));
     }
+    // The curve-type box says its own name, and its choice as its value and its text.
+    QAccessibleInterface* combo = QAccessible::queryAccessibleInterface(window->control_panel()->findChild<QWidget*>("Combo1"));
+    EXPECT_EQ(combo->role(), QAccessible::ComboBox);
+    EXPECT_EQ(combo->text(QAccessible::Value), QStringLiteral("Cubic spline"));
+    ASSERT_NE(combo->textInterface(), nullptr);
+    EXPECT_EQ(combo->textInterface()->text(0, -1), QStringLiteral("Cubic spline"));
+    EXPECT_EQ(combo->childCount(), 1);
     QStringList prefs_names;
     for (int i = 0; i < 6; ++i)
         for (const char* kind : {"Shape1_%1", "Command2_%1"})
