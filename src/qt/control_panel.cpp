@@ -175,8 +175,10 @@ ControlPanel::ControlPanel(App& app, std::function<void()> after_event, QWidget*
     text1_ = place(new NumberBox(d), 1056, 1296, 1092, 288, "Text1");
     text1_->setReadOnly(true);
     // A ratio on a log axis ("5.1648, ×31.62278") needs more than the designed width: the box
-    // takes the room up to the page's edge (the whole text stays its tooltip when even that is short).
+    // takes the room up to the page's edge and a narrower letter (the whole text stays its
+    // tooltip when even that is short).
     text1_->resize(std::max(text1_->width(), room_to_the_right(text1_)), text1_->height());
+    text1_->set_shrinks_to_fit(true);
     option1_[1] = place(new QRadioButton(d), 96, 1776, 1260, 192 + 60, "Option1_1");
     option1_[3] = place(new QRadioButton(d), 96, 2064, 1284, 192 + 60, "Option1_3");
     command2_[0] = place(new QPushButton(QStringLiteral("Clear"), d), 1092, 1740, 684, 252, "Command2_0");
