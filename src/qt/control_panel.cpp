@@ -97,7 +97,8 @@ public:
     using ReadOnlyText::text;
     int childCount() const override { return combo()->view() ? 1 : 0; }
     QAccessibleInterface* child(int index) const override {
-        return index == 0 && combo()->view() ? QAccessible::queryAccessibleInterface(combo()->view()) : nullptr;
+        return index == 0 && combo()->view() ? QAccessible::queryAccessibleInterface(combo()->view())
+                                             : nullptr;
     }
     int indexOfChild(const QAccessibleInterface* child) const override {
         return child && child->object() == combo()->view() ? 0 : -1;

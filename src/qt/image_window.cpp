@@ -177,7 +177,8 @@ void ImageWindow::measure_fit_margins() {
     const QSize frame = outer->size() - size();
     // Before the sub-window's first layout this window still has a size of its own.
     constexpr int kMostFrame = 160;
-    if (frame.width() < 0 || frame.height() < 0 || frame.width() > kMostFrame || frame.height() > kMostFrame) return;
+    if (frame.width() < 0 || frame.height() < 0 || frame.width() > kMostFrame || frame.height() > kMostFrame)
+        return;
     const QPoint offset(to_px_i(app_.form1.Picture1.left), to_px_i(app_.form1.Picture1.top) - kScrollTop);
     const int margin_w = frame.width() + 2 * std::max(0, offset.x());
     const int margin_h = frame.height() + kScrollTop + 2 * std::max(0, offset.y());

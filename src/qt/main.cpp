@@ -54,8 +54,8 @@ int main(int argc, char** argv) {
         const char* v = std::getenv(name);
         return std::string(v ? v : "");
     };
-    if (const auto why = kurvex::missing_display(arguments(argc, argv),
-                                                 {env("QT_QPA_PLATFORM"), env("DISPLAY"), env("WAYLAND_DISPLAY")})) {
+    if (const auto why = kurvex::missing_display(
+            arguments(argc, argv), {env("QT_QPA_PLATFORM"), env("DISPLAY"), env("WAYLAND_DISPLAY")})) {
         std::cerr << "kurvex: " << *why << "\n";
         return 1;
     }

@@ -53,7 +53,8 @@ MainWindow::MainWindow() : app_(std::make_unique<App>(platform_)) {
         double w = 0, h = 0;
         fit_inside(fit_room(*app_), double(own.height()) / std::max(1, own.width()), w, h);
         const qreal dpr = devicePixelRatioF();
-        return QSize(std::max(1, int(std::ceil(to_px(w) * dpr))), std::max(1, int(std::ceil(to_px(h) * dpr))));
+        return QSize(std::max(1, int(std::ceil(to_px(w) * dpr))),
+                     std::max(1, int(std::ceil(to_px(h) * dpr))));
     };
     wire_picture();
     pdf_ = std::make_unique<PopplerPdfPort>(this);

@@ -555,7 +555,8 @@ void PictureArea::wheelEvent(QWheelEvent* e) {
     // Ctrl+wheel belongs to the zoom whatever the turn: a part of a notch must not scroll instead.
     e->accept();
     const int steps = wheel_steps_.take(e->angleDelta().y());
-    if (steps != 0) on_zoom(std::pow(kZoomStep, steps), to_twips(e->position().x()), to_twips(e->position().y()));
+    if (steps != 0)
+        on_zoom(std::pow(kZoomStep, steps), to_twips(e->position().x()), to_twips(e->position().y()));
 }
 
 void PictureArea::mouseDoubleClickEvent(QMouseEvent* e) {
@@ -717,7 +718,8 @@ bool PictureArea::event(QEvent* e) {
 void PictureArea::focusInEvent(QFocusEvent* e) {
     QWidget::focusInEvent(e);
     const Qt::FocusReason r = e->reason();
-    if ((r == Qt::TabFocusReason || r == Qt::BacktabFocusReason || r == Qt::ShortcutFocusReason) && on_keyboard_focus)
+    if ((r == Qt::TabFocusReason || r == Qt::BacktabFocusReason || r == Qt::ShortcutFocusReason) &&
+        on_keyboard_focus)
         on_keyboard_focus();
 }
 

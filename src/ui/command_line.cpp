@@ -121,7 +121,8 @@ const ToolkitOption* toolkit_option(const std::string& a, bool& joined) {
         const std::string name = o.name;
         joined = false;
         if (a == name) return &o;
-        if (o.joined && a.size() > name.size() && a.compare(0, name.size(), name) == 0 && a[name.size()] == '=') {
+        if (o.joined && a.size() > name.size() && a.compare(0, name.size(), name) == 0 &&
+            a[name.size()] == '=') {
             joined = true;
             return &o;
         }
@@ -130,7 +131,8 @@ const ToolkitOption* toolkit_option(const std::string& a, bool& joined) {
 }
 
 // Splits the line into the toolkit's options with their values and the rest.
-std::optional<std::string> split_toolkit_options(const std::vector<std::string>& args, std::vector<std::string>& rest,
+std::optional<std::string> split_toolkit_options(const std::vector<std::string>& args,
+                                                 std::vector<std::string>& rest,
                                                  std::vector<std::string>* toolkit = nullptr) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -170,7 +172,8 @@ CommandLine parse_without_toolkit_options(const std::vector<std::string>& args) 
     return parse_command_line(rest);
 }
 
-std::optional<std::string> missing_display(const std::vector<std::string>& args, const DisplayEnvironment& env) {
+std::optional<std::string> missing_display(const std::vector<std::string>& args,
+                                           const DisplayEnvironment& env) {
     std::vector<std::string> rest, toolkit;
     split_toolkit_options(args, rest, &toolkit);
     std::string platform = env.qpa_platform;
@@ -195,10 +198,12 @@ std::optional<std::string> missing_display(const std::vector<std::string>& args,
         from = end + 1;
         if (name == "xcb") {
             if (x11) return std::nullopt;
-            if (first_missing.empty()) first_missing = "the window needs an X display, and DISPLAY is not set";
+            if (first_missing.empty())
+                first_missing = "the window needs an X display, and DISPLAY is not set";
         } else if (name.rfind("wayland", 0) == 0) {
             if (wayland) return std::nullopt;
-            if (first_missing.empty()) first_missing = "the window needs a Wayland display, and WAYLAND_DISPLAY is not set";
+            if (first_missing.empty())
+                first_missing = "the window needs a Wayland display, and WAYLAND_DISPLAY is not set";
         } else if (!name.empty()) {
             return std::nullopt;  // offscreen, minimal, vnc, eglfs, linuxfb...: no display to look for
         }
@@ -253,8 +258,8 @@ std::optional<int> run_without_window(const CommandLine& command, std::ostream& 
             out << version_text();
             return 0;
         case CommandAction::Error:
-            err << "kurvex: " << command.error << "\n" << usage_text()
-                << "Try \"kurvex --help\" for more information.\n";
+            err << "kurvex: " << command.error << "\n"
+                << usage_text() << "Try \"kurvex --help\" for more information.\n";
             return 2;
         case CommandAction::Export: {
             ExportJob job;

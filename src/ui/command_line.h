@@ -47,7 +47,8 @@ struct DisplayEnvironment {
 
 // Why the window would find no display to show on, in one line, or nothing when it will find one
 // (or the platform needs none, such as "offscreen").
-std::optional<std::string> missing_display(const std::vector<std::string>& args, const DisplayEnvironment& env);
+std::optional<std::string> missing_display(const std::vector<std::string>& args,
+                                           const DisplayEnvironment& env);
 
 // A name ending in ".dig" (any case) is a project; any other file is a picture.
 bool is_project_path(const std::string& path);

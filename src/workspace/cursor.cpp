@@ -153,7 +153,9 @@ void Picture1_KeyDown(App& app, int key_code, int shift) {
     }
 }
 
-void picture_focused_by_keys(App& app) { app.Form2.Text3.text = kPictureKeysHint; }
+void picture_focused_by_keys(App& app) {
+    app.Form2.Text3.text = kPictureKeysHint;
+}
 
 void form1_MouseMove(App& app, int button, int shift, float x, float y) {
     PictureBox& box = app.form1.Picture1;

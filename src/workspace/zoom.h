@@ -8,7 +8,7 @@ namespace kurvex {
 inline constexpr double kZoomStep = 1.25;
 inline constexpr double kMostZoom = 8;  // times the picture's own pixels
 inline constexpr double kLeastZoom = 0.1;  // times the fitted size
-inline constexpr int kWheelNotch = 120;     // a wheel's notch, in eighths of a degree
+inline constexpr int kWheelNotch = 120;    // a wheel's notch, in eighths of a degree
 
 // The box size that fits the image window in both directions, as the double click gives it.
 void fitted_box_size(const App& app, double& width, double& height);

@@ -83,11 +83,11 @@ TEST_F(WindowTest, PanelControlsSitWhereTheLayoutPlacesThem) {
         const char* name;
         int left, top, width, height;  // twips, relative to the page or the window
     } places[] = {
-        {"TabStrip1", 60, 84, 2748, 400}, {"Frame2", 144, 480, 2556, 6324},
-        {"Text4_0", 432, 528, 630, 300},  {"Text4_3", 1416, 852, 645, 300},
+        {"TabStrip1", 60, 84, 2748, 400},     {"Frame2", 144, 480, 2556, 6324},
+        {"Text4_0", 432, 528, 630, 300},      {"Text4_3", 1416, 852, 645, 300},
         {"Command2_1", 1092, 2004, 684, 252}, {"Grid1", 108, 2700, 2352, 3456},
-        {"Tolerance", 1944, 2352, 444, 288},
-        {"Combo1", 168, 1488, 1452, 288}, {"Grid2", 156, 2064, 2292, 4152}, {"HScroll1", 144, 1824, 2172, 180},
+        {"Tolerance", 1944, 2352, 444, 288},  {"Combo1", 168, 1488, 1452, 288},
+        {"Grid2", 156, 2064, 2292, 4152},     {"HScroll1", 144, 1824, 2172, 180},
     };
     for (const Place& p : places) {
         QWidget* w = panel->findChild<QWidget*>(p.name);

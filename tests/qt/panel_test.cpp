@@ -169,10 +169,12 @@ TEST_F(WindowTest, ReadoutsAndControlsSpeakToAssistiveTechnology) {
     for (const auto& n : named) {
         QWidget* w = n.root->findChild<QWidget*>(n.object);
         ASSERT_NE(w, nullptr) << n.object;
-        EXPECT_EQ(QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name), QString::fromLatin1(n.name));
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name),
+                  QString::fromLatin1(n.name));
     }
     // The curve-type box says its own name, and its choice as its value and its text.
-    QAccessibleInterface* combo = QAccessible::queryAccessibleInterface(window->control_panel()->findChild<QWidget*>("Combo1"));
+    QAccessibleInterface* combo =
+        QAccessible::queryAccessibleInterface(window->control_panel()->findChild<QWidget*>("Combo1"));
     EXPECT_EQ(combo->role(), QAccessible::ComboBox);
     EXPECT_EQ(combo->text(QAccessible::Value), QStringLiteral("Cubic spline"));
     ASSERT_NE(combo->textInterface(), nullptr);

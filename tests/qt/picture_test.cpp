@@ -124,7 +124,8 @@ TEST_F(WindowTest, CtrlTabLeavesThePictureAndTheHintSaysSo) {
     App& app = window->app();
     Option1_Click(app, Axis);
     PictureArea* area = window->image_window()->picture();
-    for (const Qt::KeyboardModifiers back : {Qt::KeyboardModifiers(), Qt::KeyboardModifiers(Qt::ShiftModifier)}) {
+    for (const Qt::KeyboardModifiers back :
+         {Qt::KeyboardModifiers(), Qt::KeyboardModifiers(Qt::ShiftModifier)}) {
         area->setFocus(Qt::OtherFocusReason);
         QApplication::processEvents();
         ASSERT_TRUE(area->hasFocus());
@@ -271,8 +272,8 @@ TEST_F(WindowTest, CtrlWheelZoomsAboutThePointer) {
     // goes on to scroll the window).
     for (int i = 0; i < 8; ++i) {
         const QPointF pos(area->mapFrom(viewport, in_view));
-        QWheelEvent wheel(pos, area->mapToGlobal(pos), QPoint(), QPoint(0, 15), Qt::NoButton, Qt::ControlModifier,
-                          Qt::NoScrollPhase, false);
+        QWheelEvent wheel(pos, area->mapToGlobal(pos), QPoint(), QPoint(0, 15), Qt::NoButton,
+                          Qt::ControlModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(area, &wheel);
         EXPECT_TRUE(wheel.isAccepted());
         QApplication::processEvents();
@@ -314,8 +315,8 @@ TEST_F(WindowTest, AFreshPictureShowsWholeWithNoScrollBars) {
         EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
         EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
         const QRect box(area->mapTo(scroll->viewport(), QPoint(0, 0)), area->size());
-        EXPECT_TRUE(scroll->viewport()->rect().contains(box)) << box.x() << "," << box.y() << " " << box.width()
-                                                              << "x" << box.height();
+        EXPECT_TRUE(scroll->viewport()->rect().contains(box))
+            << box.x() << "," << box.y() << " " << box.width() << "x" << box.height();
         // Filling one direction of the room: not a box left small.
         EXPECT_TRUE(box.right() + 1 + box.x() >= scroll->viewport()->width() - 2 ||
                     box.bottom() + 1 + box.y() >= scroll->viewport()->height() - 2);

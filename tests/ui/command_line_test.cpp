@@ -134,7 +134,8 @@ TEST(CommandLineTest, TheLineWithoutTheToolkitsOptionsIsReadBeforeAnyWindow) {
          exporting("p.dig", std::nullopt, "s.txt")},
         {{"-reverse", "--", "-platform"}, start("-platform")},
     };
-    for (const auto& c : cases) EXPECT_EQ(parse_without_toolkit_options(c.args), c.expected) << c.args.front();
+    for (const auto& c : cases)
+        EXPECT_EQ(parse_without_toolkit_options(c.args), c.expected) << c.args.front();
 
     const struct {
         Args args;
@@ -175,7 +176,8 @@ TEST(CommandLineTest, AWindowWithNoDisplayToShowOnIsToldBeforeTheToolkitStarts) 
         {{"chart.png"}, {"minimal", "", ""}, std::nullopt},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(missing_display(c.args, c.env), c.why) << c.env.qpa_platform << " " << ::testing::PrintToString(c.args);
+        EXPECT_EQ(missing_display(c.args, c.env), c.why)
+            << c.env.qpa_platform << " " << ::testing::PrintToString(c.args);
 }
 
 }  // namespace

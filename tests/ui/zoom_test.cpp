@@ -77,12 +77,12 @@ TEST(FitTest, APictureIsFittedWholeInsideTheWindowInBothDirections) {
         int screen_w, screen_h;  // the frame, in pixels
         int picture_w, picture_h;
     } cases[] = {
-        {1280, 1024, 640, 480}, {1920, 1080, 640, 480}, {2560, 1440, 640, 480}, {1920, 1080, 4000, 3000},
+        {1280, 1024, 640, 480}, {1920, 1080, 640, 480},  {2560, 1440, 640, 480},    {1920, 1080, 4000, 3000},
         {1920, 1080, 480, 640}, {1280, 1024, 2000, 500}, {2560, 1440, 16000, 9000},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.screen_w << "x" << c.screen_h << " " << c.picture_w << "x"
-                                          << c.picture_h);
+        SCOPED_TRACE(::testing::Message()
+                     << c.screen_w << "x" << c.screen_h << " " << c.picture_w << "x" << c.picture_h);
         testing::FakePlatform platform;
         App app{platform};
         platform.pictures["chart.png"] = PictureInfo{true, 15.f * c.picture_w, 15.f * c.picture_h, {}};
@@ -119,10 +119,10 @@ TEST(WheelStepsTest, FineStepsAddUpToWholeNotchesAndATurnBackStartsAfresh) {
         std::vector<int> deltas;
         std::vector<int> steps;
     } cases[] = {
-        {{120, -120, 240}, {1, -1, 2}},                 // a mouse wheel, notch by notch
+        {{120, -120, 240}, {1, -1, 2}},                                // a mouse wheel, notch by notch
         {{15, 15, 15, 15, 15, 15, 15, 15}, {0, 0, 0, 0, 0, 0, 0, 1}},  // a touchpad
-        {{100, 100, 30}, {0, 1, 0}},                    // 80 left over after the first step
-        {{90, -30, -100}, {0, 0, -1}},                  // the way back does not pay off the way there
+        {{100, 100, 30}, {0, 1, 0}},                                   // 80 left over after the first step
+        {{90, -30, -100}, {0, 0, -1}},  // the way back does not pay off the way there
         {{-40, -40, -40, -40}, {0, 0, -1, 0}},
         {{0, 0}, {0, 0}},
     };
