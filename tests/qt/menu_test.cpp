@@ -100,7 +100,7 @@ TEST_F(WindowTest, PanelControlsSitWhereTheLayoutPlacesThem) {
     EXPECT_EQ(distance->height(), to_px_i(288));
     EXPECT_GT(distance->width(), to_px_i(1092));
     EXPECT_LE(distance->geometry().right(), distance->parentWidget()->width() - 1);
-    window->app().Form2.Text1.text = "5.1648, \xC3\x9731.62278";
+    window->app().Form2.Text1.text = "5.1648, \xC3\x97" "31.62278";
     window->sync();
     EXPECT_TRUE(static_cast<NumberBox*>(distance)->textFits()) << static_cast<NumberBox*>(distance)->width();
     // The hint box keeps its place and width and grows downwards for a longer hint.
