@@ -35,11 +35,10 @@ std::string window_program() {
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
-    // The toolkit's own options ("-platform offscreen") are the window program's to read.
-    if (!kurvex::has_toolkit_options(args)) {
-        const kurvex::CommandLine command = kurvex::parse_command_line(args);
-        if (const auto status = kurvex::run_without_window(command, std::cout, std::cerr)) return *status;
-    }
+    // The toolkit's own options ("-platform offscreen") are the window program's to read; the rest
+    // is read here, so that a wrong line is refused before any toolkit or display is needed.
+    const kurvex::CommandLine command = kurvex::parse_without_toolkit_options(args);
+    if (const auto status = kurvex::run_without_window(command, std::cout, std::cerr)) return *status;
     const std::string window = window_program();
     ::execv(window.c_str(), argv);
     std::cerr << "kurvex: the window program \"" << window << "\" cannot be started: " << std::strerror(errno)

@@ -1,6 +1,9 @@
 #include "qt/control_panel.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QEvent>
+#include <QAbstractItemView>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMdiSubWindow>
@@ -11,6 +14,7 @@
 #include "qt/convert.h"
 #include "qt/fixed_border.h"
 #include "qt/number_box.h"
+#include "qt/read_only_text.h"
 #include "state/transform.h"
 #include "ui/control_panel.h"
 #include "workspace/tool_choice.h"
@@ -74,6 +78,56 @@ void fit_columns(QTableView* view, const std::array<int, 3>& designed) {
     }
 }
 
+// On Linux the toolkit gives a combo box its current text as its name, so a reader hears
+// "Cubic spline" and never what the box chooses. A box given a name of its own says it, with the
+// current text as its value and its text, and its list as its child; it opens the list when asked.
+class NamedComboAccessible : public QAccessibleWidget, public ReadOnlyText {
+public:
+    explicit NamedComboAccessible(QComboBox* box) : QAccessibleWidget(box, QAccessible::ComboBox) {}
+
+    void* interface_cast(QAccessible::InterfaceType t) override {
+        if (t == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(t);
+    }
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name) return widget()->accessibleName();
+        if (t == QAccessible::Value) return combo()->currentText();
+        return QAccessibleWidget::text(t);
+    }
+    using ReadOnlyText::text;
+    int childCount() const override { return combo()->view() ? 1 : 0; }
+    QAccessibleInterface* child(int index) const override {
+        return index == 0 && combo()->view() ? QAccessible::queryAccessibleInterface(combo()->view())
+                                             : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        return child && child->object() == combo()->view() ? 0 : -1;
+    }
+    QStringList actionNames() const override {
+        return QStringList{showMenuAction(), pressAction()} + QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString& action) override {
+        if (action == showMenuAction() || action == pressAction())
+            combo()->showPopup();
+        else
+            QAccessibleWidget::doAction(action);
+    }
+
+protected:
+    QString whole_text() const override { return combo()->currentText(); }
+
+private:
+    QComboBox* combo() const { return static_cast<QComboBox*>(widget()); }
+};
+
+constexpr const char* kOwnName = "kurvex_own_accessible_name";
+
+QAccessibleInterface* named_combo_accessible(const QString&, QObject* object) {
+    auto* box = qobject_cast<QComboBox*>(object);
+    if (box && box->property(kOwnName).toBool()) return new NamedComboAccessible(box);
+    return nullptr;
+}
+
 }  // namespace
 
 ControlPanel::ControlPanel(App& app, std::function<void()> after_event, QWidget* parent)
@@ -121,6 +175,11 @@ ControlPanel::ControlPanel(App& app, std::function<void()> after_event, QWidget*
     option1_[7] = place(new QRadioButton(d), 96, 1344, 924, 192 + 60, "Option1_7");
     text1_ = place(new NumberBox(d), 1056, 1296, 1092, 288, "Text1");
     text1_->setReadOnly(true);
+    // A ratio on a log axis ("5.1648, ×31.62278") needs more than the designed width: the box
+    // takes the room up to the page's edge and a narrower letter (the whole text stays its
+    // tooltip when even that is short).
+    text1_->resize(std::max(text1_->width(), room_to_the_right(text1_)), text1_->height());
+    text1_->set_shrinks_to_fit(true);
     option1_[1] = place(new QRadioButton(d), 96, 1776, 1260, 192 + 60, "Option1_1");
     option1_[3] = place(new QRadioButton(d), 96, 2064, 1284, 192 + 60, "Option1_3");
     command2_[0] = place(new QPushButton(QStringLiteral("Clear"), d), 1092, 1740, 684, 252, "Command2_0");
@@ -169,6 +228,17 @@ ControlPanel::ControlPanel(App& app, std::function<void()> after_event, QWidget*
     for (int i = 0; i < 4; ++i) text4_[i]->setAccessibleName(QString::fromUtf8(value_names[i]));
     text1_->setAccessibleName(QStringLiteral("distance"));
     text2_->setAccessibleName(QStringLiteral("tension"));
+    grid1_->setAccessibleName(QStringLiteral("digitized points"));
+    grid2_->setAccessibleName(QStringLiteral("spline control points"));
+    static const bool combo_factory = [] {
+        QAccessible::installFactory(named_combo_accessible);
+        return true;
+    }();
+    (void)combo_factory;
+    combo1_->setProperty(kOwnName, true);
+    combo1_->setAccessibleName(QStringLiteral("curve type"));
+    list1_->setAccessibleName(QStringLiteral("B-spline order"));
+    hscroll1_->setAccessibleName(QStringLiteral("tension slider"));
 
     QFont bold = small;
     bold.setBold(true);

@@ -56,7 +56,7 @@ private:
     QCheckBox* check2_;
     std::array<QCheckBox*, 2> check4_{};  // "log" of the x and the y axis
     std::array<NumberBox*, 4> text4_{};
-    QLineEdit* text1_;
+    NumberBox* text1_;
     QLineEdit* text2_;
     NumberBox* trace_tolerance_;
     QLabel* text3_;

@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "qt/convert.h"
+#include "workspace/cursor.h"
 
 namespace kurvex::qt {
 
@@ -78,6 +79,7 @@ ImageWindow::ImageWindow(App& app, QWidget* parent) : QWidget(parent), app_(app)
     swatch_->setGeometry(420, 6, 22, 22);
     swatch_->setFrameShape(QFrame::Box);
     swatch_->setAutoFillBackground(true);
+    swatch_->setAccessibleName(QStringLiteral("colour under the pointer"));
     color_ = readout(this, 448, 170);
     color_->setObjectName("Text2");
     caption_ = new QLabel(this);
@@ -98,6 +100,8 @@ ImageWindow::ImageWindow(App& app, QWidget* parent) : QWidget(parent), app_(app)
     scroll_->setWidget(canvas_);
     picture_ = new PictureArea(app, canvas_);
     picture_->setObjectName("Picture1");
+    picture_->setAccessibleName(QStringLiteral("picture"));
+    picture_->setAccessibleDescription(QString::fromUtf8(kPictureKeysHint));
     loupe_ = std::make_unique<LoupeWindow>(picture_, scroll_->viewport());
     picture_->on_hover = [this](QPointF pos) { follow_pointer(pos); };
     picture_->on_leave = [this] {
@@ -160,7 +164,26 @@ void ImageWindow::follow_pointer(QPointF pos) {
 void ImageWindow::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
     scroll_->setGeometry(0, kScrollTop, width(), std::max(0, height() - kScrollTop));
+    measure_fit_margins();
     fit_canvas();
+}
+
+void ImageWindow::measure_fit_margins() {
+    // The sub-window's frame and title bar, the readouts above the scrolled area, and the box's
+    // offset in that area on both sides: a box fitted within what is left shows whole, with no
+    // scroll bar. Measured here, once the sub-window has laid this window out in it.
+    const QWidget* outer = parentWidget();
+    if (!outer || !outer->inherits("QMdiSubWindow")) return;
+    const QSize frame = outer->size() - size();
+    // Before the sub-window's first layout this window still has a size of its own.
+    constexpr int kMostFrame = 160;
+    if (frame.width() < 0 || frame.height() < 0 || frame.width() > kMostFrame || frame.height() > kMostFrame)
+        return;
+    const QPoint offset(to_px_i(app_.form1.Picture1.left), to_px_i(app_.form1.Picture1.top) - kScrollTop);
+    const int margin_w = frame.width() + 2 * std::max(0, offset.x());
+    const int margin_h = frame.height() + kScrollTop + 2 * std::max(0, offset.y());
+    app_.form1.fit_margin_width = to_twips(margin_w);
+    app_.form1.fit_margin_height = to_twips(margin_h);
 }
 
 void ImageWindow::fit_canvas() {

@@ -54,6 +54,7 @@ protected:
 
 private:
     void fit_canvas();
+    void measure_fit_margins();
     void pointer_beside(QMouseEvent* event, QPointF window_pos, bool release);
     // The loupe for the pointer at `pos` on the picture area (pixels), or none.
     void follow_pointer(QPointF pos);

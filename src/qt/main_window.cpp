@@ -19,6 +19,7 @@
 #include "workspace/pointer_tools.h"
 #include "workspace/rescale.h"
 #include "workspace/magnifier.h"
+#include "workspace/view_reset.h"
 #include "workspace/zoom.h"
 
 namespace kurvex::qt {
@@ -49,14 +50,12 @@ MainWindow::MainWindow() : app_(std::make_unique<App>(platform_)) {
     for (QMdiSubWindow* sub : {image_sub_, panel_sub_, prefs_sub_}) sub->installEventFilter(this);
     platform_.attach(this, image_->picture());
     platform_.fitted_size = [this](QSize own) {
-        // The same fit as the double click: a tall picture fills the height, any other the width.
-        const PictureBox& box = app_->form1.Picture1;
-        const double avail_w = to_px(app_->form1.window.width - 2 * box.left);
-        const double avail_h = to_px(app_->form1.window.height - 2 * box.top);
-        const double a = double(own.height()) / own.width();
-        const QSizeF fit = a > 1 ? QSizeF(avail_h / a, avail_h) : QSizeF(avail_w, a * avail_w);
+        // The same fit as the double click, whole in both directions.
+        double w = 0, h = 0;
+        fit_inside(fit_room(*app_), double(own.height()) / std::max(1, own.width()), w, h);
         const qreal dpr = devicePixelRatioF();
-        return QSize(std::max(1, int(std::ceil(fit.width() * dpr))), std::max(1, int(std::ceil(fit.height() * dpr))));
+        return QSize(std::max(1, int(std::ceil(to_px(w) * dpr))),
+                     std::max(1, int(std::ceil(to_px(h) * dpr))));
     };
     wire_picture();
     pdf_ = std::make_unique<PopplerPdfPort>(this);
@@ -122,6 +121,7 @@ void MainWindow::wire_picture() {
     };
     area->on_key = [this](int code, int s) { handle([&] { Picture1_KeyDown(*app_, code, s); }, Gesture::Key); };
     area->on_double_click = [this] { handle([&] { fit_picture(*app_); }); };
+    area->on_keyboard_focus = [this] { handle([&] { picture_focused_by_keys(*app_); }); };
     area->on_zoom = [this](double factor, float x, float y) {
         const QPoint at = image_->picture()->mapTo(image_->scroll_area()->viewport(), QPoint(int(to_px(x)), int(to_px(y))));
         zoom_about(factor, x, y, at);

@@ -1,5 +1,6 @@
 #include "qt/number_box.h"
 
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QStyle>
@@ -8,7 +9,35 @@
 namespace kurvex::qt {
 
 NumberBox::NumberBox(QWidget* parent) : QLineEdit(parent) {
-    connect(this, &QLineEdit::textChanged, this, [this] { update_tooltip(); });
+    connect(this, &QLineEdit::textChanged, this, [this] {
+        fit_font();
+        update_tooltip();
+    });
+}
+
+void NumberBox::set_shrinks_to_fit(bool on) {
+    if (on && !shrinks_) designed_font_ = font();
+    if (!on && shrinks_) setFont(designed_font_);
+    shrinks_ = on;
+    fit_font();
+    update_tooltip();
+}
+
+void NumberBox::fit_font() {
+    if (!shrinks_) return;
+    const int room = textArea().width();
+    QFont f = designed_font_;
+    for (double pt = designed_font_.pointSizeF(); pt >= 6.0; pt -= 0.5) {
+        for (int stretch : {QFont::Unstretched, QFont::SemiCondensed, QFont::Condensed}) {
+            f.setPointSizeF(pt);
+            f.setStretch(stretch);
+            if (QFontMetrics(f).horizontalAdvance(text()) <= room) {
+                if (font() != f) setFont(f);
+                return;
+            }
+        }
+    }
+    if (font() != designed_font_) setFont(designed_font_);  // cut with an ellipsis, whole in the tooltip
 }
 
 QRect NumberBox::textArea() const {
@@ -46,6 +75,7 @@ void NumberBox::update_tooltip() {
 
 void NumberBox::resizeEvent(QResizeEvent* event) {
     QLineEdit::resizeEvent(event);
+    fit_font();
     update_tooltip();
 }
 

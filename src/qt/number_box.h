@@ -19,6 +19,9 @@ public:
     // The text as drawn: while editing the whole text, which the box scrolls; otherwise the text
     // fitted to the box.
     QString shownText() const;
+    // For a box the program writes and the user only reads: a text too wide for the box is
+    // written in a smaller or narrower letter (down to 6 points) before it is cut.
+    void set_shrinks_to_fit(bool on);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -30,6 +33,9 @@ protected:
 private:
     bool editing_ = false;
     QString fault_;
+    bool shrinks_ = false;
+    QFont designed_font_;
+    void fit_font();
 
     QRect textArea() const;
     bool showsWhole() const;

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QFontMetrics>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QWheelEvent>
 #include <QVarLengthArray>
@@ -551,10 +552,11 @@ void PictureArea::wheelEvent(QWheelEvent* e) {
         e->ignore();
         return;
     }
-    const int steps = e->angleDelta().y() / 120;
-    if (steps == 0) return;
-    on_zoom(std::pow(1.25, steps), to_twips(e->position().x()), to_twips(e->position().y()));
+    // Ctrl+wheel belongs to the zoom whatever the turn: a part of a notch must not scroll instead.
     e->accept();
+    const int steps = wheel_steps_.take(e->angleDelta().y());
+    if (steps != 0)
+        on_zoom(std::pow(kZoomStep, steps), to_twips(e->position().x()), to_twips(e->position().y()));
 }
 
 void PictureArea::mouseDoubleClickEvent(QMouseEvent* e) {
@@ -698,5 +700,27 @@ void PictureArea::paint_loupe(QImage& img, const Loupe& l) {
 }
 
 bool PictureArea::focusNextPrevChild(bool) { return false; }  // Tab belongs to the picture's handles
+
+bool PictureArea::event(QEvent* e) {
+    // Ctrl+Tab and Ctrl+Shift+Tab leave the picture, as they leave a text box that takes Tab.
+    if (e->type() == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        const bool tab = k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab;
+        if (tab && (k->modifiers() & Qt::ControlModifier)) {
+            const bool back = k->key() == Qt::Key_Backtab || (k->modifiers() & Qt::ShiftModifier);
+            QWidget::focusNextPrevChild(!back);
+            return true;
+        }
+    }
+    return QWidget::event(e);
+}
+
+void PictureArea::focusInEvent(QFocusEvent* e) {
+    QWidget::focusInEvent(e);
+    const Qt::FocusReason r = e->reason();
+    if ((r == Qt::TabFocusReason || r == Qt::BacktabFocusReason || r == Qt::ShortcutFocusReason) &&
+        on_keyboard_focus)
+        on_keyboard_focus();
+}
 
 }  // namespace kurvex::qt

@@ -18,6 +18,7 @@
 #include "state/calibration_grid.h"
 #include "ui/app.h"
 #include "workspace/magnifier.h"
+#include "workspace/zoom.h"
 
 namespace kurvex::qt {
 
@@ -71,6 +72,8 @@ public:
     std::function<void(int button, int shift, float x, float y)> on_press, on_move, on_release;
     std::function<void(int key_code, int shift)> on_key;
     std::function<void()> on_double_click;
+    // The focus came to the picture by the keyboard (Tab, a shortcut), not by a click.
+    std::function<void()> on_keyboard_focus;
     // Ctrl+wheel: zoom by `factor` about a position in twips.
     std::function<void(double factor, float x, float y)> on_zoom;
     // The pointer over the box (pixels) and its leaving the box, for the loupe.
@@ -87,6 +90,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void leaveEvent(QEvent* event) override;
     bool focusNextPrevChild(bool next) override;
+    bool event(QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
     struct Overlay {
@@ -130,6 +135,7 @@ private:
     void refresh_grid(bool due);
 
     App& app_;
+    WheelSteps wheel_steps_;
     QImage picture_;
     QImage scaled_;  // the picture scaled to the box when the decode did not match it exactly
     // A zoomed box is painted from a band of the picture around the visible part, at the scale

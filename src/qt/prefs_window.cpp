@@ -30,6 +30,10 @@ PrefsWindow::PrefsWindow(App& app, std::function<void()> after_event, QWidget* p
         swatch_[i]->setGeometry(300, y + 1, 50, 20);
         swatch_[i]->setFrameShape(QFrame::Box);
         swatch_[i]->setAutoFillBackground(true);
+        // Six rows of the same button and swatch: each says which drawing it colours.
+        const QString what = qs(app_.Form3.Check1[i].caption).toLower();
+        command2_[i]->setAccessibleName(QStringLiteral("Set %1 colour...").arg(what));
+        swatch_[i]->setAccessibleName(QStringLiteral("%1 colour").arg(what));
         connect(check1_[i], &QCheckBox::stateChanged, this, [this, i](int state) {
             if (syncing_) return;
             app_.Form3.Check1[i].value = state == Qt::Checked ? 1 : state == Qt::PartiallyChecked ? 2 : 0;
@@ -68,6 +72,7 @@ void PrefsWindow::sync() {
             QPalette pal = swatch_[i]->palette();
             pal.setColor(QPalette::Window, to_qcolor(s.fill_color));
             swatch_[i]->setPalette(pal);
+            swatch_[i]->setAccessibleDescription(to_qcolor(s.fill_color).name());
         });
     }
     syncing_ = false;

@@ -5,27 +5,40 @@
 #include <QLabel>
 #include <QPainter>
 
+#include "qt/read_only_text.h"
+
 namespace kurvex::qt {
 
 namespace {
 
-// A read-only text field: its name from the label beside it, its value the readout's text.
-class ReadoutAccessible : public QAccessibleWidget {
+// A read-only text field: its name from the label beside it, its value and its text the readout's.
+class ReadoutAccessible : public QAccessibleWidget, public ReadOnlyText {
 public:
     explicit ReadoutAccessible(ReadoutBox* box) : QAccessibleWidget(box, QAccessible::EditableText) {}
 
+    void* interface_cast(QAccessible::InterfaceType t) override {
+        if (t == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(t);
+    }
+
     QString text(QAccessible::Text t) const override {
-        const auto* box = static_cast<const ReadoutBox*>(widget());
-        if (t == QAccessible::Value) return box->text();
-        if (t == QAccessible::Name) return box->readoutName();
+        if (t == QAccessible::Value) return box()->text();
+        if (t == QAccessible::Name) return box()->readoutName();
         return QAccessibleWidget::text(t);
     }
+    using ReadOnlyText::text;
 
     QAccessible::State state() const override {
         QAccessible::State s = QAccessibleWidget::state();
         s.readOnly = true;
         return s;
     }
+
+protected:
+    QString whole_text() const override { return box()->text(); }
+
+private:
+    const ReadoutBox* box() const { return static_cast<const ReadoutBox*>(widget()); }
 };
 
 QAccessibleInterface* readout_accessible(const QString&, QObject* object) {
@@ -47,12 +60,15 @@ ReadoutBox::ReadoutBox(QWidget* parent) : QWidget(parent) {
 
 void ReadoutBox::setText(const QString& text) {
     if (text == text_) return;
+    const QString old = text_;
     text_ = text;
     fit();
     update();
     if (QAccessible::isActive()) {
-        QAccessibleValueChangeEvent event(this, text_);
-        QAccessible::updateAccessibility(&event);
+        QAccessibleValueChangeEvent value(this, text_);
+        QAccessible::updateAccessibility(&value);
+        QAccessibleTextUpdateEvent changed(this, 0, old, text_);
+        QAccessible::updateAccessibility(&changed);
     }
 }
 

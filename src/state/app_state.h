@@ -25,6 +25,18 @@ enum EditMode : int {
 // The option buttons Option1(0..8), one for each tool.
 constexpr int tool_count = 9;
 
+// A handle on the picture that a press can take and drag.
+enum class Handle : int {
+    None,
+    Origin,
+    XAxisEnd,
+    YAxisEnd,
+    RulerFirst,
+    RulerSecond,
+    RulerMiddle,
+    Control,  // the control point numbered grabbed_control
+};
+
 enum CurveKind : int { CubicSpline = 0, BSpline = 1, TensionSpline = 2 };
 
 // Indices of the six drawing preferences.
@@ -76,6 +88,11 @@ struct AppState {
     int tab_control = -1;
     float cursor_x = 0, cursor_y = 0;
     bool control_markers_shown = false;
+    // From a press on the picture to its release: the handle the pointer took, which follows it
+    // however far it moves between two events.
+    bool pointer_held = false;
+    Handle grabbed = Handle::None;
+    int grabbed_control = -1;
 
     // Curve settings.
     int curve_kind = CubicSpline;

@@ -8,12 +8,22 @@
 
 namespace kurvex {
 
-void drag_axes(App& app, int button, int shift, float x, float y) {
+Handle axis_handle_at(const App& app, float x, float y) {
+    const Line& lx = app.form1.Line_x;
+    const Line& ly = app.form1.Line_y;
+    // The origin wins over both axis ends, and the x-axis end over the y-axis end.
+    if (within_reach(lx.X1, lx.Y1, x, y) || within_reach(ly.X1, ly.Y1, x, y)) return Handle::Origin;
+    if (within_reach(lx.X2, lx.Y2, x, y)) return Handle::XAxisEnd;
+    if (within_reach(ly.X2, ly.Y2, x, y)) return Handle::YAxisEnd;
+    return Handle::None;
+}
+
+void move_axis_handle(App& app, Handle handle, int button, int shift, float x, float y) {
     Line& lx = app.form1.Line_x;
     Line& ly = app.form1.Line_y;
     const bool orthogonal = app.Form2.Check2.value != 0;
 
-    if (within_reach(lx.X1, lx.Y1, x, y) || within_reach(ly.X1, ly.Y1, x, y)) {
+    if (handle == Handle::Origin) {
         if (orthogonal && button == 1) {
             // Translate the whole frame so that the origin lands on the pointer.
             const float dx = x - lx.X1, dy = y - lx.Y1;
@@ -34,14 +44,14 @@ void drag_axes(App& app, int button, int shift, float x, float y) {
             lx.X1 = ly.X1 = x;
             lx.Y1 = ly.Y1 = y;
         }
-    } else if (within_reach(lx.X2, lx.Y2, x, y)) {
+    } else if (handle == Handle::XAxisEnd) {
         lx.X2 = x;
         lx.Y2 = (shift == 1) ? lx.Y1 : y;  // Shift alone keeps the x axis horizontal
         if (orthogonal) {
             double length = -1, ux = 0, uy = 0;
             make_axes_orthogonal(app, length, ux, uy);
         }
-    } else if (within_reach(ly.X2, ly.Y2, x, y)) {
+    } else if (handle == Handle::YAxisEnd) {
         if (orthogonal) {
             // Only the length follows the pointer; the direction stays.
             const double vx = double(ly.X2) - lx.X1, vy = double(ly.Y2) - lx.Y1;
@@ -60,20 +70,37 @@ void drag_axes(App& app, int button, int shift, float x, float y) {
     app.state.next_handle = 1;
 }
 
-void drag_ruler(App& app, int /*button*/, int /*shift*/, float x, float y) {
-    Line& d = app.form1.Line_d;
+void drag_axes(App& app, int button, int shift, float x, float y) {
+    move_axis_handle(app, axis_handle_at(app, x, y), button, shift, x, y);
+}
+
+Handle ruler_handle_at(const App& app, float x, float y) {
+    const Line& d = app.form1.Line_d;
     const float mx = (d.X1 + d.X2) / 2, my = (d.Y1 + d.Y2) / 2;
-    if (within_reach(d.X1, d.Y1, x, y)) {
+    if (within_reach(d.X1, d.Y1, x, y)) return Handle::RulerFirst;
+    if (within_reach(d.X2, d.Y2, x, y)) return Handle::RulerSecond;
+    if (within_reach(mx, my, x, y)) return Handle::RulerMiddle;
+    return Handle::None;
+}
+
+void move_ruler_handle(App& app, Handle handle, float x, float y) {
+    Line& d = app.form1.Line_d;
+    if (handle == Handle::RulerFirst) {
         d.X1 = x;
         d.Y1 = y;
-    } else if (within_reach(d.X2, d.Y2, x, y)) {
+    } else if (handle == Handle::RulerSecond) {
         d.X2 = x;
         d.Y2 = y;
-    } else if (within_reach(mx, my, x, y)) {
+    } else if (handle == Handle::RulerMiddle) {
+        const float mx = (d.X1 + d.X2) / 2, my = (d.Y1 + d.Y2) / 2;
         const float dx = x - mx, dy = y - my;
         d.X1 += dx, d.Y1 += dy, d.X2 += dx, d.Y2 += dy;
     }
     show_distance(app);
+}
+
+void drag_ruler(App& app, int /*button*/, int /*shift*/, float x, float y) {
+    move_ruler_handle(app, ruler_handle_at(app, x, y), x, y);
 }
 
 void show_distance(App& app) {

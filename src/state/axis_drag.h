@@ -10,10 +10,18 @@ inline bool within_reach(double cx, double cy, double x, double y) {
     return (dx < 0 ? -dx : dx) < hit_tolerance && (dy < 0 ? -dy : dy) < hit_tolerance;
 }
 
-// One drag step in the axis tool: moves at most one handle (origin, then x-axis end, then y-axis end).
+// The axis handle within reach of (x, y): the origin, then the x-axis end, then the y-axis end.
+Handle axis_handle_at(const App& app, float x, float y);
+// Puts an axis handle on the pointer; Handle::None and the ruler's handles move nothing.
+void move_axis_handle(App& app, Handle handle, int button, int shift, float x, float y);
+// One drag step in the axis tool: moves the handle within reach, if any.
 void drag_axes(App& app, int button, int shift, float x, float y);
 
-// One drag step in the measure tool: first end, then second end, then the midpoint.
+// The ruler handle within reach of (x, y): the first end, then the second end, then the midpoint.
+Handle ruler_handle_at(const App& app, float x, float y);
+// Puts a ruler handle on the pointer and shows the distance.
+void move_ruler_handle(App& app, Handle handle, float x, float y);
+// One drag step in the measure tool: moves the handle within reach, if any.
 void drag_ruler(App& app, int button, int shift, float x, float y);
 
 // Shows the ruler's length in graph units in the panel's distance box.

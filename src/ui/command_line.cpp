@@ -1,6 +1,7 @@
 #include "ui/command_line.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cctype>
 #include <ostream>
 
@@ -95,12 +96,121 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
     return c;
 }
 
+namespace {
+
+// The toolkit's own options (the application's, the X11 and the widget ones) and whether each
+// takes a value. Only these go to the window program unread: anything else with a dash is ours.
+struct ToolkitOption {
+    const char* name;
+    bool value;
+    bool joined;  // the value may also follow an '=' ("-style=fusion")
+};
+constexpr ToolkitOption kToolkitOptions[] = {
+    {"-platform", true, false},        {"-platformpluginpath", true, false}, {"-platformtheme", true, false},
+    {"-plugin", true, false},          {"-qwindowgeometry", true, false},    {"-qwindowicon", true, false},
+    {"-qwindowtitle", true, false},    {"-reverse", false, false},           {"-session", true, false},
+    {"-display", true, false},         {"-geometry", true, false},           {"-title", true, false},
+    {"-icon", true, false},            {"-name", true, false},               {"-visual", true, false},
+    {"-sync", false, false},           {"-nograb", false, false},            {"-dograb", false, false},
+    {"-style", true, true},            {"-stylesheet", true, true},          {"-widgetcount", false, false},
+    {"-qmljsdebugger", true, true},    {"-testability", false, false},
+};
+
+// The toolkit option an argument names, and whether it carries its value itself.
+const ToolkitOption* toolkit_option(const std::string& a, bool& joined) {
+    for (const ToolkitOption& o : kToolkitOptions) {
+        const std::string name = o.name;
+        joined = false;
+        if (a == name) return &o;
+        if (o.joined && a.size() > name.size() && a.compare(0, name.size(), name) == 0 &&
+            a[name.size()] == '=') {
+            joined = true;
+            return &o;
+        }
+    }
+    return nullptr;
+}
+
+// Splits the line into the toolkit's options with their values and the rest.
+std::optional<std::string> split_toolkit_options(const std::vector<std::string>& args,
+                                                 std::vector<std::string>& rest,
+                                                 std::vector<std::string>* toolkit = nullptr) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--") {
+            rest.insert(rest.end(), args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
+            break;
+        }
+        bool joined = false;
+        const ToolkitOption* o = toolkit_option(a, joined);
+        if (!o) {
+            rest.push_back(a);
+            continue;
+        }
+        if (toolkit) toolkit->push_back(a);
+        if (!o->value || joined) continue;
+        if (i + 1 >= args.size()) return "option " + a + " needs a value";
+        ++i;
+        if (toolkit) toolkit->push_back(args[i]);
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 bool has_toolkit_options(const std::vector<std::string>& args) {
     for (const std::string& a : args) {
         if (a == "--") return false;
-        if (a.size() >= 2 && a[0] == '-' && a[1] != '-' && a != "-h") return true;
+        bool joined = false;
+        if (toolkit_option(a, joined)) return true;
     }
     return false;
+}
+
+CommandLine parse_without_toolkit_options(const std::vector<std::string>& args) {
+    std::vector<std::string> rest;
+    if (const auto why = split_toolkit_options(args, rest)) return fail(*why);
+    return parse_command_line(rest);
+}
+
+std::optional<std::string> missing_display(const std::vector<std::string>& args,
+                                           const DisplayEnvironment& env) {
+    std::vector<std::string> rest, toolkit;
+    split_toolkit_options(args, rest, &toolkit);
+    std::string platform = env.qpa_platform;
+    bool display_option = false;
+    for (std::size_t i = 0; i + 1 < toolkit.size(); ++i) {
+        if (toolkit[i] == "-platform") platform = toolkit[i + 1];
+        if (toolkit[i] == "-display") display_option = true;
+    }
+    const bool x11 = display_option || !env.display.empty();
+    const bool wayland = !env.wayland_display.empty();
+    if (platform.empty()) {
+        if (x11 || wayland) return std::nullopt;
+        return std::string("the window needs a display, and neither DISPLAY nor WAYLAND_DISPLAY is set");
+    }
+    // A list of platforms to try in turn ("wayland;xcb"), each with its own options after ':'.
+    std::string first_missing;
+    std::size_t from = 0;
+    while (from <= platform.size()) {
+        const std::size_t end = std::min(platform.find(';', from), platform.size());
+        const std::string entry = platform.substr(from, end - from);
+        const std::string name = entry.substr(0, entry.find(':'));
+        from = end + 1;
+        if (name == "xcb") {
+            if (x11) return std::nullopt;
+            if (first_missing.empty())
+                first_missing = "the window needs an X display, and DISPLAY is not set";
+        } else if (name.rfind("wayland", 0) == 0) {
+            if (wayland) return std::nullopt;
+            if (first_missing.empty())
+                first_missing = "the window needs a Wayland display, and WAYLAND_DISPLAY is not set";
+        } else if (!name.empty()) {
+            return std::nullopt;  // offscreen, minimal, vnc, eglfs, linuxfb...: no display to look for
+        }
+    }
+    if (first_missing.empty()) return std::nullopt;
+    return first_missing;
 }
 
 bool is_project_path(const std::string& path) {
@@ -111,9 +221,13 @@ bool is_project_path(const std::string& path) {
     return ext == ".dig";
 }
 
-std::string help_text() {
+std::string usage_text() {
     return "Usage: kurvex [FILE]\n"
-           "       kurvex --export-digitize OUT --export-spline OUT [--curve KIND] PROJECT\n"
+           "       kurvex --export-digitize OUT --export-spline OUT [--curve KIND] PROJECT\n";
+}
+
+std::string help_text() {
+    return usage_text() +
            "\n"
            "Reads numbers off a picture of a graph. FILE is a picture to load or a project (.dig)\n"
            "to open; the window starts with it after the banner.\n"
@@ -145,7 +259,8 @@ std::optional<int> run_without_window(const CommandLine& command, std::ostream& 
             out << version_text();
             return 0;
         case CommandAction::Error:
-            err << "kurvex: " << command.error << "\nTry \"kurvex --help\" for more information.\n";
+            err << "kurvex: " << command.error << "\n"
+                << usage_text() << "Try \"kurvex --help\" for more information.\n";
             return 2;
         case CommandAction::Export: {
             // Two names of one file ("x.txt" and "./x.txt", a link, a hard link) are as wrong as

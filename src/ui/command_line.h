@@ -31,13 +31,30 @@ struct CommandLine {
 // "--opt=value" and "--opt value" are the same.
 CommandLine parse_command_line(const std::vector<std::string>& args);
 
-// Whether an argument looks like one of the window toolkit's own options ("-platform", "-style"):
-// a single dash and a name, before any "--". The toolkit takes those before the rest is read.
+// Whether the line holds one of the window toolkit's own options ("-platform offscreen",
+// "-style=fusion", "-reverse"), before any "--". The toolkit takes those out before the rest is read.
 bool has_toolkit_options(const std::vector<std::string>& args);
+
+// The line without the toolkit's options and their values: what the program itself reads. A
+// toolkit option that lacks its value gives an error line instead.
+CommandLine parse_without_toolkit_options(const std::vector<std::string>& args);
+
+// What the window's start knows of where it would show: the toolkit's platform from the command
+// line or QT_QPA_PLATFORM, and the X11 and Wayland displays from the environment.
+struct DisplayEnvironment {
+    std::string qpa_platform, display, wayland_display;
+};
+
+// Why the window would find no display to show on, in one line, or nothing when it will find one
+// (or the platform needs none, such as "offscreen").
+std::optional<std::string> missing_display(const std::vector<std::string>& args,
+                                           const DisplayEnvironment& env);
 
 // A name ending in ".dig" (any case) is a project; any other file is a picture.
 bool is_project_path(const std::string& path);
 
+// The two lines of how the program is called, which open the help and follow a wrong line.
+std::string usage_text();
 std::string help_text();
 std::string version_text();
 

@@ -155,6 +155,9 @@ struct ImageForm {
     TextBox Text3;                 // twips readout ("Twip")
     Label Label1;                  // caption: picture path and size
     PointerShape pointer = PointerShape::Arrow;  // pointer over the window outside the picture
+    // What a fitted box leaves free of the window's outer size (twips): frame, title bar, readouts
+    // and the margins around the box. The view measures it; 0 leaves twice the box's offsets.
+    float fit_margin_width = 0, fit_margin_height = 0;
 };
 
 // The control panel.

@@ -123,6 +123,8 @@ void cycle_handle(App& app) {
 }
 
 void Picture1_KeyDown(App& app, int key_code, int shift) {
+    // The keyboard's cursor drags whatever is within its reach, never what a press took.
+    release_grab(app);
     app.form1.Shape1.visible = true;
     const float step = (shift == 1) ? 90.0f : 3.0f;  // the big step with Shift alone
     AppState& s = app.state;
@@ -132,6 +134,7 @@ void Picture1_KeyDown(App& app, int key_code, int shift) {
             break;
         case kKeyEnter:
             Picture1_MouseDown(app, 1, 1, s.cursor_x, s.cursor_y);
+            release_grab(app);  // a press with no release after it
             break;
         case kKeyLeft:
             move_cursor(app, 1, shift, -step, 0);
@@ -148,6 +151,10 @@ void Picture1_KeyDown(App& app, int key_code, int shift) {
         default:
             break;
     }
+}
+
+void picture_focused_by_keys(App& app) {
+    app.Form2.Text3.text = kPictureKeysHint;
 }
 
 void form1_MouseMove(App& app, int button, int shift, float x, float y) {

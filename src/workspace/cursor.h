@@ -36,6 +36,15 @@ void cycle_handle(App& app);
 // Key press while the picture has the focus.
 void Picture1_KeyDown(App& app, int key_code, int shift);
 
+// What the keys do on the picture. Tab stays inside it (it goes to the tool's next handle), so
+// the way out is told with it.
+inline constexpr const char* kPictureKeysHint =
+    "On the picture the arrow keys move the cursor (with Shift 30 times as far), Enter clicks at "
+    "the cursor and Tab goes to the next handle. Ctrl+Tab or Ctrl+Shift+Tab leaves the picture.";
+
+// The keyboard brought the focus to the picture: the hint box says which keys work there.
+void picture_focused_by_keys(App& app);
+
 // Pointer move over the image window beside the picture (twips of the window): the resize
 // pointer near the picture's bottom right corner, and with the left button the corner drag.
 void form1_MouseMove(App& app, int button, int shift, float x, float y);

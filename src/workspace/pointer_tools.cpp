@@ -88,16 +88,45 @@ void delete_control_point(App& app, float x, float y) {
     regenerate(app);
 }
 
-void move_control_point(App& app, float x, float y) {
+// Highlights control point k alone and makes it the selected one.
+void select_control(App& app, int k) {
     AppState& s = app.state;
-    select_control_point(app, x, y);
-    const int k = s.selected_control;
+    s.selected_control = k;
+    const int last = last_control_in_range(s);
+    for (int j = 0; j <= last; ++j) {
+        if (j == k)
+            set_control_marker_highlight(app, j);
+        else
+            set_control_marker_ordinary(app, j);
+    }
+}
+
+void move_control_point(App& app, int k, float x, float y) {
+    AppState& s = app.state;
     if (k < 0 || k > last_control_in_range(s)) return;
     s.control_x[k] = x;
     s.control_y[k] = y;
     place_control_marker(app, k, x, y);  // keeps the highlight look; the row waits for the release
     app.form1.Shape2[k].visible = true;
     regenerate(app);
+}
+
+// The handle of the current tool within reach of the pointer; in the move tool this also
+// selects the control point found.
+Handle handle_at(App& app, float x, float y, int& control) {
+    control = -1;
+    switch (app.state.edit_mode) {
+        case Axis:
+            return axis_handle_at(app, x, y);
+        case Measure:
+            return ruler_handle_at(app, x, y);
+        case MoveControl:
+            select_control_point(app, x, y);
+            control = app.state.selected_control;
+            return control >= 0 ? Handle::Control : Handle::None;
+        default:
+            return Handle::None;
+    }
 }
 
 }  // namespace
@@ -123,8 +152,22 @@ int last_control_in_range(const AppState& s) {
     return std::min(s.last_control, control_capacity);
 }
 
+void release_grab(App& app) {
+    app.state.pointer_held = false;
+    app.state.grabbed = Handle::None;
+    app.state.grabbed_control = -1;
+}
+
 void Picture1_MouseDown(App& app, int /*button*/, int /*shift*/, float x, float y) {
-    switch (app.state.edit_mode) {
+    AppState& s = app.state;
+    // The handle under the press is taken now and kept until the release, so that a pointer that
+    // moves far between two events still drags it.
+    s.pointer_held = true;
+    s.grabbed = Handle::None;
+    s.grabbed_control = -1;
+    if (s.edit_mode == Axis || s.edit_mode == Measure || s.edit_mode == MoveControl)
+        s.grabbed = handle_at(app, x, y, s.grabbed_control);
+    switch (s.edit_mode) {
         case AddPoint:
             add_digitized_point(app, x, y);
             break;
@@ -147,6 +190,7 @@ void Picture1_MouseDown(App& app, int /*button*/, int /*shift*/, float x, float 
 
 void Picture1_MouseUp(App& app, int /*button*/, int /*shift*/, float x, float y) {
     AppState& s = app.state;
+    release_grab(app);
     switch (s.edit_mode) {
         case Axis:
             compute_transform(app);  // after every release, dragged or not
@@ -164,15 +208,31 @@ void Picture1_MouseUp(App& app, int /*button*/, int /*shift*/, float x, float y)
 }
 
 void drag_step(App& app, int button, int shift, float x, float y) {
-    switch (app.state.edit_mode) {
+    AppState& s = app.state;
+    const int mode = s.edit_mode;
+    if (mode != Axis && mode != MoveControl && mode != Measure) return;
+    // A held pointer drags what it took, or else the first handle it reaches, and keeps it; a
+    // keyboard step (no press before it) drags whatever is within reach of the cursor.
+    Handle handle = s.pointer_held ? s.grabbed : Handle::None;
+    int control = s.grabbed_control;
+    if (handle == Handle::None) {
+        handle = handle_at(app, x, y, control);
+        if (s.pointer_held) {
+            s.grabbed = handle;
+            s.grabbed_control = control;
+        }
+    } else if (handle == Handle::Control) {
+        select_control(app, control);
+    }
+    switch (mode) {
         case Axis:
-            drag_axes(app, button, shift, x, y);
+            move_axis_handle(app, handle, button, shift, x, y);
             break;
         case MoveControl:
-            move_control_point(app, x, y);
+            if (handle == Handle::Control) move_control_point(app, control, x, y);
             break;
         case Measure:
-            drag_ruler(app, button, shift, x, y);
+            move_ruler_handle(app, handle, x, y);
             break;
         default:
             break;
@@ -190,13 +250,7 @@ void select_control_point(App& app, float x, float y) {
     const int last = last_control_in_range(s);
     for (int i = 0; i <= last; ++i) {
         if (!within_reach(s.control_x[i], s.control_y[i], x, y)) continue;
-        s.selected_control = i;
-        for (int j = 0; j <= last; ++j) {
-            if (j == i)
-                set_control_marker_highlight(app, j);
-            else
-                set_control_marker_ordinary(app, j);
-        }
+        select_control(app, i);
         return;
     }
 }

@@ -13,7 +13,12 @@ void Picture1_MouseDown(App& app, int button, int shift, float x, float y);
 void Picture1_MouseUp(App& app, int button, int shift, float x, float y);
 
 // One pointer move with the left or the right button alone held (arrow keys arrive as such a move).
+// Between a press and its release the handle taken (axis end, origin, ruler end or middle,
+// control point) follows the pointer however fast it moves.
 void drag_step(App& app, int button, int shift, float x, float y);
+
+// Ends what a press took, as a release does; the keyboard's steps hold nothing.
+void release_grab(App& app);
 
 // One pointer move with no button, the middle button or several buttons held.
 void hover_step(App& app, float x, float y);

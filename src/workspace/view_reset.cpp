@@ -1,5 +1,7 @@
 #include "workspace/view_reset.h"
 
+#include <algorithm>
+
 #include "state/transform.h"
 
 namespace kurvex {
@@ -13,20 +15,34 @@ void place_default_lines(App& app, float W, float H) {
     ld.X1 = W / 4, ld.Y1 = H / 2, ld.X2 = 3 * W / 4, ld.Y2 = H / 2;
 }
 
+FitRoom fit_room(const App& app) {
+    const PictureBox& box = app.form1.Picture1;
+    const Window& win = app.form1.window;
+    // Until the view has measured its frame and readouts, the box's offsets are left free on both
+    // sides, as the window has always done.
+    const double margin_w = app.form1.fit_margin_width > 0 ? app.form1.fit_margin_width : 2.0 * box.left;
+    const double margin_h = app.form1.fit_margin_height > 0 ? app.form1.fit_margin_height : 2.0 * box.top;
+    return {win.width - margin_w, win.height - margin_h};
+}
+
+void fit_inside(const FitRoom& room, double aspect, double& width, double& height) {
+    // Whole in both directions: a 4:3 chart on a wide screen fills the height, not the width,
+    // so that its x axis is never below the fold.
+    width = room.width;
+    if (aspect > 0 && aspect * width > room.height) width = room.height / aspect;
+    height = aspect * width;
+}
+
 void Picture1_DblClick(App& app) {
     PictureBox& box = app.form1.Picture1;
-    const Window& win = app.form1.window;
-    const float avail_h = win.height - 2 * box.top;
-    const float avail_w = win.width - 2 * box.left;
+    const FitRoom room = fit_room(app);
     // An area shrunk to nothing has no proportions left: it then fills the window.
     const double a = (box.width > 0 && box.height > 0) ? double(box.height) / box.width
-                                                       : (avail_w > 0 ? double(avail_h) / avail_w : 1.0);
-    box.height = avail_h;
-    box.width = avail_w;
-    if (a > 1)
-        box.width = static_cast<float>(avail_h / a);
-    else
-        box.height = static_cast<float>(a * avail_w);
+                                                       : (room.width > 0 ? room.height / room.width : 1.0);
+    double w = 0, h = 0;
+    fit_inside(room, a, w, h);
+    box.width = static_cast<float>(w);
+    box.height = static_cast<float>(h);
     place_default_lines(app, box.width, box.height);
     compute_transform(app);
 }

@@ -6,6 +6,7 @@
 #include "state/transform.h"
 #include "ui/main_window.h"
 #include "workspace/rescale.h"
+#include "workspace/view_reset.h"
 
 namespace kurvex {
 
@@ -36,16 +37,8 @@ bool resize_about(App& app, double width, float& x, float& y) {
 
 void fitted_box_size(const App& app, double& width, double& height) {
     const PictureBox& box = app.form1.Picture1;
-    const Window& win = app.form1.window;
-    const double avail_w = win.width - 2.0 * box.left, avail_h = win.height - 2.0 * box.top;
     const double a = (box.width > 0 && box.height > 0) ? double(box.height) / box.width : 1.0;
-    if (a > 1) {
-        height = avail_h;
-        width = avail_h / a;
-    } else {
-        width = avail_w;
-        height = a * avail_w;
-    }
+    fit_inside(fit_room(app), a, width, height);
 }
 
 bool zoom_picture(App& app, double factor, float& x, float& y) {
@@ -53,9 +46,9 @@ bool zoom_picture(App& app, double factor, float& x, float& y) {
     if (!(factor > 0) || !(box.width > 0)) return false;
     double fit_w = 0, fit_h = 0;
     fitted_box_size(app, fit_w, fit_h);
-    // Never below the fit (or the box as it is, when a corner drag made it smaller), never past
-    // eight times the picture's own pixels.
-    const double least = std::min<double>(box.width, fit_w);
+    // Never below a tenth of the fit (or the box as it is, when a corner drag made it smaller),
+    // never past eight times the picture's own pixels.
+    const double least = std::min<double>(box.width, kLeastZoom * fit_w);
     double most = box.own_width > 0 ? kMostZoom * box.own_width : kMaxBoxSide;
     most = std::min(std::max<double>(most, box.width), kMaxBoxSide * std::min(1.0, box.width / std::max<double>(box.height, 1)));
     const double width = std::clamp(box.width * factor, least, std::max(least, most));
@@ -66,6 +59,15 @@ bool zoom_fit(App& app, float& x, float& y) {
     double fit_w = 0, fit_h = 0;
     fitted_box_size(app, fit_w, fit_h);
     return resize_about(app, fit_w, x, y);
+}
+
+int WheelSteps::take(int angle_delta) {
+    if ((rest_ > 0 && angle_delta < 0) || (rest_ < 0 && angle_delta > 0)) rest_ = 0;
+    // Far beyond any wheel's turn, but within what an int holds when added up.
+    rest_ += std::clamp(angle_delta, -(1 << 20), 1 << 20);
+    const int steps = rest_ / kWheelNotch;
+    rest_ -= steps * kWheelNotch;
+    return steps;
 }
 
 }  // namespace kurvex

@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include "qt/convert.h"
+#include "qt/number_box.h"
 #include "qt/window_fixture.h"
 #include "ui/open_file.h"
 
@@ -82,17 +83,26 @@ TEST_F(WindowTest, PanelControlsSitWhereTheLayoutPlacesThem) {
         const char* name;
         int left, top, width, height;  // twips, relative to the page or the window
     } places[] = {
-        {"TabStrip1", 60, 84, 2748, 400}, {"Frame2", 144, 480, 2556, 6324},
-        {"Text4_0", 432, 528, 630, 300},  {"Text4_3", 1416, 852, 645, 300}, {"Text1", 1056, 1296, 1092, 288},
+        {"TabStrip1", 60, 84, 2748, 400},     {"Frame2", 144, 480, 2556, 6324},
+        {"Text4_0", 432, 528, 630, 300},      {"Text4_3", 1416, 852, 645, 300},
         {"Command2_1", 1092, 2004, 684, 252}, {"Grid1", 108, 2700, 2352, 3456},
-        {"Tolerance", 1944, 2352, 444, 288},
-        {"Combo1", 168, 1488, 1452, 288}, {"Grid2", 156, 2064, 2292, 4152}, {"HScroll1", 144, 1824, 2172, 180},
+        {"Tolerance", 1944, 2352, 444, 288},  {"Combo1", 168, 1488, 1452, 288},
+        {"Grid2", 156, 2064, 2292, 4152},     {"HScroll1", 144, 1824, 2172, 180},
     };
     for (const Place& p : places) {
         QWidget* w = panel->findChild<QWidget*>(p.name);
         ASSERT_NE(w, nullptr) << p.name;
         EXPECT_EQ(w->geometry(), QRect(to_px_i(p.left), to_px_i(p.top), to_px_i(p.width), to_px_i(p.height))) << p.name;
     }
+    // The distance box takes the room up to the page's edge, for a ratio on a log axis.
+    QWidget* distance = panel->findChild<QWidget*>("Text1");
+    EXPECT_EQ(distance->geometry().topLeft(), QPoint(to_px_i(1056), to_px_i(1296)));
+    EXPECT_EQ(distance->height(), to_px_i(288));
+    EXPECT_GT(distance->width(), to_px_i(1092));
+    EXPECT_LE(distance->geometry().right(), distance->parentWidget()->width() - 1);
+    window->app().Form2.Text1.text = "5.1648, \xC3\x97" "31.62278";
+    window->sync();
+    EXPECT_TRUE(static_cast<NumberBox*>(distance)->textFits()) << static_cast<NumberBox*>(distance)->width();
     // The hint box keeps its place and width and grows downwards for a longer hint.
     QWidget* hint = panel->findChild<QWidget*>("Text3");
     ASSERT_NE(hint, nullptr);

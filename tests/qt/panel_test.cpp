@@ -2,6 +2,8 @@
 // names and roles, controls that do not run into each other, borders that stay fixed.
 #include <QAccessible>
 #include <QHeaderView>
+#include <QLabel>
+#include <QMdiSubWindow>
 #include <QListWidget>
 #include <QRadioButton>
 #include <QStyle>
@@ -139,7 +141,57 @@ TEST_F(WindowTest, ReadoutsAndControlsSpeakToAssistiveTechnology) {
         EXPECT_EQ(a->text(QAccessible::Name), QString::fromLatin1(r.name));
         EXPECT_EQ(a->text(QAccessible::Value), qs(r.value));
         EXPECT_TRUE(a->state().readOnly);
+        // Screen readers on AT-SPI read a field's text through the text interface.
+        QAccessibleTextInterface* t = a->textInterface();
+        ASSERT_NE(t, nullptr) << r.object;
+        EXPECT_EQ(t->characterCount(), qs(r.value).size());
+        EXPECT_EQ(t->text(0, t->characterCount()), qs(r.value));
     }
+
+    // Every control a reader reaches says what it is; the six rows of the preferences each name
+    // their own drawing.
+    const struct {
+        QWidget* root;
+        const char* object;
+        const char* name;
+    } named[] = {
+        {window->image_window(), "Picture1", "picture"},
+        {window->control_panel(), "Grid1", "digitized points"},
+        {window->control_panel(), "Grid2", "spline control points"},
+        {window->control_panel(), "Combo1", "curve type"},
+        {window->control_panel(), "List1", "B-spline order"},
+        {window->control_panel(), "HScroll1", "tension slider"},
+        {window->prefs_sub(), "Shape1_5", "axes colour"},
+        {window->prefs_sub(), "Command2_5", "Set axes colour..."},
+        {window->prefs_sub(), "Shape1_0", "digitized points colour"},
+        {window->prefs_sub(), "Command2_1", "Set spline control points colour..."},
+    };
+    for (const auto& n : named) {
+        QWidget* w = n.root->findChild<QWidget*>(n.object);
+        ASSERT_NE(w, nullptr) << n.object;
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name),
+                  QString::fromLatin1(n.name));
+    }
+    // The curve-type box says its own name, and its choice as its value and its text.
+    QAccessibleInterface* combo =
+        QAccessible::queryAccessibleInterface(window->control_panel()->findChild<QWidget*>("Combo1"));
+    EXPECT_EQ(combo->role(), QAccessible::ComboBox);
+    EXPECT_EQ(combo->text(QAccessible::Value), QStringLiteral("Cubic spline"));
+    ASSERT_NE(combo->textInterface(), nullptr);
+    EXPECT_EQ(combo->textInterface()->text(0, -1), QStringLiteral("Cubic spline"));
+    EXPECT_EQ(combo->childCount(), 1);
+    QStringList prefs_names;
+    for (int i = 0; i < 6; ++i)
+        for (const char* kind : {"Shape1_%1", "Command2_%1"})
+            prefs_names << QAccessible::queryAccessibleInterface(
+                               window->prefs_sub()->findChild<QWidget*>(QString::fromLatin1(kind).arg(i)))
+                               ->text(QAccessible::Name);
+    prefs_names.removeDuplicates();
+    EXPECT_EQ(prefs_names.size(), 12);
+    QLabel* swatch = nullptr;
+    for (QLabel* l : window->image_window()->findChildren<QLabel*>())
+        if (l->accessibleName() == "colour under the pointer") swatch = l;
+    EXPECT_NE(swatch, nullptr);
 
     ControlPanel* panel = window->control_panel();
     const struct {

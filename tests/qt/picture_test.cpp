@@ -1,3 +1,4 @@
+#include <QImage>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QRadioButton>
@@ -15,6 +16,8 @@
 #include "curves/curve_settings.h"
 #include "workspace/pointer_tools.h"
 #include "workspace/tool_choice.h"
+#include "workspace/cursor.h"
+#include "ui/main_window.h"
 
 namespace kurvex::qt {
 namespace {
@@ -113,6 +116,33 @@ TEST_F(WindowTest, OnlyTabEnterAndArrowsActOnThePicture) {
     EXPECT_EQ(app.state.next_handle, 2);
     QTest::keyClick(area, Qt::Key_Left);
     EXPECT_NE(app.form1.Line_d, ruler) << "an arrow on a handle drags it";
+}
+
+// Tab goes from handle to handle inside the picture; Ctrl+Tab and Ctrl+Shift+Tab take the focus
+// out of it, and coming in by the keyboard the hint box says so.
+TEST_F(WindowTest, CtrlTabLeavesThePictureAndTheHintSaysSo) {
+    App& app = window->app();
+    Option1_Click(app, Axis);
+    PictureArea* area = window->image_window()->picture();
+    for (const Qt::KeyboardModifiers back :
+         {Qt::KeyboardModifiers(), Qt::KeyboardModifiers(Qt::ShiftModifier)}) {
+        area->setFocus(Qt::OtherFocusReason);
+        QApplication::processEvents();
+        ASSERT_TRUE(area->hasFocus());
+        QTest::keyClick(area, Qt::Key_Tab);
+        EXPECT_TRUE(area->hasFocus());
+        const int handle = app.state.next_handle;
+        QTest::keyClick(area, back ? Qt::Key_Backtab : Qt::Key_Tab, Qt::ControlModifier | back);
+        EXPECT_FALSE(area->hasFocus()) << int(back);
+        EXPECT_EQ(app.state.next_handle, handle) << "leaving is no jump";
+    }
+    area->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    EXPECT_EQ(app.Form2.Text3.text, kPictureKeysHint);
+    area->clearFocus();
+    Option1_Click(app, Axis);
+    area->setFocus(Qt::MouseFocusReason);  // a click keeps the tool's hint
+    EXPECT_EQ(app.Form2.Text3.text, tool_hint(Axis));
 }
 
 TEST_F(WindowTest, KeyboardSelectionsActLikeClicks) {
@@ -238,6 +268,20 @@ TEST_F(WindowTest, CtrlWheelZoomsAboutThePointer) {
         QApplication::processEvents();
     }
     EXPECT_NEAR(app.form1.Picture1.width, fitted * 1.953125f, 1);
+    // A touchpad turns a notch in eighths; they add up to one more step, and each is taken (none
+    // goes on to scroll the window).
+    for (int i = 0; i < 8; ++i) {
+        const QPointF pos(area->mapFrom(viewport, in_view));
+        QWheelEvent wheel(pos, area->mapToGlobal(pos), QPoint(), QPoint(0, 15), Qt::NoButton,
+                          Qt::ControlModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(area, &wheel);
+        EXPECT_TRUE(wheel.isAccepted());
+        QApplication::processEvents();
+        if (i < 7) {
+            EXPECT_NEAR(app.form1.Picture1.width, fitted * 1.953125f, 1);
+        }
+    }
+    EXPECT_NEAR(app.form1.Picture1.width, fitted * 2.44140625f, 1);
     const QPoint now = area->mapFrom(viewport, in_view);
     const GraphPoint after = image_to_graph(app, to_twips(now.x()), to_twips(now.y()));
     EXPECT_NEAR(after.X, before.X, 0.01);
@@ -247,7 +291,36 @@ TEST_F(WindowTest, CtrlWheelZoomsAboutThePointer) {
     double fit_w = 0, fit_h = 0;
     fitted_box_size(app, fit_w, fit_h);
     EXPECT_NEAR(app.form1.Picture1.width, fit_w, 1);
-    EXPECT_NEAR(app.form1.Picture1.width, fitted, 15);  // the fit of the window as it is now
+    // The fit of the window as it is now: the whole box in view.
+    QApplication::processEvents();
+    EXPECT_FALSE(window->image_window()->scroll_area()->horizontalScrollBar()->isVisible());
+    EXPECT_FALSE(window->image_window()->scroll_area()->verticalScrollBar()->isVisible());
+}
+
+// On wide and tall screens alike a fresh 4:3 chart shows whole: no scroll bar, the box inside the
+// visible area, its bottom edge (and the x axis above it) in view.
+TEST_F(WindowTest, AFreshPictureShowsWholeWithNoScrollBars) {
+    App& app = window->app();
+    const QString chart = dir.filePath("chart.png");
+    QImage(800, 600, QImage::Format_RGB32).save(chart);
+    QScrollArea* scroll = window->image_window()->scroll_area();
+    PictureArea* area = window->image_window()->picture();
+    for (const QSize frame : {QSize(1280, 1024), QSize(1920, 1080), QSize(2560, 1440), QSize(900, 1400)}) {
+        SCOPED_TRACE(::testing::Message() << frame.width() << "x" << frame.height());
+        window->resize(frame);
+        QApplication::processEvents();
+        ASSERT_TRUE(loadimage(app, chart.toStdString()));
+        window->sync();
+        QApplication::processEvents();
+        EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
+        EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
+        const QRect box(area->mapTo(scroll->viewport(), QPoint(0, 0)), area->size());
+        EXPECT_TRUE(scroll->viewport()->rect().contains(box))
+            << box.x() << "," << box.y() << " " << box.width() << "x" << box.height();
+        // Filling one direction of the room: not a box left small.
+        EXPECT_TRUE(box.right() + 1 + box.x() >= scroll->viewport()->width() - 2 ||
+                    box.bottom() + 1 + box.y() >= scroll->viewport()->height() - 2);
+    }
 }
 
 }  // namespace

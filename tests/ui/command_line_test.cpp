@@ -93,8 +93,12 @@ TEST(CommandLineTest, WrongArgumentListsSayWhatIsWrong) {
 
 TEST(CommandLineTest, ToolkitOptionsAndProjectNames) {
     EXPECT_TRUE(has_toolkit_options({"-platform", "offscreen", "chart.png"}));
+    EXPECT_TRUE(has_toolkit_options({"-style=fusion"}));
+    EXPECT_TRUE(has_toolkit_options({"chart.png", "-reverse"}));
     EXPECT_FALSE(has_toolkit_options({"--help", "-h", "chart.png", "-"}));
     EXPECT_FALSE(has_toolkit_options({"--", "-odd.png"}));
+    EXPECT_FALSE(has_toolkit_options({"-v"}));
+    EXPECT_FALSE(has_toolkit_options({"-platformx", "-style:fusion"}));
     EXPECT_TRUE(is_project_path("a/b/Project.DIG"));
     EXPECT_TRUE(is_project_path("x.dig"));
     EXPECT_FALSE(is_project_path("x.dig.png"));
@@ -110,8 +114,70 @@ TEST(CommandLineTest, HelpVersionAndErrorsPrintAndEnd) {
     EXPECT_EQ(out.str().rfind("Kurvex ", 0), 0u);
     EXPECT_EQ(err.str(), "");
     EXPECT_EQ(run_without_window(parse_command_line({"--bogus"}), out, err), 2);
-    EXPECT_EQ(err.str(), "kurvex: unknown option \"--bogus\"\nTry \"kurvex --help\" for more information.\n");
+    EXPECT_EQ(err.str(), "kurvex: unknown option \"--bogus\"\n" + usage_text() +
+                             "Try \"kurvex --help\" for more information.\n");
+    EXPECT_EQ(help_text().rfind(usage_text(), 0), 0u);
     EXPECT_EQ(run_without_window(start("chart.png"), out, err), std::nullopt);
+}
+
+// What the launcher reads itself once the toolkit's options and their values are set aside: an
+// option the toolkit does not know is refused here, before any display is needed.
+TEST(CommandLineTest, TheLineWithoutTheToolkitsOptionsIsReadBeforeAnyWindow) {
+    const struct {
+        Args args;
+        CommandLine expected;
+    } cases[] = {
+        {{"-platform", "offscreen", "chart.png"}, start("chart.png")},
+        {{"-style=fusion", "-reverse", "p.dig"}, start("p.dig")},
+        {{"-style", "fusion", "--help"}, simple(CommandAction::Help)},
+        {{"-platform", "offscreen", "--export-spline", "s.txt", "p.dig"},
+         exporting("p.dig", std::nullopt, "s.txt")},
+        {{"-reverse", "--", "-platform"}, start("-platform")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(parse_without_toolkit_options(c.args), c.expected) << c.args.front();
+
+    const struct {
+        Args args;
+        std::string error;
+    } wrong[] = {
+        {{"-v"}, "unknown option \"-v\""},
+        {{"-platform", "offscreen", "-v"}, "unknown option \"-v\""},
+        {{"-display"}, "option -display needs a value"},
+        {{"-platform=offscreen"}, "unknown option \"-platform=offscreen\""},
+    };
+    for (const auto& c : wrong) {
+        const CommandLine got = parse_without_toolkit_options(c.args);
+        EXPECT_EQ(got.action, CommandAction::Error) << c.error;
+        EXPECT_EQ(got.error, c.error);
+    }
+}
+
+TEST(CommandLineTest, AWindowWithNoDisplayToShowOnIsToldBeforeTheToolkitStarts) {
+    const std::string none = "the window needs a display, and neither DISPLAY nor WAYLAND_DISPLAY is set";
+    const std::string no_x = "the window needs an X display, and DISPLAY is not set";
+    const std::string no_wayland = "the window needs a Wayland display, and WAYLAND_DISPLAY is not set";
+    const struct {
+        Args args;
+        DisplayEnvironment env;
+        std::optional<std::string> why;
+    } cases[] = {
+        {{}, {}, none},
+        {{}, {"", ":0", ""}, std::nullopt},
+        {{}, {"", "", "wayland-0"}, std::nullopt},
+        {{}, {"offscreen", "", ""}, std::nullopt},
+        {{}, {"xcb", "", "wayland-0"}, no_x},
+        {{}, {"wayland", ":0", ""}, no_wayland},
+        {{}, {"wayland;xcb", ":0", ""}, std::nullopt},
+        {{}, {"xcb:nograb", "", ""}, no_x},
+        {{"-platform", "offscreen"}, {"xcb", "", ""}, std::nullopt},
+        {{"-platform", "xcb"}, {"offscreen", "", ""}, no_x},
+        {{"-display", ":3"}, {}, std::nullopt},
+        {{"chart.png"}, {"minimal", "", ""}, std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(missing_display(c.args, c.env), c.why)
+            << c.env.qpa_platform << " " << ::testing::PrintToString(c.args);
 }
 
 }  // namespace

@@ -344,5 +344,80 @@ TEST_F(PointerToolsTest, DamagedCountsStayInsideTheArrays) {
     }
 }
 
+// A press takes the handle under it, and the handle follows every move until the release: a jump
+// far beyond the reach of 240 twips, and then onto a handle that would otherwise win, keep it.
+TEST_F(PointerToolsTest, AGrabbedHandleFollowsAFastPointerUntilTheRelease) {
+    using Place = std::pair<float, float>;
+    using Where = Place (*)(const App&);
+    const struct {
+        const char* name;
+        int tool;
+        Place press, onto;  // onto: where another handle of the tool lies
+        Where grabbed, other;
+    } cases[] = {
+        {"origin", Axis, {1000, 5000}, {1000, 1000},
+         [](const App& a) { return Place{a.form1.Line_x.X1, a.form1.Line_x.Y1}; },
+         [](const App& a) { return Place{a.form1.Line_y.X2, a.form1.Line_y.Y2}; }},
+        {"x-axis end", Axis, {5000, 5000}, {1000, 5000},
+         [](const App& a) { return Place{a.form1.Line_x.X2, a.form1.Line_x.Y2}; },
+         [](const App& a) { return Place{a.form1.Line_x.X1, a.form1.Line_x.Y1}; }},
+        {"y-axis end", Axis, {1000, 1000}, {5000, 5000},
+         [](const App& a) { return Place{a.form1.Line_y.X2, a.form1.Line_y.Y2}; },
+         [](const App& a) { return Place{a.form1.Line_x.X2, a.form1.Line_x.Y2}; }},
+        {"ruler first end", Measure, {2000, 3000}, {6000, 3000},
+         [](const App& a) { return Place{a.form1.Line_d.X1, a.form1.Line_d.Y1}; },
+         [](const App& a) { return Place{a.form1.Line_d.X2, a.form1.Line_d.Y2}; }},
+        {"ruler second end", Measure, {6000, 3000}, {2000, 3000},
+         [](const App& a) { return Place{a.form1.Line_d.X2, a.form1.Line_d.Y2}; },
+         [](const App& a) { return Place{a.form1.Line_d.X1, a.form1.Line_d.Y1}; }},
+        {"ruler middle", Measure, {4000, 3000}, {6500, 4500},
+         [](const App& a) {
+             const Line& d = a.form1.Line_d;
+             return Place{(d.X1 + d.X2) / 2, (d.Y1 + d.Y2) / 2};
+         },
+         nullptr},
+        {"control point", MoveControl, {3500, 2000}, {3000, 2000},
+         [](const App& a) { return Place{a.state.control_x[1], a.state.control_y[1]}; },
+         [](const App& a) { return Place{a.state.control_x[0], a.state.control_y[0]}; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        app.Form2.Check2.value = 0;
+        set_controls({{3000, 2000}, {3500, 2000}});
+        Option1_Click(app, c.tool);
+        const Place other = c.other ? c.other(app) : Place{};
+        press(c.press.first, c.press.second);
+        drag(7500, 500);  // thousands of twips in one step
+        EXPECT_EQ(c.grabbed(app), (Place{7500, 500}));
+        drag(c.onto.first, c.onto.second);
+        EXPECT_EQ(c.grabbed(app), c.onto);
+        if (c.other) {
+            EXPECT_EQ(c.other(app), other);
+        }
+        release(c.onto.first, c.onto.second);
+        // Released, a move far off takes nothing along.
+        drag(7000, 5500);
+        EXPECT_EQ(c.grabbed(app), c.onto);
+    }
+}
+
+// The keyboard's steps drag what lies within the cursor's reach; a press the Enter key made (and
+// that no release follows) holds nothing.
+TEST_F(PointerToolsTest, KeysNeverHoldWhatAPressTook) {
+    app.Form2.Check2.value = 0;
+    Option1_Click(app, Axis);
+    press(5000, 5000);  // the x-axis end, and no release
+    Picture1_KeyDown(app, kKeyTab, 0);  // the cursor to the origin
+    Picture1_KeyDown(app, kKeyRight, 0);
+    EXPECT_EQ(app.form1.Line_x.X1, 1003);
+    EXPECT_EQ(app.form1.Line_x.X2, 5000);
+    Picture1_KeyDown(app, kKeyEnter, 1);
+    Picture1_KeyDown(app, kKeyTab, 0);  // to the x-axis end
+    Picture1_KeyDown(app, kKeyRight, 0);
+    EXPECT_EQ(app.form1.Line_x.X1, 1003);
+    EXPECT_EQ(app.form1.Line_x.X2, 5003);
+}
+
 }  // namespace
 }  // namespace kurvex
