@@ -163,8 +163,8 @@ TEST_F(HeadlessExportTest, TwoNamesOfOneFileAreRefused) {
         EXPECT_EQ(run_without_window(
                       parse_command_line({"--export-digitize", "x.txt", "--export-spline", second, "p.dig"}), out, err),
                   2);
-        EXPECT_EQ(err.str(),
-                  "kurvex: the two exports cannot go to the same file\nTry \"kurvex --help\" for more information.\n");
+        EXPECT_EQ(err.str(), "kurvex: the two exports cannot go to the same file\n" + usage_text() +
+                                 "Try \"kurvex --help\" for more information.\n");
         err.str("");
         EXPECT_EQ(run_headless_export({"p.dig", "x.txt", second, CubicSpline}, err), 1);
         EXPECT_NE(err.str().find("are the same file"), std::string::npos) << err.str();
