@@ -56,7 +56,14 @@ PdfReply PopplerPdfPort::run_helper(const QStringList& arguments, const PdfLimit
     process.setProgram(program);
     process.setArguments(arguments);
     process.setStandardInputFile(QProcess::nullDevice());
+    // AddressSanitizer reserves terabytes of address space for its shadow at start-up, so a
+    // renderer built with it cannot run under any cap on the address space: there the cap is left
+    // to the time limit.
+#if defined(__SANITIZE_ADDRESS__)
+    const rlim_t memory = 0;
+#else
     const rlim_t memory = rlim_t(limits.memory_bytes);
+#endif
     process.setChildProcessModifier([memory] {
         // Between fork and exec: system calls only.
         if (memory > 0) {

@@ -162,11 +162,14 @@ TEST_F(PdfPageTest, TheRendererIsStoppedAtItsTimeAndMemoryLimits) {
     EXPECT_EQ(late.outcome, PdfOutcome::TimedOut);
     EXPECT_LT(timer.elapsed(), 3000);
 
-    // An A4 page at 600 dpi needs a 140 MB bitmap.
+    // An A4 page at 600 dpi needs a 140 MB bitmap. (A renderer built with AddressSanitizer runs
+    // without a cap on its address space.)
     const std::string plain = ss(write("plain.pdf", one_page_pdf("0 0 1 rg 72 72 400 400 re f", 595, 842)));
+#if !defined(__SANITIZE_ADDRESS__)
     const PdfReply large = port.render_png(plain, 1, 600, PdfLimits{10, 150 << 20, kPdfPageMaxPixels});
     EXPECT_EQ(large.outcome, PdfOutcome::OutOfMemory) << large.error;
     EXPECT_TRUE(large.png.empty());
+#endif
     // The renderer refuses a page past the pixels it is allowed whatever the window asked.
     const PdfReply refused = port.render_png(plain, 1, 600, PdfLimits{10, kPdfRendererMemory, 1'000'000});
     EXPECT_EQ(refused.outcome, PdfOutcome::Failed);
