@@ -431,6 +431,7 @@ bool PictureArea::paint_zoomed(QPainter& p, const QRect& bounds) {
         // the colours kept in tiles (a scroll step's strip makes a few new ones at most), and
         // drawn as a band would be.
         QImage part(need.size(), QImage::Format_RGB32);
+        if (part.isNull()) return false;  // no memory for the part: the fitted picture is shown instead
         tiles_->copy(need.x(), need.y(), need.width(), need.height(), reinterpret_cast<std::uint32_t*>(part.bits()),
                      part.bytesPerLine() / 4);
         p.save();
