@@ -16,7 +16,7 @@
 #include <sys/mount.h>
 
 #include "support/child_process.h"
-#include "support/special_files.h"
+#include "support/non_regular_files.h"
 #include "support/work_dir.h"
 
 namespace kurvex {
@@ -160,12 +160,12 @@ TEST_F(AtomicFileTest, AFolderClosedToNewFilesGetsTheFileWrittenInPlace) {
 // refused and stays what it was: a rename would put a plain file in its place. So is a link that
 // leads nowhere, which a rename would replace by a file.
 TEST_F(AtomicFileTest, AnythingButARegularFileIsRefusedAndLeftAsItWas) {
-    const testing::SpecialFiles special(dir);
+    const testing::NonRegularFiles targets(dir);
     fs::create_symlink(dir / "nowhere", dir / "dangling");
     fs::create_symlink(dir / "loop", dir / "loop");
-    const auto types = special.types();
+    const auto types = targets.types();
     const std::size_t before = entries();
-    for (const auto& [name, kind] : special.kinds()) {
+    for (const auto& [name, kind] : targets.kinds()) {
         SCOPED_TRACE(name);
         std::string error;
         OldFile old = OldFile::Damaged;
@@ -185,7 +185,7 @@ TEST_F(AtomicFileTest, AnythingButARegularFileIsRefusedAndLeftAsItWas) {
         EXPECT_TRUE(fs::is_symlink(dir / l.name));
     }
     EXPECT_FALSE(fs::exists(dir / "nowhere"));
-    EXPECT_EQ(special.types(), types);
+    EXPECT_EQ(targets.types(), types);
     EXPECT_EQ(entries(), before);
 }
 

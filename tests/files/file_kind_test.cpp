@@ -9,7 +9,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "support/special_files.h"
+#include "support/non_regular_files.h"
 #include "support/work_dir.h"
 
 namespace kurvex {
@@ -25,8 +25,8 @@ using FileKindTest = testing::WorkDirTest;
 TEST_F(FileKindTest, OnlyRegularFilesAreOpenedForReading) {
     write_file("plain.txt", "bytes");
     fs::create_symlink("plain.txt", "to-plain");
-    const testing::SpecialFiles special(dir);
-    for (const auto& [name, kind] : special.kinds()) {
+    const testing::NonRegularFiles targets(dir);
+    for (const auto& [name, kind] : targets.kinds()) {
         SCOPED_TRACE(name);
         const auto why = why_not_a_readable_file(name);
         ASSERT_TRUE(why.has_value());

@@ -11,7 +11,7 @@
 #include "files/project_file.h"
 #include "state/startup.h"
 #include "state/transform.h"
-#include "support/special_files.h"
+#include "support/non_regular_files.h"
 #include "support/work_dir.h"
 #include "ui/command_line.h"
 #include "workspace/pointer_tools.h"
@@ -137,18 +137,18 @@ TEST_F(HeadlessExportTest, AnExportThatCannotBeWrittenFails) {
 }
 
 // Special files named as exports stay what they are, and the export fails naming them.
-TEST_F(HeadlessExportTest, SpecialFilesNamedAsExportsAreRefusedUntouched) {
+TEST_F(HeadlessExportTest, NonRegularFilesNamedAsExportsAreRefusedUntouched) {
     make_project("p.dig", 2, 3, false, "");
-    const testing::SpecialFiles special(dir);
-    const auto types = special.types();
-    for (const auto& [name, kind] : special.kinds()) {
+    const testing::NonRegularFiles targets(dir);
+    const auto types = targets.types();
+    for (const auto& [name, kind] : targets.kinds()) {
         SCOPED_TRACE(name);
         std::ostringstream err;
         EXPECT_EQ(run_headless_export({"p.dig", name, "s.txt", CubicSpline}, err), 1);
         EXPECT_NE(err.str().find("\"" + name + "\" could not be written (it is a " + kind), std::string::npos)
             << err.str();
     }
-    EXPECT_EQ(special.types(), types);
+    EXPECT_EQ(targets.types(), types);
 }
 
 // One file under two names would have the spline export silently take the digitize export's place.

@@ -6,7 +6,7 @@
 #include "files/pdf_page.h"
 #include "files/project_file.h"
 #include "state/startup.h"
-#include "support/special_files.h"
+#include "support/non_regular_files.h"
 #include "support/work_dir.h"
 
 namespace kurvex {
@@ -25,14 +25,14 @@ struct UnreachablePdf : PdfPort {
 
 using OpenByNameTest = testing::WorkDirTest;
 
-TEST_F(OpenByNameTest, SpecialFilesAreRefusedBeforeAnythingOpensThem) {
+TEST_F(OpenByNameTest, NonRegularFilesAreRefusedBeforeAnythingOpensThem) {
     start_program(app);
     // Named with the extensions the program dispatches on, as `kurvex x.pdf` and a drop do.
     ASSERT_EQ(::mkfifo("x.pdf", 0666), 0);
     ASSERT_EQ(::mkfifo("x.dig", 0666), 0);
-    const testing::SpecialFiles special(dir);
+    const testing::NonRegularFiles targets(dir);
     UnreachablePdf port;
-    std::vector<std::pair<std::string, std::string>> names = special.kinds();
+    std::vector<std::pair<std::string, std::string>> names = targets.kinds();
     names.emplace_back("x.pdf", "pipe (FIFO)");
     for (const auto& [name, kind] : names) {
         SCOPED_TRACE(name);

@@ -44,6 +44,14 @@ double y_at(const DrawnCurve& curve, double x) {
     return curve.points.back().y;
 }
 
+// The press each chart is traced from: on its line, or just below it where the chart says so.
+TraceRequest press_on(const Chart& c) {
+    TraceRequest request;
+    request.start = {c.start_x, y_at(c.curve, c.start_x) + c.press_offset};
+    request.pick_radius = 3;
+    return request;
+}
+
 struct Case {
     std::string name;
     std::function<Chart()> draw;
@@ -126,9 +134,7 @@ TEST(TraceCurve, FollowsEachChartsCurveWithinHalfAPixel) {
     for (const Case& k : cases()) {
         SCOPED_TRACE(k.name);
         const Chart c = k.draw();
-        TraceRequest request;
-        request.start = {c.start_x, y_at(c.curve, c.start_x) + c.press_offset};
-        request.pick_radius = 3;
+        const TraceRequest request = press_on(c);
         const TraceResult r = trace_curve(c.canvas, request);
         ASSERT_TRUE(r.found);
         ASSERT_GE(r.line.size(), 2u);
@@ -180,9 +186,7 @@ TEST(TraceCurve, APictureReadInRowsTracesAsTheWholePictureDoes) {
     for (const Case& k : cases()) {
         SCOPED_TRACE(k.name);
         const Chart c = k.draw();
-        TraceRequest request;
-        request.start = {c.start_x, y_at(c.curve, c.start_x) + c.press_offset};
-        request.pick_radius = 3;
+        const TraceRequest request = press_on(c);
         const TraceResult whole = trace_curve(c.canvas, request);
         std::string error;
         const TraceResult rows =
@@ -198,9 +202,7 @@ TEST(TraceCurve, APictureReadInRowsTracesAsTheWholePictureDoes) {
     }
     // More of the curve's colour than allowed, and rows that end early, say so and find nothing.
     const Chart c = plain(sine, 2, kBlue);
-    TraceRequest request;
-    request.start = {c.start_x, y_at(c.curve, c.start_x)};
-    request.pick_radius = 3;
+    const TraceRequest request = press_on(c);
     std::string error;
     EXPECT_FALSE(trace_curve_in_rows(AroundPress(c.canvas, request.start), request, rows_of(c.canvas), 2000, error).found);
     EXPECT_NE(error.find("curve's colour"), std::string::npos) << error;

@@ -16,9 +16,9 @@
 
 namespace kurvex::testing {
 
-class SpecialFiles {
+class NonRegularFiles {
 public:
-    explicit SpecialFiles(const std::filesystem::path& dir) {
+    explicit NonRegularFiles(const std::filesystem::path& dir) {
         add(dir, "folder", "folder", [](const std::string& p) { return ::mkdir(p.c_str(), 0755) == 0; });
         add(dir, "pipe", "pipe", [](const std::string& p) { return ::mkfifo(p.c_str(), 0666) == 0; });
         add(dir, "socket", "socket", [](const std::string& p) {
