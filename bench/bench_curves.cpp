@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "curves/curve_driver.h"
-#include "ui/app.h"
+#include "workspace/curve_driver.h"
+#include "model/app.h"
 
 namespace kurvex {
 namespace {

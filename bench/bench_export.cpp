@@ -10,7 +10,7 @@
 #include <string>
 
 #include "files/atomic_file.h"
-#include "files/headless_export.h"
+#include "app/headless_export.h"
 
 namespace kurvex {
 namespace {

@@ -24,7 +24,7 @@
 #include "qt/convert.h"
 #include "qt/main_window.h"
 #include "qt/picture_decoder.h"
-#include "ui/main_window.h"
+#include "app/main_window.h"
 
 namespace {
 

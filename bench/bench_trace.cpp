@@ -25,9 +25,10 @@
 #include "qt/convert.h"
 #include "qt/main_window.h"
 #include "state/transform.h"
-#include "ui/main_window.h"
+#include "app/main_window.h"
 #include "workspace/pointer_tools.h"
-#include "workspace/tool_choice.h"
+#include "app/tool_choice.h"
+#include "workspace/calibration.h"
 
 namespace {
 

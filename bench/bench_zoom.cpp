@@ -30,14 +30,14 @@
 #include <memory>
 
 #include "big_picture.h"
-#include "curves/curve_settings.h"
+#include "app/curve_settings.h"
 #include "qt/convert.h"
 #include "qt/main_window.h"
-#include "ui/main_window.h"
+#include "app/main_window.h"
 #include "workspace/cursor.h"
 #include "workspace/magnifier.h"
 #include "workspace/pointer_tools.h"
-#include "workspace/tool_choice.h"
+#include "app/tool_choice.h"
 #include "workspace/zoom.h"
 
 namespace {

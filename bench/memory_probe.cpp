@@ -7,7 +7,7 @@
 
 #include "bench_window.h"
 #include "qt/main_window.h"
-#include "ui/main_window.h"
+#include "app/main_window.h"
 
 static long peak_kib() { return kurvex::bench::status_kib("VmHWM:"); }
 

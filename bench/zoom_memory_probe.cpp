@@ -15,7 +15,7 @@
 
 #include "bench_window.h"
 #include "qt/main_window.h"
-#include "ui/main_window.h"
+#include "app/main_window.h"
 #include "workspace/magnifier.h"
 #include "workspace/zoom.h"
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "fuzz_work_dir.h"
-#include "state/preferences.h"
+#include "app/preferences.h"
 #include "support/fake_platform.h"
 
 using namespace kurvex;

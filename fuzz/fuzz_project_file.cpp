@@ -2,7 +2,7 @@
 // project it accepted must save to a file that it reads back with the same points and texts.
 #include <cstdint>
 
-#include "files/project_file.h"
+#include "app/project_file.h"
 #include "fuzz_work_dir.h"
 #include "support/fake_platform.h"
 

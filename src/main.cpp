@@ -11,7 +11,7 @@
 #include <system_error>
 #include <vector>
 
-#include "ui/command_line.h"
+#include "app/command_line.h"
 
 #ifndef KURVEX_WINDOW_DIR
 #define KURVEX_WINDOW_DIR "../libexec/kurvex"

@@ -9,15 +9,16 @@
 #include <QMdiSubWindow>
 #include <QStyle>
 
-#include "curves/curve_settings.h"
-#include "files/panel_commands.h"
+#include "app/curve_settings.h"
+#include "app/panel_commands.h"
 #include "qt/convert.h"
 #include "qt/fixed_border.h"
 #include "qt/number_box.h"
 #include "qt/read_only_text.h"
 #include "state/transform.h"
-#include "ui/control_panel.h"
-#include "workspace/tool_choice.h"
+#include "app/control_panel.h"
+#include "app/tool_choice.h"
+#include "app/axis_values.h"
 
 namespace kurvex::qt {
 

@@ -18,7 +18,7 @@
 #include "qt/grid_model.h"
 #include "qt/number_box.h"
 #include "qt/sync.h"
-#include "ui/app.h"
+#include "model/app.h"
 
 namespace kurvex::qt {
 

@@ -6,7 +6,7 @@
 #include <QString>
 #include <string>
 
-#include "ui/color.h"
+#include "model/color.h"
 
 namespace kurvex::qt {
 

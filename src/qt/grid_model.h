@@ -3,7 +3,7 @@
 // heading row, shown as the horizontal header; rows 1.. are the data rows.
 #include <QAbstractTableModel>
 
-#include "ui/forms.h"
+#include "model/forms.h"
 
 namespace kurvex::qt {
 

@@ -11,7 +11,7 @@
 #include "qt/picture_area.h"
 #include "qt/readout_box.h"
 #include "qt/sync.h"
-#include "ui/app.h"
+#include "model/app.h"
 
 namespace kurvex::qt {
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "qt/main_window.h"
-#include "ui/command_line.h"
-#include "ui/open_file.h"
+#include "app/command_line.h"
+#include "app/open_file.h"
 
 namespace {
 

@@ -9,12 +9,12 @@
 #include <new>
 
 #include "qt/convert.h"
-#include "state/startup.h"
-#include "ui/main_window.h"
-#include "files/panel_commands.h"
-#include "files/project_file.h"
+#include "app/startup.h"
+#include "app/main_window.h"
+#include "app/panel_commands.h"
+#include "app/project_file.h"
 #include "state/calibration_grid.h"
-#include "state/preferences.h"
+#include "app/preferences.h"
 #include "workspace/cursor.h"
 #include "workspace/pointer_tools.h"
 #include "workspace/rescale.h"

@@ -5,14 +5,14 @@
 #include <QMdiSubWindow>
 #include <memory>
 
-#include "files/table_export.h"
+#include "app/table_export.h"
 #include "qt/control_panel.h"
 #include "qt/image_window.h"
 #include "qt/pdf_page_port.h"
 #include "qt/prefs_window.h"
 #include "qt/qt_platform.h"
 #include "qt/sync.h"
-#include "ui/app.h"
+#include "model/app.h"
 
 namespace kurvex::qt {
 

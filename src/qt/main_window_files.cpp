@@ -14,13 +14,13 @@
 #include <QUrl>
 #include <new>
 
-#include "files/new_file.h"
-#include "files/pdf_page.h"
-#include "files/table_export.h"
+#include "app/new_file.h"
+#include "app/pdf_page.h"
+#include "app/table_export.h"
 #include "qt/convert.h"
 #include "qt/main_window.h"
 #include "qt/png_writer.h"
-#include "ui/open_file.h"
+#include "app/open_file.h"
 
 namespace kurvex::qt {
 

@@ -26,7 +26,7 @@
 #include <new>
 #include <string>
 
-#include "files/pdf_page.h"
+#include "app/pdf_page.h"
 #include "qt/png_writer.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <QWidget>
 #include <functional>
 
-#include "files/pdf_page.h"
+#include "app/pdf_page.h"
 
 namespace kurvex::qt {
 

@@ -16,7 +16,7 @@
 #include "qt/grid_layer.h"
 #include "qt/picture_band.h"
 #include "state/calibration_grid.h"
-#include "ui/app.h"
+#include "model/app.h"
 #include "workspace/magnifier.h"
 #include "workspace/zoom.h"
 

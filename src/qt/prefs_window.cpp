@@ -6,7 +6,7 @@
 
 #include "qt/convert.h"
 #include "qt/fixed_border.h"
-#include "state/preferences.h"
+#include "app/preferences.h"
 
 namespace kurvex::qt {
 

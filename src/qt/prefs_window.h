@@ -8,7 +8,7 @@
 #include <functional>
 
 #include "qt/sync.h"
-#include "ui/app.h"
+#include "model/app.h"
 
 namespace kurvex::qt {
 

@@ -8,7 +8,7 @@
 
 #include "decode/picture.h"
 
-#include "ui/platform.h"
+#include "model/platform.h"
 
 namespace kurvex::qt {
 

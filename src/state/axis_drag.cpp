@@ -106,7 +106,7 @@ void drag_ruler(App& app, int /*button*/, int /*shift*/, float x, float y) {
 void show_distance(App& app) {
     const Line& d = app.form1.Line_d;
     const AppState& s = app.state;
-    if (!s.x_log && !s.y_log) {
+    if (!s.transform.x_log && !s.transform.y_log) {
         const GraphPoint a = image_to_graph(app, d.X1, d.Y1);
         const GraphPoint b = image_to_graph(app, d.X2, d.Y2);
         const double dist = std::sqrt((a.X - b.X) * (a.X - b.X) + (a.Y - b.Y) * (a.Y - b.Y));
@@ -117,7 +117,7 @@ void show_distance(App& app) {
     // each axis: the difference on a linear axis, the ratio of the larger end to the smaller on a
     // log axis, written as the sign of times and the factor (UTF-8). The ratio comes from the logarithms, so
     // ends beyond the largest double still give a number.
-    const AxisTransform t = transform_of(s);
+    const AxisTransform t = s.transform;
     const GraphPoint a = image_to_scaled(t, d.X1, d.Y1);
     const GraphPoint b = image_to_scaled(t, d.X2, d.Y2);
     auto span = [](double p, double q, bool log_axis) {
@@ -127,7 +127,7 @@ void show_distance(App& app) {
         return "\xC3\x97" +
                format_log_number(std::isfinite(ratio) ? ratio : std::numeric_limits<double>::max());
     };
-    app.Form2.Text1.text = span(a.X, b.X, s.x_log) + ", " + span(a.Y, b.Y, s.y_log);
+    app.Form2.Text1.text = span(a.X, b.X, s.transform.x_log) + ", " + span(a.Y, b.Y, s.transform.y_log);
 }
 
 }  // namespace kurvex

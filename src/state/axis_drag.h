@@ -1,6 +1,6 @@
 #pragma once
 // Dragging the three axis handles and the ruler, and the ruler's distance readout.
-#include "ui/app.h"
+#include "model/app.h"
 
 namespace kurvex {
 

@@ -173,8 +173,5 @@ std::vector<GridLine> calibration_grid(const App& app) {
     return grid_lines(*t, app.form1.Picture1.width, app.form1.Picture1.height);
 }
 
-void menu_view_grid(App& app) {
-    app.MDIForm1.grid_checked = !app.MDIForm1.grid_checked;
-}
 
 }  // namespace kurvex

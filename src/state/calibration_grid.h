@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "state/transform.h"
-#include "ui/app.h"
+#include "model/app.h"
 
 namespace kurvex {
 
@@ -41,7 +41,5 @@ std::vector<GridLine> grid_lines(const AxisTransform& t, double width, double he
 // the values and scales in the boxes) cannot calibrate; it follows the axes during a drag.
 std::vector<GridLine> calibration_grid(const App& app);
 
-// View > "Grid": turns the grid on or off.
-void menu_view_grid(App& app);
 
 }  // namespace kurvex

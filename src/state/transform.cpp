@@ -6,8 +6,6 @@
 #include <string_view>
 
 #include "files/number_text.h"
-#include "files/panel_commands.h"
-#include "state/axis_drag.h"
 
 namespace kurvex {
 
@@ -17,10 +15,6 @@ bool finite_all(std::initializer_list<double> values) {
         if (!std::isfinite(v)) return false;
     return true;
 }
-
-constexpr const char* kValueNames[4] = {"x start value", "x end value", "y start value", "y end value"};
-constexpr const char* kRefusedHintEnd =
-    " The calibration stays as it was until the box holds a value it can take.";
 
 std::string_view trim_blanks(std::string_view t) {
     const std::size_t first = t.find_first_not_of(" \t");
@@ -56,26 +50,6 @@ std::optional<double> axis_value_number(const std::string& text, std::string* fa
     if (!v) return refuse(quoted + " is too large a number.");
     if (fault) fault->clear();
     return v;
-}
-
-AxisTransform transform_of(const AppState& s) {
-    return AxisTransform{s.origin_x, s.origin_y, s.x_axis_cos,  s.x_axis_sin,  s.skew_cot, s.skew_csc,
-                         s.x_scale,  s.y_scale,  s.x_at_origin, s.y_at_origin, s.x_log,    s.y_log};
-}
-
-void put_transform(AppState& s, const AxisTransform& t) {
-    s.origin_x = t.origin_x;
-    s.origin_y = t.origin_y;
-    s.x_axis_cos = t.x_axis_cos;
-    s.x_axis_sin = t.x_axis_sin;
-    s.skew_cot = t.skew_cot;
-    s.skew_csc = t.skew_csc;
-    s.x_scale = t.x_scale;
-    s.y_scale = t.y_scale;
-    s.x_at_origin = t.x_at_origin;
-    s.y_at_origin = t.y_at_origin;
-    s.x_log = t.x_log;
-    s.y_log = t.y_log;
 }
 
 std::optional<AxisTransform> make_transform(const App& app, std::array<std::string, 4>* faults) {
@@ -143,27 +117,6 @@ std::optional<AxisTransform> make_transform(const App& app, std::array<std::stri
     return t;
 }
 
-void compute_transform(App& app) {
-    std::array<std::string, 4> faults;
-    const std::optional<AxisTransform> t = make_transform(app, &faults);
-    for (int i = 0; i < 4; ++i) app.Form2.Text4[i].fault = faults[i];
-    if (t) put_transform(app.state, *t);  // otherwise the previous transform stays in force
-    // The pink box alone is easy to miss on a busy panel; a refusal the boxes no longer give
-    // leaves the hint box too.
-    std::string& hint = app.Form2.Text3.text;
-    const bool refusal_shown = hint.find(kRefusedHintEnd) != std::string::npos;
-    const auto refused =
-        std::find_if(faults.begin(), faults.end(), [](const std::string& f) { return !f.empty(); });
-    if (refused != faults.end())
-        hint = std::string("The ") + kValueNames[refused - faults.begin()] + " is refused: " + *refused +
-               kRefusedHintEnd;
-    else if (refusal_shown && t)
-        hint = "The axis values are in force.";
-    // The tables, and so digitize.txt and spline.txt, show what the calibration in force gives,
-    // as the CSV and the clipboard do.
-    refresh_tables(app);
-}
-
 GraphPoint image_to_scaled(const AxisTransform& t, double x, double y) {
     const double u = x - t.origin_x;
     const double v = t.origin_y - y;  // counts upward
@@ -190,9 +143,7 @@ GraphPoint image_to_graph(const AxisTransform& t, double x, double y) {
     return g;
 }
 
-GraphPoint image_to_graph(const AppState& s, double x, double y) {
-    return image_to_graph(transform_of(s), x, y);
-}
+GraphPoint image_to_graph(const AppState& s, double x, double y) { return image_to_graph(s.transform, x, y); }
 
 std::optional<ImagePoint> scaled_to_image(const AxisTransform& t, double A, double B) {
     if (t.x_scale == 0 || t.y_scale == 0 || t.skew_csc == 0) return std::nullopt;
@@ -243,26 +194,6 @@ void make_axes_orthogonal(App& app, double& length, double& ux, double& uy) {
     py /= m;
     ly.X2 = static_cast<float>(lx.X1 + len * px);
     ly.Y2 = static_cast<float>(lx.Y1 + len * py);
-}
-
-void Check2_Click(App& app) {
-    compute_transform(app);
-    if (app.Form2.Check2.value == 1) {
-        double length = -1, ux = 0, uy = 0;
-        make_axes_orthogonal(app, length, ux, uy);
-    }
-}
-
-void Check4_Click(App& app, int /*index*/) {
-    // A new scale takes effect at once, as a new value does on Enter.
-    compute_transform(app);
-    show_distance(app);
-}
-
-void Text4_KeyDown(App& app, int /*index*/, int key_code, int /*shift*/) {
-    if (key_code != 13) return;  // typing alone never recomputes
-    compute_transform(app);
-    show_distance(app);
 }
 
 }  // namespace kurvex

@@ -18,8 +18,8 @@ constexpr const char* kGraphPattern = "######0.0###";
 void show_position(App& app, float x, float y, const char* twips_pattern) {
     place_cursor_marker(app, x, y);
     const GraphPoint g = image_to_graph(app, x, y);
-    app.form1.Text1.text = format_axis_number(g.X, kGraphPattern, app.state.x_log) + ", " +
-                           format_axis_number(g.Y, kGraphPattern, app.state.y_log);
+    app.form1.Text1.text = format_axis_number(g.X, kGraphPattern, app.state.transform.x_log) + ", " +
+                           format_axis_number(g.Y, kGraphPattern, app.state.transform.y_log);
     // The twips readout counts y upward from the bottom edge of the picture.
     app.form1.Text3.text = format_number(x, twips_pattern) + ", " +
                            format_number(double(app.form1.Picture1.height) - y, twips_pattern);

@@ -1,7 +1,7 @@
 #pragma once
 // The readouts that follow the pointer over the picture, the keyboard cursor with its nudges and
 // Tab jumps, and the corner drag that resizes the picture area.
-#include "ui/app.h"
+#include "model/app.h"
 
 namespace kurvex {
 

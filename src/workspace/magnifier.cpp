@@ -41,6 +41,5 @@ std::optional<Loupe> place_loupe(const App& app, float x, float y, int view_x, i
     return l;
 }
 
-void menu_view_magnifier(App& app) { app.MDIForm1.magnifier_checked = !app.MDIForm1.magnifier_checked; }
 
 }  // namespace kurvex

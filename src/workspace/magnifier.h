@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "ui/app.h"
+#include "model/app.h"
 
 namespace kurvex {
 
@@ -50,7 +50,5 @@ struct Loupe {
 // Nothing without a picture.
 std::optional<Loupe> place_loupe(const App& app, float x, float y, int view_x, int view_y, int view_w, int view_h);
 
-// View > "Magnifier": turns the loupe on or off.
-void menu_view_magnifier(App& app);
 
 }  // namespace kurvex

@@ -1,15 +1,50 @@
 #include "workspace/markers_tables.h"
 
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
 #include "files/number_text.h"
 #include "state/transform.h"
 
 namespace kurvex {
 
 namespace {
-constexpr const char* kRowPattern = "######0.0####";
 
 bool valid_control(int i) { return i >= 0 && i <= control_capacity; }
 bool valid_digitized(int k) { return k >= 0 && k <= digitized_capacity + 1; }
+
+
+// Whether a row shows (X, Y): in one of the forms the commands write a row in (an added point or
+// a Recal, an opened project, a moved control point), or within a millionth of the axis's span.
+// A project keeps its axis ends in single precision, so the transform recomputed from them after
+// opening moves every value by about that much, which no calibration by hand can mean; rewriting
+// the rows for it would change digitize.txt for nothing.
+bool row_shows(const Grid& g, int row, GraphPoint p, const AppState& s, GraphPoint span) {
+    static constexpr const char* kRowPatterns[] = {kRowPattern, kRecalPattern, "#####0.0#####",
+                                                   "#####0.0###"};
+    auto shows = [&](const std::string& cell, double v, bool log_axis, double axis_span) {
+        for (const char* pattern : kRowPatterns)
+            if (cell == format_axis_number(v, pattern, log_axis)) return true;
+        const std::optional<double> shown = try_read_leading_number(cell);
+        if (!shown || (log_axis && !(*shown > 0 && v > 0))) return false;
+        const double a = log_axis ? std::log10(*shown) : *shown, b = log_axis ? std::log10(v) : v;
+        return std::fabs(a - b) <= 1e-6 * axis_span;
+    };
+    return shows(g.cell(row, 1), p.X, s.transform.x_log, span.X) && shows(g.cell(row, 2), p.Y, s.transform.y_log, span.Y);
+}
+
+template <class Position>
+void refresh_table(Grid& g, int count, const AppState& s, GraphPoint span, Position position) {
+    for (int row = 1; row <= count && row < g.rows(); ++row) {
+        const ImagePoint at = position(row);
+        const GraphPoint p = image_to_graph(s, at.x, at.y);
+        if (row_shows(g, row, p, s, span)) continue;
+        g.cell(row, 1) = format_axis_number(p.X, kRowPattern, s.transform.x_log);
+        g.cell(row, 2) = format_axis_number(p.Y, kRowPattern, s.transform.y_log);
+    }
+}
+
 }  // namespace
 
 void append_digitized_row(App& app, double X, double Y) {
@@ -18,8 +53,8 @@ void append_digitized_row(App& app, double X, double Y) {
     Grid& g = app.Form2.Grid1;
     g.set_rows(r + 1);
     g.cell(r, 0) = format_number(r, "#######0");
-    g.cell(r, 1) = format_axis_number(X, kRowPattern, app.state.x_log);
-    g.cell(r, 2) = format_axis_number(Y, kRowPattern, app.state.y_log);
+    g.cell(r, 1) = format_axis_number(X, kRowPattern, app.state.transform.x_log);
+    g.cell(r, 2) = format_axis_number(Y, kRowPattern, app.state.transform.y_log);
     app.state.next_digitized_row = static_cast<std::int16_t>(r + 1);
 }
 
@@ -29,8 +64,8 @@ void append_control_row(App& app, double X, double Y) {
     Grid& g = app.Form2.Grid2;
     g.set_rows(i + 2);
     g.cell(i + 1, 0) = format_number(i, "#######0");
-    g.cell(i + 1, 1) = format_axis_number(X, kRowPattern, app.state.x_log);
-    g.cell(i + 1, 2) = format_axis_number(Y, kRowPattern, app.state.y_log);
+    g.cell(i + 1, 1) = format_axis_number(X, kRowPattern, app.state.transform.x_log);
+    g.cell(i + 1, 2) = format_axis_number(Y, kRowPattern, app.state.transform.y_log);
 }
 
 void refill_control_table(App& app) {
@@ -41,8 +76,8 @@ void refill_control_table(App& app) {
         const GraphPoint p = image_to_graph(s, s.control_x[i], s.control_y[i]);
         g.set_rows(i + 2);
         g.cell(i + 1, 0) = format_number(i, "#######0");
-        g.cell(i + 1, 1) = format_axis_number(p.X, kRowPattern, s.x_log);
-        g.cell(i + 1, 2) = format_axis_number(p.Y, kRowPattern, s.y_log);
+        g.cell(i + 1, 1) = format_axis_number(p.X, kRowPattern, s.transform.x_log);
+        g.cell(i + 1, 2) = format_axis_number(p.Y, kRowPattern, s.transform.y_log);
     }
     if (last < 0) {
         // The empty look that the spline Clear leaves: one row with blank coordinates.
@@ -57,8 +92,8 @@ void refill_control_table(App& app) {
 void update_control_row(App& app, int i, double X, double Y) {
     Grid& g = app.Form2.Grid2;
     if (i < 0 || i + 1 >= g.rows()) return;
-    g.cell(i + 1, 1) = format_axis_number(X, "#####0.0###", app.state.x_log);
-    g.cell(i + 1, 2) = format_axis_number(Y, "#####0.0###", app.state.y_log);
+    g.cell(i + 1, 1) = format_axis_number(X, "#####0.0###", app.state.transform.x_log);
+    g.cell(i + 1, 2) = format_axis_number(Y, "#####0.0###", app.state.transform.y_log);
 }
 
 void place_digitized_marker(App& app, int k, float x, float y) {
@@ -88,6 +123,23 @@ void set_control_marker_highlight(App& app, int i) {
     Shape& m = app.form1.Shape2[i];
     m.form = kRectangle;
     m.border_color = palette::light_magenta;
+}
+
+void refresh_tables(App& app) {
+    const AppState& s = app.state;
+    // What each axis spans from its origin to its end, in logarithms on a log axis.
+    const auto length = [](const Line& l) { return std::hypot(double(l.X2) - l.X1, double(l.Y2) - l.Y1); };
+    const GraphPoint span{std::fabs(s.transform.x_scale) * length(app.form1.Line_x),
+                          std::fabs(s.transform.y_scale) * length(app.form1.Line_y)};
+    const auto at = [](int i) { return static_cast<std::size_t>(i); };
+    const int points = std::min<int>(s.next_digitized_row - 1,
+                                     int(std::min(s.digitized_x.size(), s.digitized_y.size())) - 1);
+    refresh_table(app.Form2.Grid1, points, s, span, [&](int k) {
+        return ImagePoint{s.digitized_x[at(k)], s.digitized_y[at(k)]};
+    });
+    refresh_table(app.Form2.Grid2, std::min(s.last_control, control_capacity) + 1, s, span, [&](int row) {
+        return ImagePoint{s.control_x[at(row - 1)], s.control_y[at(row - 1)]};
+    });
 }
 
 }  // namespace kurvex

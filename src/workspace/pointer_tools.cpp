@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "curves/curve_driver.h"
-#include "curves/curve_settings.h"
+#include "workspace/curve_driver.h"
 #include "state/axis_drag.h"
 #include "state/transform.h"
 #include "workspace/markers_tables.h"
 #include "workspace/trace_tool.h"
+#include "workspace/calibration.h"
 
 namespace kurvex {
 

@@ -1,6 +1,6 @@
 #pragma once
 // What a press, a move and a release on the picture do in each pointer tool.
-#include "ui/app.h"
+#include "model/app.h"
 
 namespace kurvex {
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "curves/curve_driver.h"
-#include "files/panel_commands.h"
+#include "workspace/curve_driver.h"
 #include "workspace/markers_tables.h"
 #include "workspace/view_reset.h"
+#include "workspace/calibration.h"
 
 namespace kurvex {
 
@@ -86,6 +86,58 @@ void fit_picture(App& app) {
     }
     // The axes went back to their default places before the points moved with the picture.
     refresh_tables(app);
+}
+
+void keep_image_size(App& app, int mode) {
+    AppState& s = app.state;
+    PictureBox& box = app.form1.Picture1;
+    switch (mode) {
+        case -1:
+        case 0:
+            s.base_width = box.width;
+            s.base_height = box.height;
+            s.ref_width = box.width;
+            s.ref_height = box.height;
+            break;
+        case 1:
+            box.width = static_cast<float>(s.base_width);
+            box.height = static_cast<float>(s.base_height);
+            break;
+        case 2:
+            s.ref_width = box.width;
+            s.ref_height = box.height;
+            break;
+        default:
+            break;
+    }
+}
+
+void rescale_axes(App& app) {
+    const AppState& s = app.state;
+    const PictureBox& box = app.form1.Picture1;
+    // A reference size of nothing (a corner drag down to zero) gives no scale: the lines stay.
+    if (!(s.ref_width > 0) || !(s.ref_height > 0)) return;
+    const double rx = box.width / s.ref_width;
+    const double ry = box.height / s.ref_height;
+    scale_axis_lines(app, rx, ry);
+    scale_drawing(app, rx, ry);
+    // The transform in force goes along, so that it still fits the lines when the recomputation
+    // that follows keeps it (a value box holding no number): a zoom must not change what a point
+    // reads. A stretch one way more than the other changes the frame's angles, which only a
+    // recomputation can follow.
+    if (rx > 0 && std::isfinite(rx) && std::fabs(rx - ry) <= 1e-6 * rx) {
+        AppState& held = app.state;
+        held.transform.origin_x = saturated_position(held.transform.origin_x * rx);
+        held.transform.origin_y = saturated_position(held.transform.origin_y * ry);
+        held.transform.x_scale /= rx;
+        held.transform.y_scale /= ry;
+    }
+}
+
+void form1_MouseUp(App& app) {
+    rescale_axes(app);
+    compute_transform(app);
+    keep_image_size(app, 2);
 }
 
 }  // namespace kurvex

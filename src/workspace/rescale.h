@@ -1,6 +1,6 @@
 #pragma once
 // Keeping what is drawn on the picture on its feature when the picture box changes size.
-#include "ui/app.h"
+#include "model/app.h"
 
 namespace kurvex {
 
@@ -19,5 +19,16 @@ void scale_drawing(App& app, double rx, double ry);
 // The double click of the user on the picture: the view reset, with the points, the ruler and the
 // curve scaled from the box size before the fit to the size after it.
 void fit_picture(App& app);
+
+// -1 and 0: record the box size as base and reference size; 1: give the box the base size;
+// 2: record the box size as reference size; anything else: nothing.
+void keep_image_size(App& app, int mode);
+
+// Scales the ends of both axis lines, and everything else drawn on the picture, by the box size
+// over the reference size.
+void rescale_axes(App& app);
+
+// A release on the image window beside the picture: ends a corner drag of the picture.
+void form1_MouseUp(App& app);
 
 }  // namespace kurvex

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "workspace/pixel_source.h"
+#include "model/pixel_source.h"
 
 namespace kurvex {
 

@@ -215,7 +215,7 @@ void trace_press(App& app, float x, float y) {
         said.text = "Trace: there is no picture to trace on.";
         return;
     }
-    const AxisTransform t = transform_of(app.state);
+    const AxisTransform t = app.state.transform;
     if (!calibrated(app, t)) {
         said.text =
             "Trace: the axes are not calibrated, so no points were added. Align the axes and type their "

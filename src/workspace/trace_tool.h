@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "ui/app.h"
+#include "model/app.h"
 #include "workspace/trace.h"
 
 namespace kurvex {

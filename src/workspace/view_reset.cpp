@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "state/transform.h"
+#include "workspace/calibration.h"
 
 namespace kurvex {
 

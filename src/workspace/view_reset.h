@@ -1,5 +1,5 @@
 #pragma once
-#include "ui/app.h"
+#include "model/app.h"
 
 namespace kurvex {
 

@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "state/transform.h"
-#include "ui/main_window.h"
 #include "workspace/rescale.h"
 #include "workspace/view_reset.h"
+#include "workspace/calibration.h"
 
 namespace kurvex {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Zoom: a resize of the picture box about a place on it, between a tenth of the size that fits
 // the image window and eight times the picture's own pixels. Everything drawn follows, as after a resize.
-#include "ui/app.h"
+#include "model/app.h"
 
 namespace kurvex {
 

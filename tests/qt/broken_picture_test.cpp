@@ -4,7 +4,7 @@
 #include <QtEndian>
 
 #include "qt/window_fixture.h"
-#include "ui/main_window.h"
+#include "app/main_window.h"
 
 namespace kurvex::qt {
 namespace {

@@ -5,7 +5,7 @@
 #include "qt/convert.h"
 #include "qt/window_fixture.h"
 #include "workspace/pointer_tools.h"
-#include "workspace/tool_choice.h"
+#include "app/tool_choice.h"
 
 namespace kurvex::qt {
 namespace {

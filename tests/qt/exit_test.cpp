@@ -2,7 +2,7 @@
 #include <QTimer>
 
 #include "qt/window_fixture.h"
-#include "ui/main_window.h"
+#include "app/main_window.h"
 
 namespace kurvex::qt {
 namespace {

@@ -10,12 +10,13 @@
 #include <filesystem>
 #include <png.h>
 
-#include "files/table_export.h"
+#include "app/table_export.h"
 #include "qt/convert.h"
 #include "qt/window_fixture.h"
 #include "state/transform.h"
 #include "workspace/pointer_tools.h"
-#include "workspace/tool_choice.h"
+#include "app/tool_choice.h"
+#include "workspace/calibration.h"
 
 namespace kurvex::qt {
 namespace {

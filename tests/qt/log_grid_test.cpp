@@ -41,7 +41,7 @@ TEST_F(WindowTest, TheLogBoxesAndTheGridReachTheCore) {
     // Ticking it with the default values (0 and 1) is refused, and the box with 0 says so.
     QTest::mouseClick(log_y, Qt::LeftButton);
     EXPECT_EQ(app.Form2.Check4[1].value, 1);
-    EXPECT_FALSE(app.state.y_log);
+    EXPECT_FALSE(app.state.transform.y_log);
     QLineEdit* y_start = panel->findChild<QLineEdit*>("Text4_2");
     ASSERT_NE(y_start, nullptr);
     EXPECT_FALSE(y_start->toolTip().isEmpty());
@@ -51,7 +51,7 @@ TEST_F(WindowTest, TheLogBoxesAndTheGridReachTheCore) {
     app.Form2.Check4[1].value = 0;
     window->sync();
     QTest::mouseClick(log_y, Qt::LeftButton);
-    EXPECT_TRUE(app.state.y_log);
+    EXPECT_TRUE(app.state.transform.y_log);
     EXPECT_TRUE(y_start->toolTip().isEmpty());
 
     // View > Grid draws the lines where graph_to_image puts their values.
@@ -64,7 +64,7 @@ TEST_F(WindowTest, TheLogBoxesAndTheGridReachTheCore) {
     EXPECT_TRUE(grid->isChecked());
     QApplication::processEvents();
     PictureArea* area = window->image_window()->picture();
-    const AxisTransform t = transform_of(app.state);
+    const AxisTransform t = app.state.transform;
     const std::vector<GridLine> lines = calibration_grid(app);
     ASSERT_GE(lines.size(), 10u);
     for (const GridLine& g : lines) {

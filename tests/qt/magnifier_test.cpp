@@ -9,7 +9,7 @@
 #include "qt/convert.h"
 #include "qt/loupe_window.h"
 #include "qt/window_fixture.h"
-#include "ui/main_window.h"
+#include "app/main_window.h"
 #include "workspace/magnifier.h"
 #include "workspace/zoom.h"
 

@@ -6,7 +6,7 @@
 #include "qt/convert.h"
 #include "qt/number_box.h"
 #include "qt/window_fixture.h"
-#include "ui/open_file.h"
+#include "app/open_file.h"
 
 namespace kurvex::qt {
 namespace {

@@ -11,13 +11,14 @@
 #include <QTableView>
 #include <QTest>
 
-#include "curves/curve_settings.h"
+#include "app/curve_settings.h"
 #include "qt/convert.h"
 #include "qt/number_box.h"
 #include "qt/readout_box.h"
 #include "qt/window_fixture.h"
 #include "workspace/markers_tables.h"
-#include "workspace/tool_choice.h"
+#include "app/tool_choice.h"
+#include "workspace/curve_driver.h"
 
 namespace kurvex::qt {
 namespace {

@@ -8,7 +8,7 @@
 #include "qt/convert.h"
 #include "qt/picture_decoder.h"
 #include "qt/window_fixture.h"
-#include "ui/main_window.h"
+#include "app/main_window.h"
 
 namespace kurvex::qt {
 namespace {

@@ -13,11 +13,11 @@
 #include "qt/window_fixture.h"
 #include "workspace/zoom.h"
 #include "state/transform.h"
-#include "curves/curve_settings.h"
+#include "app/curve_settings.h"
 #include "workspace/pointer_tools.h"
-#include "workspace/tool_choice.h"
+#include "app/tool_choice.h"
 #include "workspace/cursor.h"
-#include "ui/main_window.h"
+#include "app/main_window.h"
 
 namespace kurvex::qt {
 namespace {

@@ -7,6 +7,7 @@
 
 #include "state/transform.h"
 #include "support/fake_platform.h"
+#include "workspace/calibration.h"
 
 namespace kurvex {
 namespace {

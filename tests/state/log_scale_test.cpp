@@ -7,6 +7,8 @@
 #include "state/calibration_grid.h"
 #include "state/transform.h"
 #include "support/fake_platform.h"
+#include "workspace/calibration.h"
+#include "app/main_window.h"
 
 namespace kurvex {
 namespace {
@@ -65,7 +67,7 @@ TEST_F(LogScaleTest, InterpolatesLogarithmsOnEveryFrameAndRoundTrips) {
                 calibrate(f, v.xs, v.xe, v.ys, v.ye, sc[0], sc[1]);
                 const std::string what = std::string(f.name) + " " + v.xs + ".." + v.xe + " / " + v.ys + ".." + v.ye +
                                          (sc[0] ? " xlog" : "") + (sc[1] ? " ylog" : "");
-                const AxisTransform t = transform_of(app.state);
+                const AxisTransform t = app.state.transform;
                 ASSERT_EQ(t.x_log, sc[0]) << what;
                 ASSERT_EQ(t.y_log, sc[1]) << what;
                 const double xs = std::stod(v.xs), xe = std::stod(v.xe), ys = std::stod(v.ys), ye = std::stod(v.ye);
@@ -108,9 +110,9 @@ TEST_F(LogScaleTest, RefusedLogCalibrationsKeepThePreviousTransformAndMarkTheBox
     };
     for (const Case& c : cases) {
         calibrate(kFrames[0], "1", "10", "1", "100", true, true);
-        const AxisTransform before = transform_of(app.state);
+        const AxisTransform before = app.state.transform;
         calibrate(kFrames[2], c.values[0], c.values[1], c.values[2], c.values[3], c.x_log, c.y_log);
-        const AxisTransform after = transform_of(app.state);
+        const AxisTransform after = app.state.transform;
         EXPECT_TRUE(before == after) << c.name;
         for (int i = 0; i < 4; ++i) EXPECT_EQ(!app.Form2.Text4[i].fault.empty(), c.faulty[i]) << c.name << " box " << i;
         // What the readouts show still comes from the kept transform, finite.
@@ -122,8 +124,8 @@ TEST_F(LogScaleTest, RefusedLogCalibrationsKeepThePreviousTransformAndMarkTheBox
     for (const TextBox& box : app.Form2.Text4) EXPECT_TRUE(box.fault.empty());
     // Equal ends stay allowed on a linear axis, as they always were (a zero scale).
     calibrate(kFrames[0], "1", "10", "5", "5", true, false);
-    EXPECT_EQ(app.state.y_scale, 0);
-    EXPECT_FALSE(graph_to_image(transform_of(app.state), 2, 5)) << "a zero scale has no inverse";
+    EXPECT_EQ(app.state.transform.y_scale, 0);
+    EXPECT_FALSE(graph_to_image(app.state.transform, 2, 5)) << "a zero scale has no inverse";
 }
 
 TEST_F(LogScaleTest, FarBeyondAWideLogRangeTheReadoutStaysFinite) {

@@ -4,7 +4,9 @@
 
 #include "state/transform.h"
 #include "support/fake_platform.h"
-#include "workspace/tool_choice.h"
+#include "app/tool_choice.h"
+#include "workspace/calibration.h"
+#include "app/axis_values.h"
 
 namespace kurvex {
 namespace {
@@ -105,9 +107,9 @@ TEST_F(TransformTest, DegenerateFramesKeepThePreviousTransformAndLines) {
     for (const Frame& f : degenerate) {
         set_axes(f);
         compute_transform(app);
-        EXPECT_EQ(app.state.x_scale, good.x_scale);
-        EXPECT_EQ(app.state.skew_csc, good.skew_csc);
-        EXPECT_EQ(app.state.origin_x, good.origin_x);
+        EXPECT_EQ(app.state.transform.x_scale, good.transform.x_scale);
+        EXPECT_EQ(app.state.transform.skew_csc, good.transform.skew_csc);
+        EXPECT_EQ(app.state.transform.origin_x, good.transform.origin_x);
         const Line before_y = app.form1.Line_y;
         app.Form2.Check2.value = 1;
         Check2_Click(app);  // squaring a degenerate frame leaves the lines alone
@@ -120,16 +122,16 @@ TEST_F(TransformTest, AxisValuesThatAreNotWholeNumbersKeepTheCalibration) {
     set_axes({1000, 3000, 3000, 3000, 1000, 1000});
     set_values("0", "10", "0", "5");
     compute_transform(app);
-    const AxisTransform good = transform_of(app.state);
+    const AxisTransform good = app.state.transform;
     // Read by their leading number these would be 0, 10, 0 and 5 without a word.
     set_values(" 1e999", "10 apples", "abc", "5E0x");
     compute_transform(app);
-    EXPECT_TRUE(transform_of(app.state) == good);
+    EXPECT_TRUE(app.state.transform == good);
     for (const TextBox& box : app.Form2.Text4) EXPECT_FALSE(box.fault.empty()) << box.text;
     // Values whose difference overflows would put infinities in every readout: kept out.
     set_values("-1e308", "1e308", "0", "1");
     compute_transform(app);
-    EXPECT_TRUE(std::isfinite(app.state.x_scale));
+    EXPECT_TRUE(std::isfinite(app.state.transform.x_scale));
 }
 
 TEST_F(TransformTest, TypedValuesWaitForTheNextRecompute) {

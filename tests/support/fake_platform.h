@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "ui/platform.h"
+#include "model/platform.h"
 
 namespace kurvex::testing {
 

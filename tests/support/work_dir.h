@@ -12,7 +12,7 @@
 #include <string>
 
 #include "support/fake_platform.h"
-#include "ui/app.h"
+#include "model/app.h"
 
 namespace kurvex::testing {
 

@@ -8,11 +8,12 @@
 #include <cmath>
 #include <numbers>
 
-#include "files/panel_commands.h"
+#include "app/panel_commands.h"
 #include "trace/chart_canvas.h"
-#include "ui/calibrated_chart.h"
+#include "app/calibrated_chart.h"
 #include "workspace/pointer_tools.h"
-#include "workspace/tool_choice.h"
+#include "app/tool_choice.h"
+#include "workspace/calibration.h"
 
 namespace kurvex::testing {
 namespace {
@@ -114,7 +115,7 @@ TEST_F(TraceToolTest, FillsTheListAlongTheCurveEvenlyInGraphX) {
         trace_at(300, y_at(300) + 1);
         ASSERT_EQ(points(), 100);
         EXPECT_EQ(app.Form2.Text3.text, "Trace: 100 points added along the curve.");
-        const AxisTransform t = transform_of(app.state);
+        const AxisTransform t = app.state.transform;
         double step = 0;
         for (int k = 1; k <= 100; ++k) {
             EXPECT_LE(curve.distance(pixel_of(k)), 0.5) << "point " << k;

@@ -1,6 +1,7 @@
 #include "workspace/magnifier.h"
 
 #include "workspace_fixture.h"
+#include "app/main_window.h"
 
 namespace kurvex::testing {
 namespace {

@@ -6,12 +6,13 @@
 #include <initializer_list>
 #include <utility>
 
-#include "state/startup.h"
+#include "app/startup.h"
 #include "state/transform.h"
 #include "support/fake_platform.h"
 #include "workspace/markers_tables.h"
 #include "workspace/pointer_tools.h"
-#include "workspace/tool_choice.h"
+#include "app/tool_choice.h"
+#include "workspace/calibration.h"
 
 namespace kurvex::testing {
 

@@ -1,0 +1,286 @@
+#include "app/command_line.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cctype>
+#include <ostream>
+
+#include "files/file_kind.h"
+#include "app/headless_export.h"
+
+#ifndef KURVEX_VERSION
+#define KURVEX_VERSION "1.0"
+#endif
+
+namespace kurvex {
+
+namespace {
+
+CommandLine fail(std::string why) {
+    CommandLine c;
+    c.action = CommandAction::Error;
+    c.error = std::move(why);
+    return c;
+}
+
+std::optional<int> curve_kind_named(const std::string& name) {
+    if (name == "cubic") return CubicSpline;
+    if (name == "bspline") return BSpline;
+    if (name == "tension") return TensionSpline;
+    return std::nullopt;
+}
+
+}  // namespace
+
+CommandLine parse_command_line(const std::vector<std::string>& args) {
+    CommandLine c;
+    std::vector<std::string> files;
+    std::optional<std::string> curve;
+    bool options_end = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (options_end || a.size() < 2 || a[0] != '-') {
+            if (a.empty()) return fail("an empty file name was given");
+            files.push_back(a);
+            continue;
+        }
+        if (a == "--") {
+            options_end = true;
+            continue;
+        }
+        if (a == "--help" || a == "-h") {
+            c.action = CommandAction::Help;
+            return c;
+        }
+        if (a == "--version") {
+            c.action = CommandAction::Version;
+            return c;
+        }
+        const std::size_t eq = a.find('=');
+        const std::string name = a.substr(0, eq);
+        std::optional<std::string>* slot = name == "--export-digitize" ? &c.export_digitize
+                                           : name == "--export-spline" ? &c.export_spline
+                                           : name == "--curve"         ? &curve
+                                                                       : nullptr;
+        if (!slot) return fail("unknown option \"" + a + "\"");
+        if (slot->has_value()) return fail("option " + name + " is given twice");
+        std::string value;
+        if (eq != std::string::npos) {
+            value = a.substr(eq + 1);
+        } else {
+            if (i + 1 >= args.size()) return fail("option " + name + " needs a value");
+            value = args[++i];
+        }
+        if (value.empty()) return fail("option " + name + " needs a value");
+        *slot = value;
+    }
+
+    if (curve) {
+        const auto kind = curve_kind_named(*curve);
+        if (!kind) return fail("unknown curve \"" + *curve + "\": choose cubic, bspline or tension");
+        c.curve_kind = *kind;
+    }
+    if (files.size() > 1)
+        return fail("only one picture or project can be named, not " + std::to_string(files.size()));
+    if (!files.empty()) c.file = files.front();
+
+    const bool exporting = c.export_digitize || c.export_spline;
+    if (!exporting) {
+        if (curve) return fail("--curve goes with --export-spline");
+        return c;
+    }
+    if (c.file.empty()) return fail("the export needs a project file (.dig)");
+    if (c.export_digitize && c.export_spline && *c.export_digitize == *c.export_spline)
+        return fail("the two exports cannot go to the same file");
+    c.action = CommandAction::Export;
+    return c;
+}
+
+namespace {
+
+// The toolkit's own options (the application's, the X11 and the widget ones) and whether each
+// takes a value. Only these go to the window program unread: anything else with a dash is ours.
+struct ToolkitOption {
+    const char* name;
+    bool value;
+    bool joined;  // the value may also follow an '=' ("-style=fusion")
+};
+constexpr ToolkitOption kToolkitOptions[] = {
+    {"-platform", true, false},        {"-platformpluginpath", true, false}, {"-platformtheme", true, false},
+    {"-plugin", true, false},          {"-qwindowgeometry", true, false},    {"-qwindowicon", true, false},
+    {"-qwindowtitle", true, false},    {"-reverse", false, false},           {"-session", true, false},
+    {"-display", true, false},         {"-geometry", true, false},           {"-title", true, false},
+    {"-icon", true, false},            {"-name", true, false},               {"-visual", true, false},
+    {"-sync", false, false},           {"-nograb", false, false},            {"-dograb", false, false},
+    {"-style", true, true},            {"-stylesheet", true, true},          {"-widgetcount", false, false},
+    {"-qmljsdebugger", true, true},    {"-testability", false, false},
+};
+
+// The toolkit option an argument names, and whether it carries its value itself.
+const ToolkitOption* toolkit_option(const std::string& a, bool& joined) {
+    for (const ToolkitOption& o : kToolkitOptions) {
+        const std::string name = o.name;
+        joined = false;
+        if (a == name) return &o;
+        if (o.joined && a.size() > name.size() && a.compare(0, name.size(), name) == 0 &&
+            a[name.size()] == '=') {
+            joined = true;
+            return &o;
+        }
+    }
+    return nullptr;
+}
+
+// Splits the line into the toolkit's options with their values and the rest.
+std::optional<std::string> split_toolkit_options(const std::vector<std::string>& args,
+                                                 std::vector<std::string>& rest,
+                                                 std::vector<std::string>* toolkit = nullptr) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--") {
+            rest.insert(rest.end(), args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
+            break;
+        }
+        bool joined = false;
+        const ToolkitOption* o = toolkit_option(a, joined);
+        if (!o) {
+            rest.push_back(a);
+            continue;
+        }
+        if (toolkit) toolkit->push_back(a);
+        if (!o->value || joined) continue;
+        if (i + 1 >= args.size()) return "option " + a + " needs a value";
+        ++i;
+        if (toolkit) toolkit->push_back(args[i]);
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+bool has_toolkit_options(const std::vector<std::string>& args) {
+    for (const std::string& a : args) {
+        if (a == "--") return false;
+        bool joined = false;
+        if (toolkit_option(a, joined)) return true;
+    }
+    return false;
+}
+
+CommandLine parse_without_toolkit_options(const std::vector<std::string>& args) {
+    std::vector<std::string> rest;
+    if (const auto why = split_toolkit_options(args, rest)) return fail(*why);
+    return parse_command_line(rest);
+}
+
+std::optional<std::string> missing_display(const std::vector<std::string>& args,
+                                           const DisplayEnvironment& env) {
+    std::vector<std::string> rest, toolkit;
+    split_toolkit_options(args, rest, &toolkit);
+    std::string platform = env.qpa_platform;
+    bool display_option = false;
+    for (std::size_t i = 0; i + 1 < toolkit.size(); ++i) {
+        if (toolkit[i] == "-platform") platform = toolkit[i + 1];
+        if (toolkit[i] == "-display") display_option = true;
+    }
+    const bool x11 = display_option || !env.display.empty();
+    const bool wayland = !env.wayland_display.empty();
+    if (platform.empty()) {
+        if (x11 || wayland) return std::nullopt;
+        return std::string("the window needs a display, and neither DISPLAY nor WAYLAND_DISPLAY is set");
+    }
+    // A list of platforms to try in turn ("wayland;xcb"), each with its own options after ':'.
+    std::string first_missing;
+    std::size_t from = 0;
+    while (from <= platform.size()) {
+        const std::size_t end = std::min(platform.find(';', from), platform.size());
+        const std::string entry = platform.substr(from, end - from);
+        const std::string name = entry.substr(0, entry.find(':'));
+        from = end + 1;
+        if (name == "xcb") {
+            if (x11) return std::nullopt;
+            if (first_missing.empty())
+                first_missing = "the window needs an X display, and DISPLAY is not set";
+        } else if (name.rfind("wayland", 0) == 0) {
+            if (wayland) return std::nullopt;
+            if (first_missing.empty())
+                first_missing = "the window needs a Wayland display, and WAYLAND_DISPLAY is not set";
+        } else if (!name.empty()) {
+            return std::nullopt;  // offscreen, minimal, vnc, eglfs, linuxfb...: no display to look for
+        }
+    }
+    if (first_missing.empty()) return std::nullopt;
+    return first_missing;
+}
+
+bool is_project_path(const std::string& path) {
+    if (path.size() < 4) return false;
+    std::string ext = path.substr(path.size() - 4);
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
+    return ext == ".dig";
+}
+
+std::string usage_text() {
+    return "Usage: kurvex [FILE]\n"
+           "       kurvex --export-digitize OUT --export-spline OUT [--curve KIND] PROJECT\n";
+}
+
+std::string help_text() {
+    return usage_text() +
+           "\n"
+           "Reads numbers off a picture of a graph. FILE is a picture to load or a project (.dig)\n"
+           "to open; the window starts with it after the banner.\n"
+           "\n"
+           "The export writes the files the window's \"Save [digitize.txt]\" and \"Save [spline.txt]\"\n"
+           "write after opening PROJECT, to the names given, without a window or a display:\n"
+           "  --export-digitize OUT  the digitized points\n"
+           "  --export-spline OUT    the control points and the sampled curve\n"
+           "  --curve KIND           the curve sampled: cubic (the default), bspline or tension\n"
+           "\n"
+           "  -h, --help             print this help and end\n"
+           "  --version              print the version and end\n"
+           "\n"
+           "Exit status: 0 done, 1 the project or an export failed, 2 a wrong command line.\n";
+}
+
+std::string version_text() {
+    return std::string("Kurvex ") + KURVEX_VERSION + "\n";
+}
+
+std::optional<int> run_without_window(const CommandLine& command, std::ostream& out, std::ostream& err) {
+    switch (command.action) {
+        case CommandAction::Start:
+            return std::nullopt;
+        case CommandAction::Help:
+            out << help_text();
+            return 0;
+        case CommandAction::Version:
+            out << version_text();
+            return 0;
+        case CommandAction::Error:
+            err << "kurvex: " << command.error << "\n"
+                << usage_text() << "Try \"kurvex --help\" for more information.\n";
+            return 2;
+        case CommandAction::Export: {
+            // Two names of one file ("x.txt" and "./x.txt", a link, a hard link) are as wrong as
+            // the same name twice: the second export would take the first one's place.
+            if (command.export_digitize && command.export_spline &&
+                same_file(*command.export_digitize, *command.export_spline)) {
+                CommandLine wrong;
+                wrong.action = CommandAction::Error;
+                wrong.error = "the two exports cannot go to the same file";
+                return run_without_window(wrong, out, err);
+            }
+            ExportJob job;
+            job.project = command.file;
+            job.digitize = command.export_digitize;
+            job.spline = command.export_spline;
+            job.curve_kind = command.curve_kind;
+            return run_headless_export(job, err);
+        }
+    }
+    return 2;
+}
+
+}  // namespace kurvex

@@ -1,0 +1,49 @@
+#include "app/control_panel.h"
+
+namespace kurvex {
+
+void TabStrip1_Click(App& app) {
+    PanelForm& p = app.Form2;
+    const bool spline = p.TabStrip1.selected == 2;
+    p.Frame1.visible = p.Frame1.enabled = spline;
+    p.Frame2.visible = p.Frame2.enabled = !spline;
+}
+
+}  // namespace kurvex
+
+#include "files/number_text.h"
+#include "app/tool_choice.h"
+
+namespace kurvex {
+
+std::optional<std::string> panel_hint(const App& app, std::string_view control, int index) {
+    if (control == "Option1") {
+        if (index < 0 || index >= tool_count) return std::nullopt;
+        return tool_hint(index);
+    }
+    if (control == "Command2") {
+        static const char* const hints[3] = {"Clear all digitized point", "Recalculate coordinate",
+                                             "Save digitized coordinate to file: digitize.txt"};
+        if (index < 0 || index > 2) return std::nullopt;
+        return hints[index];
+    }
+    if (control == "Command1") {
+        static const char* const hints[4] = {"Clear all control point", "Redraw spline",
+                                             "Recalculate control point coordinates",
+                                             "Save spline coordinates to file: spline.txt"};
+        if (index < 0 || index > 3) return std::nullopt;  // the buttons without caption keep the hint
+        return hints[index];
+    }
+    if (control == "Text2") return "Tension parameter from 0.1 to 100";
+    if (control == "Tolerance")
+        return "How far a colour may be from the curve's to count as the curve (Lab distance, 1 to 100)";
+    if (control == "List1")  // "##" writes no digits for 0: one control point reads "... from 1 to "
+        return "Order of B-spline from 1 to " + format_number(app.state.last_control, "##");
+    return std::nullopt;
+}
+
+void show_panel_hint(App& app, std::string_view control, int index) {
+    if (auto hint = panel_hint(app, control, index)) app.Form2.Text3.text = *hint;
+}
+
+}  // namespace kurvex

@@ -1,0 +1,85 @@
+#include "app/headless_export.h"
+
+#include <ostream>
+#include <vector>
+
+#include "app/curve_settings.h"
+#include "files/file_kind.h"
+#include "app/panel_commands.h"
+#include "app/project_file.h"
+#include "app/startup.h"
+
+namespace kurvex {
+
+namespace {
+
+// A platform with no screen: messages are collected, dialogs are cancelled, and pictures are not
+// decoded, since no number the exports hold depends on the pixels or on the picture's size.
+class HeadlessPlatform : public Platform {
+public:
+    std::vector<std::string> messages;
+
+    void message_box(const std::string& text, const std::string&) override { messages.push_back(text); }
+    SaveAnswer ask_save_changes(const std::string&, const std::string&) override { return SaveAnswer::Cancel; }
+    std::optional<std::string> open_file_dialog(const FileDialogRequest&) override { return std::nullopt; }
+    std::optional<std::string> save_file_dialog(const FileDialogRequest&) override { return std::nullopt; }
+    std::optional<Color> choose_color(Color) override { return std::nullopt; }
+    PictureInfo load_picture(const std::string& path) override {
+        // Only whether the file can be read is checked, so that a project whose picture has gone
+        // gets the same warning as in the window. Never opened: a pipe there would wait for ever.
+        if (const auto why = why_not_a_readable_file(path)) return {false, 0, 0, *why};
+        return {true, kNominalWidth, kNominalHeight, {}};
+    }
+    void clear_picture() override {}
+    std::optional<Color> color_at(float, float) override { return std::nullopt; }
+    PicturePixels read_picture_region(const PictureRegionRequest&) override { return {}; }
+    void end_program() override {}
+
+private:
+    static constexpr float kNominalWidth = 9600, kNominalHeight = 7200;  // 640 x 480 pixels
+};
+
+}  // namespace
+
+int run_headless_export(const ExportJob& job, std::ostream& err) {
+    // An export named after the project itself would replace it: most likely a slip of the hand.
+    // So would two exports to one file under two names ("x.txt", "./x.txt", a link): the second
+    // would silently take the place of the first.
+    for (const auto& out : {job.digitize, job.spline}) {
+        if (out && same_file(*out, job.project)) {
+            err << "kurvex: the export \"" << *out << "\" would replace the project itself\n";
+            return 1;
+        }
+    }
+    if (job.digitize && job.spline && same_file(*job.digitize, *job.spline)) {
+        err << "kurvex: the exports \"" << *job.digitize << "\" and \"" << *job.spline << "\" are the same file\n";
+        return 1;
+    }
+    HeadlessPlatform platform;
+    App app(platform);
+    start_program(app, StartOptions{.banner = false, .preferences_file = false});
+    platform.messages.clear();
+
+    if (!read_dig_file(app, job.project)) {
+        for (const std::string& m : platform.messages) err << "kurvex: " << m << '\n';
+        return 1;
+    }
+    for (const std::string& m : platform.messages) err << "kurvex: warning: " << m << '\n';
+    platform.messages.clear();
+
+    if (job.curve_kind != app.Form2.Combo1.list_index) {
+        // As a pick in the curve-type box after opening.
+        app.Form2.Combo1.list_index = job.curve_kind;
+        Combo1_Click(app);
+    }
+
+    bool ok = true;
+    if (job.digitize)
+        ok = save_file_or_report(app, *job.digitize, digitize_export_text(app), "Save [digitize.txt]") && ok;
+    if (job.spline)
+        ok = save_file_or_report(app, *job.spline, spline_export_text(app), "Save [spline.txt]") && ok;
+    for (const std::string& m : platform.messages) err << "kurvex: " << m << '\n';
+    return ok ? 0 : 1;
+}
+
+}  // namespace kurvex

@@ -1,0 +1,263 @@
+#include "model/history.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "state/transform.h"
+#include "model/app.h"
+#include "workspace/rescale.h"
+#include "workspace/calibration.h"
+
+namespace kurvex {
+
+namespace {
+
+// A marker's look under the pointer (the highlight of a control point) is not part of the document.
+template <std::size_t N>
+bool same_markers(const std::array<Shape, N>& a, const std::array<Shape, N>& b) {
+    for (std::size_t i = 0; i < N; ++i) {
+        const Shape &x = a[i], &y = b[i];
+        if (x.left != y.left || x.top != y.top || x.width != y.width || x.height != y.height ||
+            x.visible != y.visible)
+            return false;
+    }
+    return true;
+}
+
+bool same_points(const DocumentSnapshot& a, const DocumentSnapshot& b) {
+    const auto count = static_cast<std::size_t>(std::max<int>(a.next_digitized_row, 1));
+    if (a.next_digitized_row != b.next_digitized_row) return false;
+    for (std::size_t k = 1; k < count && k < a.digitized_x.size() && k < b.digitized_x.size(); ++k)
+        if (a.digitized_x[k] != b.digitized_x[k] || a.digitized_y[k] != b.digitized_y[k]) return false;
+    return true;
+}
+
+bool same_controls(const DocumentSnapshot& a, const DocumentSnapshot& b) {
+    if (a.last_control != b.last_control) return false;
+    for (int i = 0; i <= std::min(a.last_control, control_capacity); ++i)
+        if (a.control_x[i] != b.control_x[i] || a.control_y[i] != b.control_y[i]) return false;
+    return true;
+}
+
+bool same_transform(const DocumentSnapshot& a, const DocumentSnapshot& b) { return a.transform == b.transform; }
+
+// Steps that come in runs (a tension typed digit by digit, the scroll bar dragged) are one step.
+bool runs_together(const std::string& label) {
+    return label == "Tension";
+}
+
+}  // namespace
+
+// Every part of the app a snapshot keeps, in one list for taking and for restoring:
+// copy(snapshot's field, app's field).
+template <class Snapshot, class AnyApp, class Copy>
+void each_document_field(Snapshot& d, AnyApp& app, Copy copy) {
+    auto& s = app.state;
+    auto& f = app.form1;
+    auto& p = app.Form2;
+    copy(d.transform, s.transform);
+    copy(d.digitized_x, s.digitized_x), copy(d.digitized_y, s.digitized_y);
+    copy(d.next_digitized_row, s.next_digitized_row);
+    copy(d.control_x, s.control_x), copy(d.control_y, s.control_y);
+    copy(d.last_control, s.last_control);
+    copy(d.curve_x, s.curve_x), copy(d.curve_y, s.curve_y);
+    copy(d.curve_last, s.curve_last);
+    copy(d.curve_kind, s.curve_kind), copy(d.tension, s.tension), copy(d.bspline_order, s.bspline_order);
+    copy(d.Line_x, f.Line_x), copy(d.Line_y, f.Line_y), copy(d.Line_d, f.Line_d);
+    copy(d.Shape2, f.Shape2), copy(d.Shape3, f.Shape3);
+    copy(d.drawing, f.Picture1.drawing);
+    copy(d.Text4, p.Text4);
+    copy(d.Check2, p.Check2);
+    copy(d.Check4, p.Check4);
+    copy(d.distance, p.Text1), copy(d.tension_box, p.Text2);
+    copy(d.Grid1, p.Grid1), copy(d.Grid2, p.Grid2);
+    copy(d.Combo1, p.Combo1), copy(d.List1, p.List1), copy(d.HScroll1, p.HScroll1);
+    copy(d.order_label, p.Label1_0);
+}
+
+DocumentSnapshot take_snapshot(const App& app) {
+    DocumentSnapshot d;
+    each_document_field(d, app, [](auto& kept, const auto& now) { kept = now; });
+    d.box_width = app.form1.Picture1.width, d.box_height = app.form1.Picture1.height;
+    d.ref_width = app.state.ref_width, d.ref_height = app.state.ref_height;
+    return d;
+}
+
+bool same_document(const DocumentSnapshot& a, const DocumentSnapshot& b) {
+    return same_transform(a, b) && same_points(a, b) && same_controls(a, b) && a.curve_kind == b.curve_kind &&
+           a.tension == b.tension && a.bspline_order == b.bspline_order && a.Line_x == b.Line_x &&
+           a.Line_y == b.Line_y && a.Line_d == b.Line_d && same_markers(a.Shape2, b.Shape2) &&
+           same_markers(a.Shape3, b.Shape3) && a.Check2 == b.Check2 && a.Check4 == b.Check4 &&
+           a.tension_box == b.tension_box && a.Grid1 == b.Grid1 && a.Grid2 == b.Grid2 &&
+           a.Combo1 == b.Combo1 && a.List1 == b.List1 && a.HScroll1 == b.HScroll1;
+}
+
+void restore_snapshot(App& app, const DocumentSnapshot& d) {
+    AppState& s = app.state;
+    ImageForm& f = app.form1;
+    each_document_field(d, app, [](const auto& kept, auto& now) { now = kept; });
+    // A point highlighted when the snapshot was taken shows as an ordinary one.
+    for (Shape& m : f.Shape2) {
+        m.form = kCircle;
+        m.border_color = s.draw_colors[kPrefControl];
+    }
+
+    // Taken at another box size: everything drawn is scaled to the box as it is now, and the
+    // transform is kept by scaling its origin and scales along (the frame keeps its shape only
+    // for a uniform scale, which every resize but a free corner drag is).
+    const PictureBox& box = f.Picture1;
+    if (d.box_width > 0 && d.box_height > 0 && (box.width != d.box_width || box.height != d.box_height)) {
+        const double rx = box.width / d.box_width, ry = box.height / d.box_height;
+        scale_axis_lines(app, rx, ry);
+        scale_drawing(app, rx, ry);
+        if (std::fabs(rx - ry) <= 1e-9 * rx) {
+            s.transform.origin_x = saturated_position(s.transform.origin_x * rx),
+            s.transform.origin_y = saturated_position(s.transform.origin_y * ry);
+            s.transform.x_scale /= rx, s.transform.y_scale /= rx;
+        } else {
+            compute_transform(app);  // a frame stretched one way more than the other changes its angles
+        }
+    }
+}
+
+std::string describe_edit(const DocumentSnapshot& a, const DocumentSnapshot& b) {
+    if (b.next_digitized_row == 1 && a.next_digitized_row > 1) return "Clear points";
+    if (b.next_digitized_row > a.next_digitized_row + 1) return "Trace";
+    if (b.next_digitized_row > a.next_digitized_row) return "Add point";
+    if (!same_points(a, b)) return "Change points";
+    if (b.last_control < 0 && a.last_control >= 0) return "Clear control points";
+    if (b.last_control > a.last_control) {
+        // An insert moves the points after it; an add leaves every earlier point where it was.
+        for (int i = 0; i <= std::min(a.last_control, control_capacity); ++i)
+            if (a.control_x[i] != b.control_x[i] || a.control_y[i] != b.control_y[i])
+                return "Insert control point";
+        return "Add control point";
+    }
+    if (b.last_control < a.last_control) return "Delete control point";
+    if (!same_controls(a, b)) return "Move control point";
+    if (a.Check2 != b.Check2) return "Orthogonal";
+    if (a.Check4 != b.Check4) return "Log scale";
+    if (!(a.Line_x == b.Line_x) || !(a.Line_y == b.Line_y)) return "Move axes";
+    if (a.Text4 != b.Text4 || !same_transform(a, b)) return "Axis values";
+    if (a.curve_kind != b.curve_kind || !(a.Combo1 == b.Combo1)) return "Curve type";
+    if (a.bspline_order != b.bspline_order || !(a.List1 == b.List1)) return "Order";
+    if (a.tension != b.tension || !(a.tension_box == b.tension_box) || !(a.HScroll1 == b.HScroll1))
+        return "Tension";
+    if (!(a.Line_d == b.Line_d)) return "Ruler";
+    if (!(a.Grid1 == b.Grid1)) return "Recal";
+    if (!(a.Grid2 == b.Grid2)) return "Recalc";
+    return "Edit";
+}
+
+void EditHistory::before_event(const App& app) {
+    pending_ = take_snapshot(app);
+    // Values typed into the axis boxes count once they are applied: a step keeps the values that
+    // were in force before it, so undo takes back what was typed with it.
+    if (has_settled_) pending_.Text4 = settled_text4_;
+    has_pending_ = true;
+}
+
+bool EditHistory::after_event(App& app, Gesture gesture) {
+    if (!has_pending_) return false;
+    has_pending_ = false;
+    if (gesture == Gesture::Press) open_drag_ = false;
+    if (gesture != Gesture::Key) open_keys_ = false;
+    DocumentSnapshot now = take_snapshot(app);
+    // A resize or a zoom moves every position but edits nothing; its release records the new
+    // reference size.
+    if (now.box_width != pending_.box_width || now.box_height != pending_.box_height ||
+        now.ref_width != pending_.ref_width || now.ref_height != pending_.ref_height)
+        return false;
+    if (same_document(pending_, now)) {
+        if (gesture == Gesture::Release) open_drag_ = false;
+        return false;
+    }
+    std::string label = describe_edit(pending_, now);
+    // Everything from a press to its release is one step, named after what it did to the points
+    // or the lines rather than after the table row its release writes.
+    const bool in_drag = open_drag_ && (gesture == Gesture::DragMove || gesture == Gesture::Release);
+    // A step that ends on the saved state is never stretched: the saved state stays one undo away.
+    const bool merge = !undo_.empty() && saved_at_ != position_ &&
+                       (in_drag || (undo_.back().label == label &&
+                                    ((open_keys_ && gesture == Gesture::Key) || runs_together(label))));
+    if (merge) {
+        Step& top = undo_.back();
+        top.after = std::move(now);
+        const std::string whole = describe_edit(top.before, top.after);
+        if (whole != "Edit") top.label = whole;
+        drop_redo();
+    } else {
+        push({std::move(pending_), std::move(now), std::move(label)});
+    }
+    open_drag_ = gesture == Gesture::Press || gesture == Gesture::DragMove;
+    open_keys_ = gesture == Gesture::Key;
+    settled_text4_ = undo_.back().after.Text4;
+    has_settled_ = true;
+    return true;
+}
+
+void EditHistory::drop_redo() {
+    // The steps undone are gone, and with them a saved state that lay among them.
+    if (saved_at_ && *saved_at_ > position_) saved_at_.reset();
+    redo_.clear();
+}
+
+void EditHistory::push(Step step) {
+    drop_redo();
+    undo_.push_back(std::move(step));
+    if (undo_.size() > kLimit) undo_.pop_front();
+    ++position_;
+}
+
+void EditHistory::record(App& app, DocumentSnapshot before, std::string label, bool reaches_saved) {
+    has_pending_ = false;  // the surrounding event keeps no step of its own
+    open_drag_ = open_keys_ = false;
+    DocumentSnapshot now = take_snapshot(app);
+    settled_text4_ = now.Text4;
+    has_settled_ = true;
+    push({std::move(before), std::move(now), std::move(label)});
+    if (!reaches_saved) saved_at_.reset();
+}
+
+std::string EditHistory::undo_text() const {
+    return undo_.empty() ? "Undo" : "Undo " + undo_.back().label;
+}
+std::string EditHistory::redo_text() const {
+    return redo_.empty() ? "Redo" : "Redo " + redo_.back().label;
+}
+
+void EditHistory::undo(App& app) {
+    if (undo_.empty()) return;
+    Step step = std::move(undo_.back());
+    undo_.pop_back();
+    restore_snapshot(app, step.before);
+    settled_text4_ = step.before.Text4;
+    has_settled_ = true;
+    redo_.push_back(std::move(step));
+    open_drag_ = open_keys_ = false;
+    --position_;
+}
+
+void EditHistory::redo(App& app) {
+    if (redo_.empty()) return;
+    Step step = std::move(redo_.back());
+    redo_.pop_back();
+    restore_snapshot(app, step.after);
+    settled_text4_ = step.after.Text4;
+    has_settled_ = true;
+    undo_.push_back(std::move(step));
+    open_drag_ = open_keys_ = false;
+    ++position_;
+}
+
+void EditHistory::clear() {
+    undo_.clear();
+    redo_.clear();
+    open_drag_ = open_keys_ = false;
+    has_pending_ = false;
+    has_settled_ = false;
+    position_ = 0;
+    saved_at_ = 0;
+}
+
+}  // namespace kurvex

@@ -1,0 +1,143 @@
+#include "app/main_window.h"
+
+namespace kurvex {
+
+void resize_child(App& app) {
+    const Window& frame = app.MDIForm1.window;
+    Window& panel = app.Form2.window;
+    Window& image = app.form1.window;
+    panel.left = frame.width - panel.width - 120;
+    panel.top = 0;
+    image.left = 0;
+    image.top = 0;
+    image.width = panel.left - 1;
+    image.height = frame.height - 800;
+    panel.height = image.height;
+}
+
+
+}  // namespace kurvex
+
+#include <cmath>
+
+#include "workspace/curve_driver.h"
+#include "files/number_text.h"
+#include "app/panel_commands.h"
+#include "app/project_file.h"
+#include "state/transform.h"
+#include "app/control_panel.h"
+#include "app/open_file.h"
+#include "workspace/rescale.h"
+#include "workspace/view_reset.h"
+#include "workspace/calibration.h"
+
+namespace kurvex {
+
+bool loadimage(App& app, const std::string& imagefile, bool report_failure, std::string* why) {
+    PictureBox& box = app.form1.Picture1;
+    if (imagefile.empty()) {
+        // An empty name gives an empty picture box, which keeps its size.
+        app.platform.clear_picture();
+        box.has_picture = false;
+        ++box.picture_revision;
+    } else {
+        const PictureInfo info = app.platform.load_picture(imagefile);
+        if (!info.ok) {
+            if (why) *why = info.error;
+            if (report_failure) report_picture_failure(app, imagefile, info.error);
+            return false;
+        }
+        box.width = info.width;
+        box.height = info.height;
+        box.own_width = info.width;
+        box.own_height = info.height;
+        box.has_picture = true;
+        ++box.picture_revision;
+    }
+    app.form1.Label1.caption = imagefile + " " + format_number(box.width, "######") + "x" +
+                               format_number(box.height, "######");
+    keep_image_size(app, -1);
+    Picture1_DblClick(app);
+    keep_image_size(app, 0);
+    redraw_curve(app);
+    return true;
+}
+
+void report_picture_failure(App& app, const std::string& imagefile, const std::string& why) {
+    app.platform.message_box("The picture \"" + imagefile + "\" could not be loaded: " + why, "Load image");
+}
+
+void Menu_file_loadimage(App& app) {
+    FileDialogRequest request;
+    request.file_name = app.state.image_file;
+    request.filter = std::string(kPicturesFilter) +
+                     "JPEG (*.jpg)|*.jpg|GIF (*.gif)|*.gif|Bitmap (*.bmp)|*.bmp|All file (*.*)|*.*|";
+    request.filter_index = 1;
+    request.default_ext = ".jpg";
+    request.title = "Load image";
+    const auto chosen = app.platform.open_file_dialog(request);
+    if (!chosen) return;  // a cancelled dialog changes nothing
+    // The name is kept only when the picture is shown, so a later save names what is on screen.
+    load_picture_file(app, *chosen);
+}
+
+
+
+void menu_view_reset(App& app) {
+    keep_image_size(app, 1);
+    rescale_axes(app);
+    keep_image_size(app, 2);
+    if (app.Form2.Check2.value == 1) {
+        double length = -1, ux = 0, uy = 0;
+        make_axes_orthogonal(app, length, ux, uy);
+    }
+    // The points moved with the picture; the transform follows them, so a click reads the same
+    // graph value on a feature as before the reset.
+    compute_transform(app);
+}
+
+void menu_view_clear(App& app) {
+    // Clearing the picture ends the work on it: what the question offered to save or discard goes
+    // with the picture, so that Discard keeps nothing it said it would discard. What is left is
+    // the document the program starts with, on the box as it is.
+    if (!confirm_discard_changes(app)) return;
+    app.platform.clear_picture();
+    PictureBox& box = app.form1.Picture1;
+    box.has_picture = false;
+    ++box.picture_revision;
+    app.form1.Label1.caption = " ";
+    app.state.image_file.clear();
+    app.MDIForm1.project_file.clear();
+    Command2_Click(app, 0);
+    Command1_Click(app, 0);
+    PanelForm& p = app.Form2;
+    p.Text4 = PanelForm{}.Text4;
+    for (CheckBox& log : p.Check4) log.value = 0;
+    place_default_lines(app, box.width, box.height);
+    compute_transform(app);
+    p.Text3.text = kStartHint;
+    app.history.clear();
+}
+
+void Menu_file_exit(App& app) {
+    if (!confirm_discard_changes(app)) return;
+    app.platform.message_box(kExitText, "Exit");
+    app.MDIForm1.ended = true;
+    app.platform.end_program();
+}
+
+bool close_main_window(App& app) {
+    // Exit has asked already, and said goodbye: the close that ends the program asks nothing more.
+    if (app.MDIForm1.ended) return true;
+    if (!confirm_discard_changes(app)) return false;
+    app.MDIForm1.ended = true;
+    return true;
+}
+
+void menu_view_grid(App& app) {
+    app.MDIForm1.grid_checked = !app.MDIForm1.grid_checked;
+}
+
+void menu_view_magnifier(App& app) { app.MDIForm1.magnifier_checked = !app.MDIForm1.magnifier_checked; }
+
+}  // namespace kurvex

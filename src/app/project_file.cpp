@@ -1,0 +1,314 @@
+#include "app/project_file.h"
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+#include "app/curve_settings.h"
+#include "app/main_window.h"
+#include "app/open_file.h"
+#include "app/panel_commands.h"
+#include "files/bounded_read.h"
+#include "files/number_text.h"
+#include "files/project_format.h"
+#include "state/transform.h"
+#include "workspace/curve_driver.h"
+#include "workspace/markers_tables.h"
+
+namespace kurvex {
+
+namespace {
+
+constexpr const char* kDigFilter = "DIG (*.dig)|*.dig|All file (*.*)|*.*|";
+constexpr const char* kOpenTitle = "Open dig";
+constexpr const char* kSaveTitle = "Save dig";
+constexpr const char* kGridPattern = "#####0.0#####";
+
+std::string trim_spaces(const std::string& t) {
+    const std::size_t first = t.find_first_not_of(' ');
+    if (first == std::string::npos) return {};
+    return t.substr(first, t.find_last_not_of(' ') - first + 1);
+}
+
+// The project the document is now, as a file holds it.
+Project project_of(const App& app) {
+    const AppState& s = app.state;
+    const Line& lx = app.form1.Line_x;
+    const Line& ly = app.form1.Line_y;
+    Project p;
+    p.image_file = s.image_file;
+    p.axes_origin_x = lx.X1;
+    p.axes_origin_y = lx.Y1;
+    p.x_end_x = lx.X2;
+    p.x_end_y = lx.Y2;
+    p.y_end_x = ly.X2;
+    p.y_end_y = ly.Y2;
+    for (std::size_t i = 0; i < p.axis_values.size(); ++i) p.axis_values[i] = app.Form2.Text4[i].text;
+    p.transform = s.transform;
+    p.base_height = s.base_height;
+    p.base_width = s.base_width;
+    p.ref_width = s.ref_width;
+    p.ref_height = s.ref_height;
+    p.point_slots = s.next_digitized_row;
+    p.point_x = s.digitized_x;
+    p.point_y = s.digitized_y;
+    p.last_control = s.last_control;
+    for (int i = 0; i <= std::min(s.last_control, control_capacity); ++i) {
+        p.control_x.push_back(s.control_x[static_cast<std::size_t>(i)]);
+        p.control_y.push_back(s.control_y[static_cast<std::size_t>(i)]);
+    }
+    return p;
+}
+
+void refuse(App& app, const std::string& path, const std::string& why) {
+    app.platform.message_box("The project \"" + path + "\" cannot be opened: " + why + ". Nothing was changed.",
+                             kOpenTitle);
+}
+
+// Shows the picture the project names in image_file. A name that is not there is looked for
+// relative to the project's own folder and then by its file name beside the project, so a
+// project moved with its picture, or opened from another working folder, finds it; after that
+// the user may locate it. image_file keeps the stored name unless the user located another file:
+// a save then writes back what was read, which still works where the project was made, and only
+// a choice the user made changes the file. A picture found nowhere leaves the project without a
+// picture rather than over the one shown before, which belongs to another chart.
+void show_project_picture(App& app, const std::string& project_path) {
+    namespace fs = std::filesystem;
+    const std::string stored = app.state.image_file;
+    std::string why;
+    if (stored.empty()) {
+        loadimage(app, "", false);  // a project made without a picture shows none
+        return;
+    }
+    if (loadimage(app, stored, false, &why)) return;
+    std::error_code ec;
+    if (fs::exists(stored, ec)) {
+        // There but unreadable: another file of the same name elsewhere would hide the fault.
+        report_picture_failure(app, stored, why);
+        loadimage(app, "", false);
+        return;
+    }
+    const fs::path folder = fs::path(project_path).parent_path();
+    const fs::path name = fs::path(stored).filename();
+    std::vector<fs::path> places;
+    if (fs::path(stored).is_relative()) places.push_back(folder / stored);
+    if (!name.empty()) places.push_back(folder / name);
+    for (const fs::path& place : places) {
+        if (place.lexically_normal() == fs::path(stored).lexically_normal() || !fs::exists(place, ec)) continue;
+        if (!loadimage(app, place.string(), true)) loadimage(app, "", false);
+        return;
+    }
+    FileDialogRequest request;
+    request.title = "Locate the picture \"" + name.string() + "\"";
+    request.filter = std::string(kPicturesFilter) + "All file (*.*)|*.*|";
+    request.filter_index = 1;
+    request.file_name = name.string();
+    if (const auto chosen = app.platform.open_file_dialog(request)) {
+        if (loadimage(app, *chosen, true)) {
+            app.state.image_file = *chosen;
+            return;
+        }
+    } else {
+        app.platform.message_box("The picture \"" + stored +
+                                     "\" is not there, nor beside the project: the project opens without a "
+                                     "picture, and keeps the picture's name.",
+                                 kOpenTitle);
+    }
+    loadimage(app, "", false);
+}
+
+void apply(App& app, const Project& p, const std::string& project_path) {
+    AppState& s = app.state;
+    ImageForm& f = app.form1;
+    const auto at = [](int i) { return static_cast<std::size_t>(i); };
+
+    // Markers of points the new project does not have would otherwise stay on the picture, beside
+    // points they no longer belong to.
+    f.Shape3[0].visible = false;
+    for (int k = p.point_slots; k <= digitized_capacity + 1; ++k) f.Shape3[at(k)].visible = false;
+    for (int i = p.last_control + 1; i <= control_capacity; ++i) f.Shape2[at(i)].visible = false;
+
+    s.image_file = p.image_file;
+    show_project_picture(app, project_path);
+
+    // The stored positions refer to the box at its reference size, which may differ from the fit
+    // that loadimage chose for this window: give the box that size, so that the axes, the points
+    // and the transform sit on the picture where they were saved.
+    if (p.ref_width > 0 && p.ref_height > 0) {
+        f.Picture1.width = p.ref_width;
+        f.Picture1.height = p.ref_height;
+        // The ruler is not stored: it takes its default place on the box.
+        Line& d = f.Line_d;
+        d.X1 = p.ref_width / 4;
+        d.X2 = 3 * p.ref_width / 4;
+        d.Y1 = d.Y2 = p.ref_height / 2;
+    }
+
+    f.Line_x.X1 = f.Line_y.X1 = p.axes_origin_x;
+    f.Line_x.Y1 = f.Line_y.Y1 = p.axes_origin_y;
+    f.Line_x.X2 = p.x_end_x;
+    f.Line_x.Y2 = p.x_end_y;
+    f.Line_y.X2 = p.y_end_x;
+    f.Line_y.Y2 = p.y_end_y;
+    for (int i = 0; i < 4; ++i) {
+        app.Form2.Text4[at(i)].text = p.axis_values[at(i)];
+        app.Form2.Text4[at(i)].fault.clear();
+    }
+    app.Form2.Check4[0].value = p.transform.x_log ? 1 : 0;
+    app.Form2.Check4[1].value = p.transform.y_log ? 1 : 0;
+
+    // The stored transform is put in force as it is; the next recomputation replaces it.
+    s.transform = p.transform;
+
+    s.base_height = p.base_height;
+    s.base_width = p.base_width;
+    s.ref_width = p.ref_width;
+    s.ref_height = p.ref_height;
+
+    // The arrays are made anew, but never smaller than the editing code needs for point 100.
+    const std::size_t size = std::max(at(p.point_slots + 2), at(digitized_capacity + 1));
+    s.digitized_x.assign(size, 0.0f);
+    s.digitized_y.assign(size, 0.0f);
+    s.next_digitized_row = static_cast<std::int16_t>(p.point_slots);
+    const bool show_digitized = app.Form3.Check1[kPrefDigitized].value != 0;
+    for (int k = 1; k <= p.point_slots; ++k) {
+        s.digitized_x[at(k)] = p.point_x[at(k)];
+        s.digitized_y[at(k)] = p.point_y[at(k)];
+        if (k == p.point_slots) break;  // the spare slot has no marker
+        // Placed even when the switch is off, so that a marker left visible sits on its point.
+        place_digitized_marker(app, k, s.digitized_x[at(k)], s.digitized_y[at(k)]);
+        if (show_digitized) {
+            f.Shape3[at(k)].border_color = s.draw_colors[kPrefDigitized];
+            f.Shape3[at(k)].visible = true;
+        }
+    }
+
+    s.last_control = p.last_control;
+    const bool show_controls = app.Form3.Check1[kPrefControl].value != 0;
+    for (int i = 0; i <= p.last_control; ++i) {
+        s.control_x[at(i)] = p.control_x[at(i)];
+        s.control_y[at(i)] = p.control_y[at(i)];
+        place_control_marker(app, i, s.control_x[at(i)], s.control_y[at(i)]);
+        if (show_controls) {
+            f.Shape2[at(i)].border_color = s.draw_colors[kPrefControl];
+            f.Shape2[at(i)].visible = true;
+        }
+    }
+
+    Grid& g1 = app.Form2.Grid1;
+    g1.set_rows(p.point_slots);
+    for (int k = 1; k < p.point_slots; ++k) {
+        const GraphPoint q = image_to_graph(s, s.digitized_x[at(k)], s.digitized_y[at(k)]);
+        g1.cell(k, 0) = format_number(k, "###");
+        g1.cell(k, 1) = format_axis_number(q.X, kGridPattern, s.transform.x_log);
+        g1.cell(k, 2) = format_axis_number(q.Y, kGridPattern, s.transform.y_log);
+    }
+    Grid& g2 = app.Form2.Grid2;
+    g2.set_rows(p.last_control + 2);
+    for (int i = 0; i <= p.last_control; ++i) {
+        const GraphPoint q = image_to_graph(s, s.control_x[at(i)], s.control_y[at(i)]);
+        g2.cell(i + 1, 0) = format_number(i + 1, "###");
+        g2.cell(i + 1, 1) = format_axis_number(q.X, kGridPattern, s.transform.x_log);
+        g2.cell(i + 1, 2) = format_axis_number(q.Y, kGridPattern, s.transform.y_log);
+    }
+
+    // The order list follows the new number of control points, as after an edit: a selection left
+    // from the previous project could ask for a B-spline order the new points cannot have.
+    fill_order_list(app);
+    generate_curve(app);
+    redraw_curve(app);
+}
+
+}  // namespace
+
+std::string dig_file_text(const App& app, const std::string& path) { return project_text(project_of(app), path); }
+
+bool write_dig_file(App& app, const std::string& path) {
+    if (const auto why = why_unstorable(project_of(app), path)) {
+        app.platform.message_box("The project cannot be saved as \"" + path + "\": " + *why + ". Nothing was written.",
+                                 kSaveTitle);
+        return false;
+    }
+    if (!save_file_or_report(app, path, dig_file_text(app, path), kSaveTitle)) return false;
+    app.history.mark_saved();
+    return true;
+}
+
+bool read_dig_file(App& app, const std::string& path) {
+    const BoundedRead file = read_file_bounded(path, kMaxProjectFileBytes);
+    if (!file.ok) {
+        refuse(app, path, file.error);
+        return false;
+    }
+    if (file.truncated) {
+        refuse(app, path, "it is larger than 1 MiB, far more than a project file holds");
+        return false;
+    }
+    if (file.bytes.find('\0') != std::string::npos) {
+        refuse(app, path, "it holds binary data, not the text of a project file");
+        return false;
+    }
+    std::string error;
+    const std::optional<Project> project = parse_project(file.bytes, error);
+    if (!project) {
+        refuse(app, path, error);
+        return false;
+    }
+    apply(app, *project, path);
+    app.history.clear();  // a new document, and nothing in it unsaved
+    return true;
+}
+
+bool confirm_discard_changes(App& app) {
+    if (!app.history.modified()) return true;
+    switch (app.platform.ask_save_changes("Save changes to the project?", "Kurvex")) {
+        case SaveAnswer::Save: return menu_file_savedig(app);
+        case SaveAnswer::Discard: return true;
+        case SaveAnswer::Cancel: return false;
+    }
+    return false;
+}
+
+std::string propose_dig_name(const std::string& image_file) {
+    // The picture's own file name, cut at its first dot: a dot in a folder name
+    // ("/home/j.smith/charts/a.png") is no part of it. A name with no dot keeps it whole.
+    const std::size_t name = image_file.find_last_of('/') + 1;  // 0 without a folder
+    const std::size_t dot = image_file.find('.', name + 1);
+    if (dot == std::string::npos) return image_file + "default.dig";
+    return image_file.substr(0, dot + 1) + "dig";
+}
+
+bool menu_file_savedig(App& app) {
+    const std::string image = trim_spaces(app.state.image_file);
+
+    FileDialogRequest request;
+    request.title = kSaveTitle;
+    request.filter = kDigFilter;
+    request.filter_index = 1;
+    request.default_ext = ".dig";
+    request.file_name = propose_dig_name(image);
+    const auto chosen = app.platform.save_file_dialog(request);
+    if (!chosen) return false;  // cancelled: nothing changes, nothing is written
+
+    app.state.image_file = image;
+    const bool saved = write_dig_file(app, *chosen);
+    if (saved) note_project(app, *chosen);
+    redraw_curve(app);
+    return saved;
+}
+
+void menu_open_digitize(App& app) {
+    if (!confirm_discard_changes(app)) return;
+    FileDialogRequest request;
+    request.title = kOpenTitle;
+    request.filter = kDigFilter;
+    request.filter_index = 1;
+    request.default_ext = ".dig";
+    const auto chosen = app.platform.open_file_dialog(request);
+    if (!chosen) return;
+    if (read_dig_file(app, *chosen)) note_project(app, *chosen);
+}
+
+}  // namespace kurvex

@@ -1,0 +1,198 @@
+#pragma once
+// Plain-data models of the window controls that the logic reads and writes.
+// The model is the one copy of each control's state; the Qt view only shows it.
+// The view finds out what changed by comparing a model with the copy it showed last,
+// so core code simply assigns fields.
+#include <array>
+#include <string>
+#include <vector>
+
+#include "model/color.h"
+
+namespace kurvex {
+
+struct Line {
+    float X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;  // twips
+    bool visible = true;
+    Color color = 0;
+    bool operator==(const Line&) const = default;
+};
+
+enum ShapeForm { kRectangle = 0, kCircle = 3 };
+
+struct Shape {
+    float left = 0, top = 0, width = 0, height = 0;  // twips
+    bool visible = false;
+    int form = kRectangle;
+    Color border_color = 0;
+    Color fill_color = 0;
+    bool filled = false;
+    bool operator==(const Shape&) const = default;
+};
+
+struct TextBox {
+    std::string text;
+    bool visible = true;
+    bool enabled = true;
+    std::string fault;  // why the text cannot be used, empty when it can; shown on the box
+    bool operator==(const TextBox&) const = default;
+};
+
+struct Label {
+    std::string caption;
+    bool visible = true;
+    bool operator==(const Label&) const = default;
+};
+
+struct CheckBox {
+    std::string caption;
+    int value = 0;  // 0 off, 1 on, 2 dimmed (only a preferences file gives 2)
+    bool operator==(const CheckBox&) const = default;
+};
+
+struct OptionButton {
+    std::string caption;
+    bool value = false;
+    bool enabled = true;
+    bool operator==(const OptionButton&) const = default;
+};
+
+struct ComboBox {
+    std::vector<std::string> items;
+    int list_index = -1;
+    bool visible = true;
+    bool operator==(const ComboBox&) const = default;
+};
+
+struct ListBox {
+    std::vector<std::string> items;
+    int list_index = -1;  // -1: nothing selected
+    bool visible = true;
+    bool enabled = true;
+    bool operator==(const ListBox&) const = default;
+};
+
+struct ScrollBar {
+    int value = 100;
+    int min = 1, max = 1000, small_change = 5, large_change = 100;
+    bool visible = true;
+    bool operator==(const ScrollBar&) const = default;
+};
+
+struct Frame {
+    bool visible = true;
+    bool enabled = true;
+    bool operator==(const Frame&) const = default;
+};
+
+struct TabStrip {
+    int selected = 1;  // tabs count from 1
+    bool operator==(const TabStrip&) const = default;
+};
+
+// A three-column table with a heading row 0. Rows always count the heading row.
+struct Grid {
+    float width = 0;  // twips
+    std::array<int, 3> col_width{0, 0, 0};
+    std::vector<std::array<std::string, 3>> cells = std::vector<std::array<std::string, 3>>(2);
+
+    int rows() const { return static_cast<int>(cells.size()); }
+    // Growing keeps the rows there were and adds empty ones; shrinking drops the tail.
+    void set_rows(int n) { cells.resize(static_cast<std::size_t>(n < 0 ? 0 : n)); }
+    std::string& cell(int row, int col) { return cells.at(static_cast<std::size_t>(row)).at(static_cast<std::size_t>(col)); }
+    const std::string& cell(int row, int col) const {
+        return cells.at(static_cast<std::size_t>(row)).at(static_cast<std::size_t>(col));
+    }
+    bool operator==(const Grid&) const = default;
+};
+
+// One segment of the picture's drawing layer (what redraw_curve draws).
+struct Segment {
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;  // twips
+    Color color = 0;
+    bool operator==(const Segment&) const = default;
+};
+
+enum class PointerShape { Arrow, Cross, DiagonalResize };
+
+struct PictureBox {
+    float left = 0, top = 0, width = 0, height = 0;  // twips, in the image window
+    bool has_picture = false;   // the view holds the pixels; the core knows only that there are some
+    int picture_revision = 0;   // bumped whenever a new picture is set or the picture is cleared
+    float own_width = 0, own_height = 0;  // twips, the picture's own size (0 without a picture)
+    std::vector<Segment> drawing;  // drawing layer, painted over the picture
+    bool operator==(const PictureBox&) const = default;
+};
+
+struct Window {
+    std::string caption;
+    float left = 0, top = 0, width = 0, height = 0;  // twips, outer size
+    bool visible = true;
+    bool operator==(const Window&) const = default;
+};
+
+// The frame.
+struct MainForm {
+    Window window{"Kurvex DEMO", 0, 0, 12000, 9000, true};
+    bool grid_checked = false;  // View > "Grid": the calibration grid over the picture
+    bool magnifier_checked = false;  // View > "Magnifier": the loupe beside the pointer
+    bool ended = false;  // set when the program has been told to end
+    std::vector<std::string> recent_files;  // File > Recent, newest first, full paths
+    std::string project_file;               // full path of the project last opened or saved, empty when none
+};
+
+// The image window: picture area, overlay lines, markers and readouts.
+struct ImageForm {
+    Window window{"Image", 0, 0, 9000, 8000, true};
+    PictureBox Picture1{120, 720, 8000, 6000};
+    Line Line_x, Line_y, Line_d;
+    Shape Shape1;                  // keyboard cursor marker
+    std::array<Shape, 41> Shape2;  // control-point markers 0..40
+    std::array<Shape, 102> Shape3; // digitized-point markers 0..101
+    Shape Shape4;                  // colour swatch of the readout
+    TextBox Text1;                 // graph coordinates readout ("X-Y ")
+    TextBox Text2;                 // colour readout
+    TextBox Text3;                 // twips readout ("Twip")
+    Label Label1;                  // caption: picture path and size
+    PointerShape pointer = PointerShape::Arrow;  // pointer over the window outside the picture
+    // What a fitted box leaves free of the window's outer size (twips): frame, title bar, readouts
+    // and the margins around the box. The view measures it; 0 leaves twice the box's offsets.
+    float fit_margin_width = 0, fit_margin_height = 0;
+};
+
+// The control panel.
+struct PanelForm {
+    Window window{"Control panel", 0, 0, 2868, 7536, true};
+    TabStrip TabStrip1;
+    Frame Frame1;  // "Spline" page
+    Frame Frame2;  // "Digitize" page
+    std::array<OptionButton, 9> Option1{
+        OptionButton{"Axis"},   OptionButton{"Add point"}, OptionButton{"Insert "},
+        OptionButton{"Delete", false, false},  // removing single digitized points is not offered
+        OptionButton{"Add "},   OptionButton{"Move"},      OptionButton{"Delete"},
+        OptionButton{"Measure"}, OptionButton{"Trace"}};
+    CheckBox Check2{"Orthogonal", 1};
+    std::array<CheckBox, 2> Check4{CheckBox{"log"}, CheckBox{"log"}};  // log scale of the x and y axis
+    TextBox Text1;                 // measured distance
+    TextBox Text2{"10.0", false};  // tension
+    TextBox Text3;                 // hint box
+    TextBox trace_tolerance{"30"};  // how far a pixel's colour may be from the traced curve's
+    std::array<TextBox, 4> Text4{TextBox{"0.00"}, TextBox{"1.00"}, TextBox{"0.00"}, TextBox{"1.00"}};
+    Grid Grid1;  // digitized points
+    Grid Grid2;  // control points
+    ComboBox Combo1;
+    ListBox List1{{}, -1, false};
+    ScrollBar HScroll1;
+    Label Label1_0{"Tension", false};  // Label1(0): caption over the order list or the tension box
+};
+
+// The preferences window.
+struct PrefsForm {
+    Window window{"Preference", 0, 0, 5800, 3600, false};
+    std::array<CheckBox, 6> Check1{CheckBox{"Digitized points", 1}, CheckBox{"Spline control points", 1},
+                                   CheckBox{"Control polylines", 1}, CheckBox{"Spline curve", 1},
+                                   CheckBox{"Ruler", 1},             CheckBox{"Axes", 1}};
+    std::array<Shape, 6> Shape1;  // colour swatches; fill_color is the pending colour
+};
+
+}  // namespace kurvex

@@ -1,0 +1,184 @@
+#include "app/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace kurvex {
+namespace {
+
+using Args = std::vector<std::string>;
+
+CommandLine start(std::string file = {}) {
+    CommandLine c;
+    c.file = std::move(file);
+    return c;
+}
+
+CommandLine simple(CommandAction a) {
+    CommandLine c;
+    c.action = a;
+    return c;
+}
+
+CommandLine exporting(std::string project, std::optional<std::string> dig, std::optional<std::string> spl,
+                      int kind = CubicSpline) {
+    CommandLine c;
+    c.action = CommandAction::Export;
+    c.file = std::move(project);
+    c.export_digitize = std::move(dig);
+    c.export_spline = std::move(spl);
+    c.curve_kind = kind;
+    return c;
+}
+
+TEST(CommandLineTest, ArgumentListsGiveTheirActions) {
+    const struct {
+        Args args;
+        CommandLine expected;
+    } cases[] = {
+        {{}, start()},
+        {{"chart.tif"}, start("chart.tif")},
+        {{"project.dig"}, start("project.dig")},
+        {{"/tmp/my charts/Größe 1.png"}, start("/tmp/my charts/Größe 1.png")},
+        {{"--", "-odd name.png"}, start("-odd name.png")},
+        {{"-"}, start("-")},
+        {{"--help"}, simple(CommandAction::Help)},
+        {{"-h"}, simple(CommandAction::Help)},
+        {{"chart.png", "--version"}, simple(CommandAction::Version)},
+        {{"--help", "--bogus"}, simple(CommandAction::Help)},
+        {{"--export-digitize", "d.txt", "--export-spline", "s.txt", "p.dig"},
+         exporting("p.dig", "d.txt", "s.txt")},
+        {{"p.dig", "--export-spline=s.txt"}, exporting("p.dig", std::nullopt, "s.txt")},
+        {{"--export-digitize", "out dir/d.txt", "p.dig"}, exporting("p.dig", "out dir/d.txt", std::nullopt)},
+        {{"--curve", "bspline", "--export-spline", "s.txt", "p.dig"},
+         exporting("p.dig", std::nullopt, "s.txt", BSpline)},
+        {{"--export-spline", "s.txt", "--curve=tension", "p.dig"},
+         exporting("p.dig", std::nullopt, "s.txt", TensionSpline)},
+        {{"--curve", "cubic", "--export-spline", "s.txt", "--", "-p.dig"},
+         exporting("-p.dig", std::nullopt, "s.txt", CubicSpline)},
+    };
+    for (const auto& c : cases) {
+        std::string joined;
+        for (const auto& a : c.args) joined += "[" + a + "]";
+        EXPECT_EQ(parse_command_line(c.args), c.expected) << joined;
+    }
+}
+
+TEST(CommandLineTest, WrongArgumentListsSayWhatIsWrong) {
+    const struct {
+        Args args;
+        std::string error;
+    } cases[] = {
+        {{"--bogus"}, "unknown option \"--bogus\""},
+        {{"a.png", "b.png"}, "only one picture or project can be named, not 2"},
+        {{""}, "an empty file name was given"},
+        {{"--export-digitize"}, "option --export-digitize needs a value"},
+        {{"--export-spline=", "p.dig"}, "option --export-spline needs a value"},
+        {{"--export-digitize", "a", "--export-digitize", "b", "p.dig"},
+         "option --export-digitize is given twice"},
+        {{"--export-digitize", "d.txt"}, "the export needs a project file (.dig)"},
+        {{"--export-digitize", "x.txt", "--export-spline", "x.txt", "p.dig"},
+         "the two exports cannot go to the same file"},
+        {{"--curve", "spiral", "--export-spline", "s.txt", "p.dig"},
+         "unknown curve \"spiral\": choose cubic, bspline or tension"},
+        {{"--curve", "cubic", "p.dig"}, "--curve goes with --export-spline"},
+    };
+    for (const auto& c : cases) {
+        const CommandLine got = parse_command_line(c.args);
+        EXPECT_EQ(got.action, CommandAction::Error) << c.error;
+        EXPECT_EQ(got.error, c.error);
+    }
+}
+
+TEST(CommandLineTest, ToolkitOptionsAndProjectNames) {
+    EXPECT_TRUE(has_toolkit_options({"-platform", "offscreen", "chart.png"}));
+    EXPECT_TRUE(has_toolkit_options({"-style=fusion"}));
+    EXPECT_TRUE(has_toolkit_options({"chart.png", "-reverse"}));
+    EXPECT_FALSE(has_toolkit_options({"--help", "-h", "chart.png", "-"}));
+    EXPECT_FALSE(has_toolkit_options({"--", "-odd.png"}));
+    EXPECT_FALSE(has_toolkit_options({"-v"}));
+    EXPECT_FALSE(has_toolkit_options({"-platformx", "-style:fusion"}));
+    EXPECT_TRUE(is_project_path("a/b/Project.DIG"));
+    EXPECT_TRUE(is_project_path("x.dig"));
+    EXPECT_FALSE(is_project_path("x.dig.png"));
+    EXPECT_FALSE(is_project_path("dig"));
+}
+
+TEST(CommandLineTest, HelpVersionAndErrorsPrintAndEnd) {
+    std::ostringstream out, err;
+    EXPECT_EQ(run_without_window(simple(CommandAction::Help), out, err), 0);
+    EXPECT_NE(out.str().find("--export-digitize OUT"), std::string::npos);
+    out.str("");
+    EXPECT_EQ(run_without_window(simple(CommandAction::Version), out, err), 0);
+    EXPECT_EQ(out.str().rfind("Kurvex ", 0), 0u);
+    EXPECT_EQ(err.str(), "");
+    EXPECT_EQ(run_without_window(parse_command_line({"--bogus"}), out, err), 2);
+    EXPECT_EQ(err.str(), "kurvex: unknown option \"--bogus\"\n" + usage_text() +
+                             "Try \"kurvex --help\" for more information.\n");
+    EXPECT_EQ(help_text().rfind(usage_text(), 0), 0u);
+    EXPECT_EQ(run_without_window(start("chart.png"), out, err), std::nullopt);
+}
+
+// What the launcher reads itself once the toolkit's options and their values are set aside: an
+// option the toolkit does not know is refused here, before any display is needed.
+TEST(CommandLineTest, TheLineWithoutTheToolkitsOptionsIsReadBeforeAnyWindow) {
+    const struct {
+        Args args;
+        CommandLine expected;
+    } cases[] = {
+        {{"-platform", "offscreen", "chart.png"}, start("chart.png")},
+        {{"-style=fusion", "-reverse", "p.dig"}, start("p.dig")},
+        {{"-style", "fusion", "--help"}, simple(CommandAction::Help)},
+        {{"-platform", "offscreen", "--export-spline", "s.txt", "p.dig"},
+         exporting("p.dig", std::nullopt, "s.txt")},
+        {{"-reverse", "--", "-platform"}, start("-platform")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(parse_without_toolkit_options(c.args), c.expected) << c.args.front();
+
+    const struct {
+        Args args;
+        std::string error;
+    } wrong[] = {
+        {{"-v"}, "unknown option \"-v\""},
+        {{"-platform", "offscreen", "-v"}, "unknown option \"-v\""},
+        {{"-display"}, "option -display needs a value"},
+        {{"-platform=offscreen"}, "unknown option \"-platform=offscreen\""},
+    };
+    for (const auto& c : wrong) {
+        const CommandLine got = parse_without_toolkit_options(c.args);
+        EXPECT_EQ(got.action, CommandAction::Error) << c.error;
+        EXPECT_EQ(got.error, c.error);
+    }
+}
+
+TEST(CommandLineTest, AWindowWithNoDisplayToShowOnIsToldBeforeTheToolkitStarts) {
+    const std::string none = "the window needs a display, and neither DISPLAY nor WAYLAND_DISPLAY is set";
+    const std::string no_x = "the window needs an X display, and DISPLAY is not set";
+    const std::string no_wayland = "the window needs a Wayland display, and WAYLAND_DISPLAY is not set";
+    const struct {
+        Args args;
+        DisplayEnvironment env;
+        std::optional<std::string> why;
+    } cases[] = {
+        {{}, {}, none},
+        {{}, {"", ":0", ""}, std::nullopt},
+        {{}, {"", "", "wayland-0"}, std::nullopt},
+        {{}, {"offscreen", "", ""}, std::nullopt},
+        {{}, {"xcb", "", "wayland-0"}, no_x},
+        {{}, {"wayland", ":0", ""}, no_wayland},
+        {{}, {"wayland;xcb", ":0", ""}, std::nullopt},
+        {{}, {"xcb:nograb", "", ""}, no_x},
+        {{"-platform", "offscreen"}, {"xcb", "", ""}, std::nullopt},
+        {{"-platform", "xcb"}, {"offscreen", "", ""}, no_x},
+        {{"-display", ":3"}, {}, std::nullopt},
+        {{"chart.png"}, {"minimal", "", ""}, std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(missing_display(c.args, c.env), c.why)
+            << c.env.qpa_platform << " " << ::testing::PrintToString(c.args);
+}
+
+}  // namespace
+}  // namespace kurvex

@@ -1,0 +1,264 @@
+#include "app/panel_commands.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include <string>
+#include <vector>
+
+#include "support/child_process.h"
+#include "support/work_dir.h"
+#include "workspace/cursor.h"
+#include "workspace/pointer_tools.h"
+#include "app/tool_choice.h"
+
+namespace kurvex {
+namespace {
+
+using testing::read_file;
+using testing::write_file;
+
+class PanelCommandsTest : public testing::WorkDirTest {
+protected:
+    // Axes that make graph X = x and graph Y = 1000 - y once the transform is computed.
+    void unit_axes() {
+        app.form1.Line_x = {0, 1000, 1000, 1000};
+        app.form1.Line_y = {0, 1000, 0, 0};
+        for (int i = 0; i < 4; ++i) app.Form2.Text4[i].text = i % 2 ? "1000" : "0";
+    }
+    void add_controls(const std::vector<std::pair<float, float>>& points) {
+        app.state.last_control = static_cast<int>(points.size()) - 1;
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            app.state.control_x[i] = points[i].first;
+            app.state.control_y[i] = points[i].second;
+        }
+    }
+    void add_digitized(const std::vector<std::pair<float, float>>& points) {
+        for (std::size_t k = 1; k <= points.size(); ++k) {
+            app.state.digitized_x[k] = points[k - 1].first;
+            app.state.digitized_y[k] = points[k - 1].second;
+            app.form1.Shape3[k].visible = true;
+        }
+        app.state.next_digitized_row = static_cast<std::int16_t>(points.size() + 1);
+        app.Form2.Grid1.set_rows(static_cast<int>(points.size()) + 1);
+        for (std::size_t k = 1; k <= points.size(); ++k) app.Form2.Grid1.cell(static_cast<int>(k), 0) = std::to_string(k);
+    }
+};
+
+TEST_F(PanelCommandsTest, DigitizeExportWritesTheTableTextsInPrintZones) {
+    Command2_Click(app, 2);
+    EXPECT_EQ(read_file("digitize.txt"), "[digitized point]\r\n");
+
+    add_digitized({{0, 0}, {0, 0}});
+    app.Form2.Grid1.cell(1, 1) = "1.5";
+    app.Form2.Grid1.cell(1, 2) = "-2.25";
+    app.Form2.Grid1.cell(2, 1) = "-12345678.1234";  // 14 characters: the Y text moves to column 29
+    app.Form2.Grid1.cell(2, 2) = "7.0";
+    Command2_Click(app, 2);
+    EXPECT_EQ(read_file("digitize.txt"),
+              "[digitized point]\r\n"
+              "1.5           -2.25\r\n"
+              "-12345678.1234              7.0\r\n");
+    EXPECT_TRUE(platform.messages.empty());
+}
+
+TEST_F(PanelCommandsTest, SplineExportWritesControlRowsAndTheCurveInGraphUnits) {
+    unit_axes();
+    add_controls({{0.5f, 1000}, {100, 1100}, {-2.25f, 0}});
+    Command1_Click(app, 2);  // Recalc fills the table the export copies
+    app.state.curve_last = 2;
+    app.state.curve_x[0] = 1, app.state.curve_y[0] = 999.75;
+    app.state.curve_x[1] = 2.5, app.state.curve_y[1] = 1000;
+    app.state.curve_x[2] = -3, app.state.curve_y[2] = 1003.5;
+    Command1_Click(app, 3);
+    EXPECT_EQ(read_file("spline.txt"),
+              "[control points]\r\n"
+              "0.5           0.0\r\n"
+              "100.0         -100.0\r\n"
+              "-2.25         1000.0\r\n"
+              "[points on curve]\r\n"
+              "1.0           0.25\r\n"
+              "2.5           0.0\r\n"
+              "-3.0          -3.5\r\n");
+}
+
+TEST_F(PanelCommandsTest, SplineExportWithSixControlsEndsTheCurveAtTheWholePartOf200Over3) {
+    unit_axes();
+    std::vector<std::pair<float, float>> points;
+    for (int i = 0; i < 6; ++i) points.push_back({100.0f * i + 0.5f, 1000.0f - 20.0f * i});
+    add_controls(points);
+    Command1_Click(app, 2);
+    app.state.curve_last = 200.0 / 3;
+    for (int j = 0; j <= 67; ++j) {
+        app.state.curve_x[j] = 10.0 * j + 0.25;
+        app.state.curve_y[j] = 1000 - j / 2.0;
+    }
+    Command1_Click(app, 3);
+    EXPECT_EQ(read_file("spline.txt"), read_file(testing::fixture_path("spline_6_controls.txt")));
+}
+
+TEST_F(PanelCommandsTest, CurveSectionFollowsTheNumberOfControlPoints) {
+    struct Case {
+        int controls;
+        int curve_lines;
+    };
+    // No curve below three control points; 3..5 sample j = 0..50, 6..8 stop at j = 66.
+    for (const Case c : {Case{0, 0}, Case{1, 0}, Case{2, 0}, Case{3, 51}, Case{6, 67}}) {
+        SCOPED_TRACE(c.controls);
+        unit_axes();
+        Command1_Click(app, 0);
+        std::vector<std::pair<float, float>> points;
+        for (int i = 0; i < c.controls; ++i) points.push_back({300.0f * i, 500.0f + 100.0f * (i % 2)});
+        add_controls(points);
+        Command1_Click(app, 2);
+        Command1_Click(app, 1);
+        Command1_Click(app, 3);
+        const std::string text = read_file("spline.txt");
+        const std::size_t section = text.find("[points on curve]\r\n");
+        ASSERT_NE(section, std::string::npos);
+        int control_lines = 0, curve_lines = 0;
+        for (std::size_t i = 0; i < section; ++i) control_lines += text[i] == '\n';
+        for (std::size_t i = section; i < text.size(); ++i) curve_lines += text[i] == '\n';
+        EXPECT_EQ(control_lines - 1, c.controls);
+        EXPECT_EQ(curve_lines - 1, c.curve_lines);
+        EXPECT_EQ(text.back(), '\n');
+    }
+}
+
+TEST_F(PanelCommandsTest, RecalRewritesDigitizedCoordinatesWithTheCurrentAxes) {
+    unit_axes();
+    add_digitized({{0.5f, 999.5f}, {12, 1012}, {-0.25f, 1000}});
+    app.Form2.Grid1.cell(1, 1) = "stale";
+    Command2_Click(app, 1);
+    const Grid& g = app.Form2.Grid1;
+    ASSERT_EQ(g.rows(), 4);
+    const char* expected[][3] = {{"1", ".5", ".5"}, {"2", "12.0", "-12.0"}, {"3", "-.25", ".0"}};
+    for (int k = 1; k <= 3; ++k)
+        for (int c = 0; c < 3; ++c) EXPECT_EQ(g.cell(k, c), expected[k - 1][c]) << k << "," << c;
+}
+
+TEST_F(PanelCommandsTest, DigitizeClearEmptiesTheTableAndHidesAllMarkers) {
+    add_digitized({{10, 10}, {20, 20}, {30, 30}});
+    add_controls({{1, 1}, {2, 2}});
+    app.form1.Shape2[0].visible = app.form1.Shape2[1].visible = true;
+    app.form1.Picture1.drawing.push_back({0, 0, 1, 1, 0});
+    const Grid controls_table = app.Form2.Grid2;
+
+    Command2_Click(app, 0);
+    EXPECT_EQ(app.state.next_digitized_row, 1);
+    for (const Shape& m : app.form1.Shape3) EXPECT_FALSE(m.visible);
+    EXPECT_FALSE(app.form1.Shape2[0].visible);
+    EXPECT_FALSE(app.form1.Shape2[1].visible);
+    const Grid& g = app.Form2.Grid1;
+    ASSERT_EQ(g.rows(), 2);
+    EXPECT_EQ(g.cell(1, 0), "1");
+    EXPECT_EQ(g.cell(1, 1), " ");
+    EXPECT_EQ(g.cell(1, 2), " ");
+    // The control points, their table and the curve stay.
+    EXPECT_EQ(app.state.last_control, 1);
+    EXPECT_EQ(app.Form2.Grid2, controls_table);
+    EXPECT_EQ(app.form1.Picture1.drawing.size(), 1u);
+
+    // A control marker shows again as soon as an edit places it.
+    Option1_Click(app, MoveControl);
+    Picture1_MouseDown(app, 1, 0, 100, 100);
+    Picture1_MouseMove(app, 1, 0, 150, 150);
+    ASSERT_GE(app.state.selected_control, 0);
+    EXPECT_TRUE(app.form1.Shape2[static_cast<std::size_t>(app.state.selected_control)].visible);
+}
+
+TEST_F(PanelCommandsTest, SplineClearDropsPointsCurveAndMarkersButKeepsTheRowLabel) {
+    unit_axes();
+    add_controls({{100, 100}, {200, 300}, {400, 200}});
+    Command1_Click(app, 2);
+    Command1_Click(app, 1);
+    app.state.tab_control = 2;
+    ASSERT_FALSE(app.form1.Picture1.drawing.empty());
+
+    Command1_Click(app, 0);
+    const AppState& s = app.state;
+    EXPECT_EQ(s.last_control, -1);
+    EXPECT_EQ(s.curve_last, 1);
+    EXPECT_EQ(s.tab_control, -1);
+    EXPECT_FALSE(s.control_markers_shown);
+    EXPECT_TRUE(app.form1.Picture1.drawing.empty());
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(app.form1.Shape2[i].visible);
+    const Grid& g = app.Form2.Grid2;
+    ASSERT_EQ(g.rows(), 2);
+    EXPECT_EQ(g.cell(1, 0), "0");
+    EXPECT_EQ(g.cell(1, 1), " ");
+    EXPECT_EQ(g.cell(1, 2), " ");
+}
+
+TEST_F(PanelCommandsTest, FirstRedrwShowsControlMarkersWhateverTheSwitchLaterOnesLeaveThem) {
+    unit_axes();
+    add_controls({{100, 100}, {200, 300}, {400, 200}});
+    app.Form3.Check1[kPrefControl].value = 0;
+
+    Command1_Click(app, 1);
+    EXPECT_TRUE(app.state.control_markers_shown);
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(app.form1.Shape2[i].visible);
+    EXPECT_FALSE(app.form1.Shape2[3].visible);
+    EXPECT_FALSE(app.form1.Picture1.drawing.empty());
+
+    for (int i = 0; i < 3; ++i) app.form1.Shape2[i].visible = false;
+    Command1_Click(app, 1);
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(app.form1.Shape2[i].visible);
+}
+
+TEST_F(PanelCommandsTest, FailedExportKeepsTheOldFileAndSaysWhichFile) {
+    struct Case {
+        const char* file;
+        void (*save)(App&);
+        const char* title;
+    };
+    const Case cases[] = {
+        {"digitize.txt", [](App& a) { Command2_Click(a, 2); }, "Save [digitize.txt]"},
+        {"spline.txt", [](App& a) { Command1_Click(a, 3); }, "Save [spline.txt]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        platform.messages.clear();
+        write_file(c.file, "old");
+        {
+            testing::FileSizeLimit full_disk(8);  // both exports are longer than this
+            c.save(app);
+        }
+        EXPECT_EQ(read_file(c.file), "old");
+        ASSERT_EQ(platform.messages.size(), 1u);
+        EXPECT_EQ(platform.messages[0].title, c.title);
+        EXPECT_NE(platform.messages[0].text.find((std::filesystem::current_path() / c.file).string() + "\""), std::string::npos);
+        EXPECT_NE(platform.messages[0].text.find("cannot write"), std::string::npos) << platform.messages[0].text;
+    }
+}
+
+// A folder closed to new files has the export written in place; when that fails, the message says
+// that the old file was written over and put back, not that it was never touched.
+TEST_F(PanelCommandsTest, AFailedSaveInPlaceSaysTheOldFileWasPutBack) {
+    write_file("digitize.txt", "old");
+    ::chmod("digitize.txt", 0666);
+    ::chmod(dir.c_str(), 0755);
+    const std::string failure = testing::in_child([&]() -> std::string {
+        if (!testing::drop_root()) return "cannot drop root";
+        if (::geteuid() != 0) ::chmod(dir.c_str(), 0555);
+        {
+            testing::FileSizeLimit full_disk(8);
+            Command2_Click(app, 2);
+        }
+        if (platform.messages.size() != 1) return "not one message";
+        const std::string& text = platform.messages[0].text;
+        if (text.find("could not be written (cannot write: File too large)") == std::string::npos ||
+            text.find("its old contents were put back and checked") == std::string::npos ||
+            text.find("unchanged") != std::string::npos)
+            return text;
+        return {};
+    });
+    ::chmod(dir.c_str(), 0700);
+    EXPECT_EQ(failure, "");
+    EXPECT_EQ(read_file("digitize.txt"), "old");
+}
+
+}  // namespace
+}  // namespace kurvex
