@@ -6,12 +6,13 @@
 namespace kurvex {
 
 // Click of the "Orthogonal" check box, after the box has toggled its value.
-void Check2_Click(App& app);
+void orthogonal_toggled(App& app);
 
 // Click of a "log" check box (0 the x axis, 1 the y axis), after the box has toggled its value.
-void Check4_Click(App& app, int index);
+void log_scale_toggled(App& app, int index);
 
-// KeyDown in one of the four axis-value boxes Text4(0..3).
-void Text4_KeyDown(App& app, int index, int key_code, int shift);
+// A key pressed in one of the four axis-value boxes (0 x start, 1 x end, 2 y start, 3 y end): Enter
+// puts the values in force; typing alone never recomputes.
+void axis_value_key(App& app, int index, int key_code, int shift);
 
 }  // namespace kurvex

@@ -10,12 +10,25 @@ namespace kurvex {
 inline constexpr const char* kDigitizeExport = "digitize.txt";
 inline constexpr const char* kSplineExport = "spline.txt";
 
-// "Digitize" page: 0 Clear, 1 Recal, 2 Save ("digitize.txt"); any other index does nothing.
-void Command2_Click(App& app, int index);
+// The "Digitize" page's buttons.
+// Clear: the digitized points go, and the control markers are hidden so that digitizing starts
+// again on an uncluttered picture.
+void clear_points(App& app);
+// Recal: the transform is computed again from the axes and every point's row rewritten with it.
+void recalculate_points(App& app);
+// Save: the table of digitized points to "digitize.txt" in the working directory.
+void save_digitized_points(App& app);
 
-// "Spline" page: 0 Clear, 1 Redrw, 2 Recalc, 3 Save ("spline.txt"); any other index does nothing.
-void Command1_Click(App& app, int index);
-
+// The "Spline" page's buttons.
+// Clear: the control points and the curve go.
+void clear_control_points(App& app);
+// Redrw: the curve is fitted again and drawn; the first time after a Clear it shows every
+// control marker.
+void redraw_spline(App& app);
+// Recalc: the transform is computed again and the control points' table rewritten with it.
+void recalculate_spline(App& app);
+// Save: the control points and the sampled curve to "spline.txt" in the working directory.
+void save_spline_points(App& app);
 
 // The bytes of the two exports as the tables and the curve stand now.
 std::string digitize_export_text(const App& app);

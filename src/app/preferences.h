@@ -20,14 +20,17 @@ std::string preferences_file_text(const App& app);
 
 // "Set color..." of preference i: the colour dialog starts at swatch i's colour, and the swatch
 // takes the chosen one; a cancelled dialog keeps it.
-void Form3_Command2_Click(App& app, int i);
+void choose_preference_color(App& app, int i);
 
-// 0 OK: commit the swatches and apply them; 1 Cancel: swatches back to the committed colours;
-// 2 Save: write "dig.cfg" from the committed colours. Each then hides the window and runs the
-// spline page's Redrw.
-void Form3_Command1_Click(App& app, int i);
+// The window's buttons, each of which then hides the window and runs the spline page's Redrw.
+// OK: commit the swatches and apply them.
+void preferences_ok(App& app);
+// Cancel: the swatches go back to the committed colours.
+void preferences_cancel(App& app);
+// Save: write "dig.cfg" from the committed colours.
+void preferences_save(App& app);
 
 // View menu "Preference...": shows the preferences window.
-void menu_view_set(App& app);
+void menu_view_preferences(App& app);
 
 }  // namespace kurvex

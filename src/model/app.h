@@ -13,10 +13,10 @@ struct App {
     App& operator=(const App&) = delete;
 
     AppState state;
-    MainForm MDIForm1;
-    ImageForm form1;
-    PanelForm Form2;
-    PrefsForm Form3;
+    MainForm frame;
+    ImageForm image_window;
+    PanelForm panel;
+    PrefsForm prefs_window;
     EditHistory history;  // undo, redo and the modified flag
     Platform& platform;
 };

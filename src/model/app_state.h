@@ -23,7 +23,7 @@ enum EditMode : int {
     Trace = 8,
 };
 
-// The option buttons Option1(0..8), one for each tool.
+// The pointer tools, one button each on the panel.
 constexpr int tool_count = 9;
 
 // A handle on the picture that a press can take and drag.

@@ -144,16 +144,17 @@ struct MainForm {
 // The image window: picture area, overlay lines, markers and readouts.
 struct ImageForm {
     Window window{"Image", 0, 0, 9000, 8000, true};
-    PictureBox Picture1{120, 720, 8000, 6000};
-    Line Line_x, Line_y, Line_d;
-    Shape Shape1;                  // keyboard cursor marker
-    std::array<Shape, 41> Shape2;  // control-point markers 0..40
-    std::array<Shape, 102> Shape3; // digitized-point markers 0..101
-    Shape Shape4;                  // colour swatch of the readout
-    TextBox Text1;                 // graph coordinates readout ("X-Y ")
-    TextBox Text2;                 // colour readout
-    TextBox Text3;                 // twips readout ("Twip")
-    Label Label1;                  // caption: picture path and size
+    PictureBox picture{120, 720, 8000, 6000};
+    Line x_axis, y_axis;  // the two reference axes; they share their first end, the origin
+    Line ruler;           // the measuring line of the Measure tool
+    Shape cursor_marker;           // where the keyboard cursor is
+    std::array<Shape, 41> control_markers;  // control points 0..40
+    std::array<Shape, 102> point_markers;   // digitized points 0..101
+    Shape color_swatch;            // the colour under the pointer
+    TextBox graph_readout;         // graph coordinates under the pointer ("X-Y ")
+    TextBox color_readout;         // the colour under the pointer, as numbers
+    TextBox twips_readout;         // the pointer's place in twips ("Twip")
+    Label caption;                 // the picture's path and size
     PointerShape pointer = PointerShape::Arrow;  // pointer over the window outside the picture
     // What a fitted box leaves free of the window's outer size (twips): frame, title bar, readouts
     // and the margins around the box. The view measures it; 0 leaves twice the box's offsets.
@@ -163,36 +164,37 @@ struct ImageForm {
 // The control panel.
 struct PanelForm {
     Window window{"Control panel", 0, 0, 2868, 7536, true};
-    TabStrip TabStrip1;
-    Frame Frame1;  // "Spline" page
-    Frame Frame2;  // "Digitize" page
-    std::array<OptionButton, 9> Option1{
+    TabStrip tabs;
+    Frame spline_page;
+    Frame digitize_page;
+    std::array<OptionButton, 9> tools{  // one for each pointer tool, in EditMode order
         OptionButton{"Axis"},   OptionButton{"Add point"}, OptionButton{"Insert "},
         OptionButton{"Delete", false, false},  // removing single digitized points is not offered
         OptionButton{"Add "},   OptionButton{"Move"},      OptionButton{"Delete"},
         OptionButton{"Measure"}, OptionButton{"Trace"}};
-    CheckBox Check2{"Orthogonal", 1};
-    std::array<CheckBox, 2> Check4{CheckBox{"log"}, CheckBox{"log"}};  // log scale of the x and y axis
-    TextBox Text1;                 // measured distance
-    TextBox Text2{"10.0", false};  // tension
-    TextBox Text3;                 // hint box
+    CheckBox orthogonal{"Orthogonal", 1};
+    std::array<CheckBox, 2> log_scale{CheckBox{"log"}, CheckBox{"log"}};  // the x and the y axis
+    TextBox distance_box;          // the ruler's length in graph units
+    TextBox tension_box{"10.0", false};
+    TextBox hint_box;
     TextBox trace_tolerance{"30"};  // how far a pixel's colour may be from the traced curve's
-    std::array<TextBox, 4> Text4{TextBox{"0.00"}, TextBox{"1.00"}, TextBox{"0.00"}, TextBox{"1.00"}};
-    Grid Grid1;  // digitized points
-    Grid Grid2;  // control points
-    ComboBox Combo1;
-    ListBox List1{{}, -1, false};
-    ScrollBar HScroll1;
-    Label Label1_0{"Tension", false};  // Label1(0): caption over the order list or the tension box
+    // x start, x end, y start, y end
+    std::array<TextBox, 4> axis_values{TextBox{"0.00"}, TextBox{"1.00"}, TextBox{"0.00"}, TextBox{"1.00"}};
+    Grid point_table;    // digitized points
+    Grid control_table;  // control points
+    ComboBox curve_kinds;
+    ListBox bspline_orders{{}, -1, false};
+    ScrollBar tension_scroll;
+    Label setting_caption{"Tension", false};  // over the order list or the tension box
 };
 
 // The preferences window.
 struct PrefsForm {
     Window window{"Preference", 0, 0, 5800, 3600, false};
-    std::array<CheckBox, 6> Check1{CheckBox{"Digitized points", 1}, CheckBox{"Spline control points", 1},
+    std::array<CheckBox, 6> switches{CheckBox{"Digitized points", 1}, CheckBox{"Spline control points", 1},
                                    CheckBox{"Control polylines", 1}, CheckBox{"Spline curve", 1},
                                    CheckBox{"Ruler", 1},             CheckBox{"Axes", 1}};
-    std::array<Shape, 6> Shape1;  // colour swatches; fill_color is the pending colour
+    std::array<Shape, 6> swatches;  // fill_color is the pending colour
 };
 
 }  // namespace kurvex

@@ -30,18 +30,18 @@ struct DocumentSnapshot {
     double tension = 10;
     int bspline_order = 0;
     // What shows them.
-    Line Line_x, Line_y, Line_d;
-    std::array<Shape, 41> Shape2;
-    std::array<Shape, 102> Shape3;
+    Line x_axis, y_axis, ruler;
+    std::array<Shape, 41> control_markers;
+    std::array<Shape, 102> point_markers;
     std::vector<Segment> drawing;
-    std::array<TextBox, 4> Text4;
-    CheckBox Check2;
-    std::array<CheckBox, 2> Check4;
+    std::array<TextBox, 4> axis_values;
+    CheckBox orthogonal;
+    std::array<CheckBox, 2> log_scale;
     TextBox distance, tension_box;
-    Grid Grid1, Grid2;
-    ComboBox Combo1;
-    ListBox List1;
-    ScrollBar HScroll1;
+    Grid point_table, control_table;
+    ComboBox curve_kinds;
+    ListBox bspline_orders;
+    ScrollBar tension_scroll;
     Label order_label;
     // The box size the positions refer to, and the reference size a resize is measured from.
     float box_width = 0, box_height = 0;

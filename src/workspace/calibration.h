@@ -4,7 +4,7 @@
 
 namespace kurvex {
 
-// Recomputes the transform from Line_x, Line_y, the four axis-value boxes and the "log" boxes.
+// Recomputes the transform from the two axis lines, the four axis-value boxes and the "log" boxes.
 // A frame or values that cannot calibrate keep the previous transform; a value box whose value is
 // refused says why in its fault, and the hint box names it. The coordinate tables then follow
 // the transform in force.

@@ -20,15 +20,19 @@ void scale_drawing(App& app, double rx, double ry);
 // curve scaled from the box size before the fit to the size after it.
 void fit_picture(App& app);
 
-// -1 and 0: record the box size as base and reference size; 1: give the box the base size;
-// 2: record the box size as reference size; anything else: nothing.
-void keep_image_size(App& app, int mode);
+// The box size as it is now becomes the base size (what "Reset image size" goes back to) and the
+// reference size (what the positions were last scaled for).
+void record_base_size(App& app);
+// "Reset image size": the box takes the base size again.
+void restore_base_size(App& app);
+// The box size as it is now becomes the reference size.
+void record_reference_size(App& app);
 
 // Scales the ends of both axis lines, and everything else drawn on the picture, by the box size
 // over the reference size.
 void rescale_axes(App& app);
 
 // A release on the image window beside the picture: ends a corner drag of the picture.
-void form1_MouseUp(App& app);
+void image_window_release(App& app);
 
 }  // namespace kurvex
