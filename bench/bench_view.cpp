@@ -31,7 +31,8 @@
 #include "workspace/cursor.h"
 #include "workspace/pointer_tools.h"
 #include "app/tool_choice.h"
-#include "workspace/rescale.h"
+#include "model/frame.h"
+#include "workspace/document_frame.h"
 
 namespace {
 
@@ -75,13 +76,13 @@ struct DragScene {
         kurvex::App& app = w->app();
         kurvex::show_picture(app, big_jpeg().toStdString());
         area = w->image_window()->picture();
-        // The picture area dragged to 1600 x 1000 pixels, as a corner drag and its release would.
+        // The picture area dragged to 1600 x 1000 pixels, as a corner drag would.
         app.image_window.picture.width = kurvex::qt::to_twips(1600);
         app.image_window.picture.height = kurvex::qt::to_twips(1000);
-        kurvex::image_window_release(app);
         w->sync();
-        // 41 control points along a wave, B-spline with no order chosen (order 41).
-        const float W = app.image_window.picture.width, H = app.image_window.picture.height;
+        // 41 control points along a wave, B-spline with no order chosen (order 41), placed in the
+        // document's frame.
+        const float W = float(kurvex::frame_width(app)), H = float(kurvex::frame_height(app));
         kurvex::choose_tool(app, kurvex::AddControl);
         for (int i = 0; i <= kurvex::control_capacity; ++i)
             kurvex::picture_press(app, 1, 0, W * (0.05f + 0.9f * i / 40),

@@ -5,7 +5,7 @@
 
 #include "state/transform.h"
 #include "model/app.h"
-#include "workspace/rescale.h"
+#include "workspace/document_frame.h"
 #include "workspace/calibration.h"
 
 namespace kurvex {
@@ -73,13 +73,12 @@ void each_document_field(Snapshot& d, AnyApp& app, Copy copy) {
     copy(d.point_table, p.point_table), copy(d.control_table, p.control_table);
     copy(d.curve_kinds, p.curve_kinds), copy(d.bspline_orders, p.bspline_orders), copy(d.tension_scroll, p.tension_scroll);
     copy(d.order_label, p.setting_caption);
+    copy(d.ref_width, s.ref_width), copy(d.ref_height, s.ref_height);
 }
 
 DocumentSnapshot take_snapshot(const App& app) {
     DocumentSnapshot d;
     each_document_field(d, app, [](auto& kept, const auto& now) { kept = now; });
-    d.box_width = app.image_window.picture.width, d.box_height = app.image_window.picture.height;
-    d.ref_width = app.state.ref_width, d.ref_height = app.state.ref_height;
     return d;
 }
 
@@ -100,23 +99,6 @@ void restore_snapshot(App& app, const DocumentSnapshot& d) {
     for (Shape& m : f.control_markers) {
         m.form = kCircle;
         m.border_color = s.draw_colors[kPrefControl];
-    }
-
-    // Taken at another box size: everything drawn is scaled to the box as it is now, and the
-    // transform is kept by scaling its origin and scales along (the frame keeps its shape only
-    // for a uniform scale, which every resize but a free corner drag is).
-    const PictureBox& box = f.picture;
-    if (d.box_width > 0 && d.box_height > 0 && (box.width != d.box_width || box.height != d.box_height)) {
-        const double rx = box.width / d.box_width, ry = box.height / d.box_height;
-        scale_axis_lines(app, rx, ry);
-        scale_drawing(app, rx, ry);
-        if (std::fabs(rx - ry) <= 1e-9 * rx) {
-            s.transform.origin_x = saturated_position(s.transform.origin_x * rx),
-            s.transform.origin_y = saturated_position(s.transform.origin_y * ry);
-            s.transform.x_scale /= rx, s.transform.y_scale /= rx;
-        } else {
-            compute_transform(app);  // a frame stretched one way more than the other changes its angles
-        }
     }
 }
 
@@ -163,11 +145,6 @@ bool EditHistory::after_event(App& app, Gesture gesture) {
     if (gesture == Gesture::Press) open_drag_ = false;
     if (gesture != Gesture::Key) open_keys_ = false;
     DocumentSnapshot now = take_snapshot(app);
-    // A resize or a zoom moves every position but edits nothing; its release records the new
-    // reference size.
-    if (now.box_width != pending_.box_width || now.box_height != pending_.box_height ||
-        now.ref_width != pending_.ref_width || now.ref_height != pending_.ref_height)
-        return false;
     if (same_document(pending_, now)) {
         if (gesture == Gesture::Release) open_drag_ = false;
         return false;

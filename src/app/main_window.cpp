@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+
 namespace kurvex {
 
 void arrange_windows(App& app) {
@@ -27,7 +28,8 @@ void arrange_windows(App& app) {
 #include "state/transform.h"
 #include "app/control_panel.h"
 #include "app/open_file.h"
-#include "workspace/rescale.h"
+#include "model/frame.h"
+#include "workspace/document_frame.h"
 #include "workspace/view_reset.h"
 #include "workspace/calibration.h"
 
@@ -56,9 +58,11 @@ bool show_picture(App& app, const std::string& imagefile, bool report_failure, s
     }
     app.image_window.caption.caption = imagefile + " " + format_number(box.width, "######") + "x" +
                                format_number(box.height, "######");
+    // The fitted box is the new picture's frame; the points keep their places in it.
+    fit_box(app);
     record_base_size(app);
-    reset_view(app);
-    record_base_size(app);
+    place_default_lines(app, box.width, box.height);
+    compute_transform(app);
     redraw_curve(app);
     return true;
 }
@@ -84,16 +88,8 @@ void menu_load_image(App& app) {
 
 
 void menu_view_reset(App& app) {
+    // Only the box changes: the axes and the points stay on their features.
     restore_base_size(app);
-    rescale_axes(app);
-    record_reference_size(app);
-    if (app.panel.orthogonal.value == 1) {
-        double length = -1, ux = 0, uy = 0;
-        make_axes_orthogonal(app, length, ux, uy);
-    }
-    // The points moved with the picture; the transform follows them, so a click reads the same
-    // graph value on a feature as before the reset.
-    compute_transform(app);
 }
 
 void menu_view_clear(App& app) {
@@ -113,7 +109,7 @@ void menu_view_clear(App& app) {
     PanelForm& p = app.panel;
     p.axis_values = PanelForm{}.axis_values;
     for (CheckBox& log : p.log_scale) log.value = 0;
-    place_default_lines(app, box.width, box.height);
+    place_default_lines(app, static_cast<float>(frame_width(app)), static_cast<float>(frame_height(app)));
     compute_transform(app);
     p.hint_box.text = kStartHint;
     app.history.clear();

@@ -7,7 +7,7 @@
 #include "app/control_panel.h"
 #include "app/main_window.h"
 #include "workspace/view_reset.h"
-#include "workspace/rescale.h"
+#include "workspace/document_frame.h"
 
 namespace kurvex {
 

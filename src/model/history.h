@@ -43,8 +43,8 @@ struct DocumentSnapshot {
     ListBox bspline_orders;
     ScrollBar tension_scroll;
     Label order_label;
-    // The box size the positions refer to, and the reference size a resize is measured from.
-    float box_width = 0, box_height = 0;
+    // The frame the positions are kept in (the box at its reference size): a new picture brings
+    // its own, which an undo of the load takes back with the positions.
     float ref_width = 0, ref_height = 0;
 
     bool operator==(const DocumentSnapshot&) const = default;
@@ -56,8 +56,8 @@ DocumentSnapshot take_snapshot(const App& app);
 // the pointer do not count.
 bool same_document(const DocumentSnapshot& a, const DocumentSnapshot& b);
 
-// Puts a snapshot in force. Positions are scaled from the box size it was taken at to the box
-// size now, so a step taken before a resize or a zoom lands on the same features.
+// Puts a snapshot in force. Positions are kept in the document's frame, which no zoom or resize
+// changes, so a step taken before either lands on the same features as it is.
 void restore_snapshot(App& app, const DocumentSnapshot& snapshot);
 
 // What an edit did, in the words of the Edit menu ("Add point", "Move axes").

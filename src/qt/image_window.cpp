@@ -138,11 +138,9 @@ void PictureCanvas::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 void ImageWindow::pointer_beside(QMouseEvent* e, QPointF pos, bool release) {
-    if (release) {
-        if (on_release) on_release(mouse_buttons(e->button()), key_shift(e->modifiers()), to_twips(pos.x()), to_twips(pos.y()));
-    } else {
-        if (on_move) on_move(mouse_buttons(e->buttons()), key_shift(e->modifiers()), to_twips(pos.x()), to_twips(pos.y()));
-    }
+    // A release ends a corner drag, which has nothing left to do then: the box has its size.
+    if (!release && on_move)
+        on_move(mouse_buttons(e->buttons()), key_shift(e->modifiers()), to_twips(pos.x()), to_twips(pos.y()));
 }
 
 void ImageWindow::follow_pointer(QPointF pos) {

@@ -44,7 +44,7 @@ public:
     static constexpr int kScrollTop = 46;
 
     // Events of the window outside the picture area, positions in twips.
-    std::function<void(int button, int shift, float x, float y)> on_move, on_release;
+    std::function<void(int button, int shift, float x, float y)> on_move;
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;

@@ -17,7 +17,7 @@
 #include "app/preferences.h"
 #include "workspace/cursor.h"
 #include "workspace/pointer_tools.h"
-#include "workspace/rescale.h"
+#include "workspace/document_frame.h"
 #include "workspace/magnifier.h"
 #include "workspace/view_reset.h"
 #include "workspace/zoom.h"
@@ -110,14 +110,22 @@ void MainWindow::update_edit_menu() {
 void MainWindow::wire_picture() {
     PictureArea* area = image_->picture();
     // A drag is one undo step from its press to its release; a run of nudges is one step.
-    area->on_press = [this](int b, int s, float x, float y) {
-        handle([&] { picture_press(*app_, b, s, x, y); }, Gesture::Press);
+    // The pointer's place on the box as shown is a place of the document's frame to the core.
+    const auto in_frame = [this](float x, float y) {
+        const ImagePoint p = to_frame(*app_, x, y);
+        return std::pair{static_cast<float>(p.x), static_cast<float>(p.y)};
     };
-    area->on_move = [this](int b, int s, float x, float y) {
-        handle([&] { picture_pointer_move(*app_, b, s, x, y); }, b != 0 ? Gesture::DragMove : Gesture::Single);
+    area->on_press = [this, in_frame](int b, int s, float x, float y) {
+        const auto [fx, fy] = in_frame(x, y);
+        handle([&] { picture_press(*app_, b, s, fx, fy); }, Gesture::Press);
     };
-    area->on_release = [this](int b, int s, float x, float y) {
-        handle([&] { picture_release(*app_, b, s, x, y); }, Gesture::Release);
+    area->on_move = [this, in_frame](int b, int s, float x, float y) {
+        const auto [fx, fy] = in_frame(x, y);
+        handle([&] { picture_pointer_move(*app_, b, s, fx, fy); }, b != 0 ? Gesture::DragMove : Gesture::Single);
+    };
+    area->on_release = [this, in_frame](int b, int s, float x, float y) {
+        const auto [fx, fy] = in_frame(x, y);
+        handle([&] { picture_release(*app_, b, s, fx, fy); }, Gesture::Release);
     };
     area->on_key = [this](int code, int s) { handle([&] { picture_key(*app_, code, s); }, Gesture::Key); };
     area->on_double_click = [this] { handle([&] { fit_picture(*app_); }); };
@@ -128,7 +136,6 @@ void MainWindow::wire_picture() {
     };
     // Beside the picture: the corner drag and the release that ends it.
     image_->on_move = [this](int b, int s, float x, float y) { handle([&] { image_window_pointer_move(*app_, b, s, x, y); }); };
-    image_->on_release = [this](int, int, float, float) { handle([&] { image_window_release(*app_); }); };
 }
 
 void MainWindow::build_menus() {

@@ -17,6 +17,7 @@
 
 #include "qt/convert.h"
 #include "qt/picture_decoder.h"
+#include "workspace/document_frame.h"
 
 namespace kurvex::qt {
 
@@ -237,9 +238,14 @@ void PictureArea::band_failed(const PictureBand& band) {
 }
 
 PictureArea::Overlay PictureArea::snapshot() const {
+    // Kept in the document's frame, drawn on the box as it is now.
     const ImageForm& f = app_.image_window;
-    return Overlay{f.x_axis, f.y_axis, f.ruler,           f.cursor_marker,
-                   f.control_markers, f.point_markers, f.picture.drawing};
+    Overlay o{shown_line(app_, f.x_axis), shown_line(app_, f.y_axis), shown_line(app_, f.ruler),
+              shown_marker(app_, f.cursor_marker), f.control_markers, f.point_markers, f.picture.drawing};
+    for (Shape& m : o.controls) m = shown_marker(app_, m);
+    for (Shape& m : o.digitized) m = shown_marker(app_, m);
+    for (Segment& s : o.drawing) s = shown_segment(app_, s);
+    return o;
 }
 
 QRect PictureArea::dirty_rect(const Overlay& a, const Overlay& b) const {

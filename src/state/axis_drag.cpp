@@ -12,9 +12,9 @@ Handle axis_handle_at(const App& app, float x, float y) {
     const Line& lx = app.image_window.x_axis;
     const Line& ly = app.image_window.y_axis;
     // The origin wins over both axis ends, and the x-axis end over the y-axis end.
-    if (within_reach(lx.X1, lx.Y1, x, y) || within_reach(ly.X1, ly.Y1, x, y)) return Handle::Origin;
-    if (within_reach(lx.X2, lx.Y2, x, y)) return Handle::XAxisEnd;
-    if (within_reach(ly.X2, ly.Y2, x, y)) return Handle::YAxisEnd;
+    if (within_reach(app, lx.X1, lx.Y1, x, y) || within_reach(app, ly.X1, ly.Y1, x, y)) return Handle::Origin;
+    if (within_reach(app, lx.X2, lx.Y2, x, y)) return Handle::XAxisEnd;
+    if (within_reach(app, ly.X2, ly.Y2, x, y)) return Handle::YAxisEnd;
     return Handle::None;
 }
 
@@ -77,9 +77,9 @@ void drag_axes(App& app, int button, int shift, float x, float y) {
 Handle ruler_handle_at(const App& app, float x, float y) {
     const Line& d = app.image_window.ruler;
     const float mx = (d.X1 + d.X2) / 2, my = (d.Y1 + d.Y2) / 2;
-    if (within_reach(d.X1, d.Y1, x, y)) return Handle::RulerFirst;
-    if (within_reach(d.X2, d.Y2, x, y)) return Handle::RulerSecond;
-    if (within_reach(mx, my, x, y)) return Handle::RulerMiddle;
+    if (within_reach(app, d.X1, d.Y1, x, y)) return Handle::RulerFirst;
+    if (within_reach(app, d.X2, d.Y2, x, y)) return Handle::RulerSecond;
+    if (within_reach(app, mx, my, x, y)) return Handle::RulerMiddle;
     return Handle::None;
 }
 

@@ -1,12 +1,22 @@
 #pragma once
 // Dragging the three axis handles and the ruler, and the ruler's distance readout.
 #include "model/app.h"
+#include "model/frame.h"
 
 namespace kurvex {
 
-// A place is within reach of the pointer when both distances are strictly below hit_tolerance.
+// A place is within reach of the pointer when both distances, in twips of the screen, are strictly
+// below hit_tolerance.
 inline bool within_reach(double cx, double cy, double x, double y) {
     const double dx = cx - x, dy = cy - y;
+    return (dx < 0 ? -dx : dx) < hit_tolerance && (dy < 0 ? -dy : dy) < hit_tolerance;
+}
+
+// The same for two places of the document's frame, measured on the box as shown: the reach is
+// as wide on the screen at any zoom.
+inline bool within_reach(const App& app, double cx, double cy, double x, double y) {
+    const FrameScale k = frame_scale(app);
+    const double dx = (cx - x) * k.x, dy = (cy - y) * k.y;
     return (dx < 0 ? -dx : dx) < hit_tolerance && (dy < 0 ? -dy : dy) < hit_tolerance;
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "files/number_text.h"
+#include "model/frame.h"
 
 namespace kurvex {
 
@@ -170,7 +171,15 @@ std::vector<GridLine> calibration_grid(const App& app) {
     if (!app.frame.grid_checked) return {};
     const std::optional<AxisTransform> t = make_transform(app);
     if (!t) return {};
-    return grid_lines(*t, app.image_window.picture.width, app.image_window.picture.height);
+    // Drawn in the document's frame, then placed on the box as shown.
+    std::vector<GridLine> lines = grid_lines(*t, frame_width(app), frame_height(app));
+    const FrameScale k = frame_scale(app);
+    if (k.x == 1 && k.y == 1) return lines;
+    for (GridLine& g : lines) {
+        g.x1 *= k.x, g.x2 *= k.x, g.label_x *= k.x;
+        g.y1 *= k.y, g.y2 *= k.y, g.label_y *= k.y;
+    }
+    return lines;
 }
 
 

@@ -6,6 +6,7 @@
 #include "files/number_text.h"
 #include "state/axis_drag.h"
 #include "state/transform.h"
+#include "workspace/document_frame.h"
 #include "workspace/pointer_tools.h"
 
 namespace kurvex {
@@ -20,9 +21,11 @@ void show_position(App& app, float x, float y, const char* twips_pattern) {
     const GraphPoint g = image_to_graph(app, x, y);
     app.image_window.graph_readout.text = format_axis_number(g.X, kGraphPattern, app.state.transform.x_log) + ", " +
                            format_axis_number(g.Y, kGraphPattern, app.state.transform.y_log);
-    // The twips readout counts y upward from the bottom edge of the picture.
-    app.image_window.twips_readout.text = format_number(x, twips_pattern) + ", " +
-                           format_number(double(app.image_window.picture.height) - y, twips_pattern);
+    // The twips readout gives the place on the box as shown, counting y upward from the bottom
+    // edge of the picture.
+    const ImagePoint on_box = to_box(app, x, y);
+    app.image_window.twips_readout.text = format_number(on_box.x, twips_pattern) + ", " +
+                           format_number(double(app.image_window.picture.height) - on_box.y, twips_pattern);
 }
 
 void tool_step(App& app, int button, int shift, float x, float y) {
@@ -50,7 +53,9 @@ void picture_pointer_move(App& app, int button, int shift, float x, float y) {
     app.image_window.cursor_marker.visible = false;
     show_position(app, x, y, "####0");
     // A drag that leaves the picture has no colour under it: the swatch keeps the last one read.
-    if (const auto c = app.platform.color_at(x, y)) show_color(app, *c);
+    const ImagePoint on_box = to_box(app, x, y);
+    if (const auto c = app.platform.color_at(static_cast<float>(on_box.x), static_cast<float>(on_box.y)))
+        show_color(app, *c);
     tool_step(app, button, shift, x, y);
 }
 
@@ -61,13 +66,15 @@ void keyboard_pointer_move(App& app, int button, int shift, float x, float y) {
 
 void move_cursor(App& app, int icontrol, int ishift, float dx, float dy) {
     AppState& s = app.state;
-    const PictureBox& box = app.image_window.picture;
-    s.cursor_x += dx;
-    s.cursor_y += dy;
+    // A step is as long on the screen at any zoom.
+    const FrameScale k = frame_scale(app);
+    if (k.x > 0) s.cursor_x = saturated_position(s.cursor_x + dx / k.x);
+    if (k.y > 0) s.cursor_y = saturated_position(s.cursor_y + dy / k.y);
+    const float width = static_cast<float>(frame_width(app)), height = static_cast<float>(frame_height(app));
     if (s.cursor_x < 0) s.cursor_x = 0;
-    if (s.cursor_x > box.width) s.cursor_x = box.width;
+    if (s.cursor_x > width) s.cursor_x = width;
     if (s.cursor_y < 0) s.cursor_y = 0;
-    if (s.cursor_y > box.height) s.cursor_y = box.height;
+    if (s.cursor_y > height) s.cursor_y = height;
     keyboard_pointer_move(app, icontrol, ishift, s.cursor_x, s.cursor_y);
 }
 

@@ -15,15 +15,17 @@ enum PictureKey : int {
     kKeyDown = 40
 };
 
-// Pointer move over the picture (twips of the picture): hides the keyboard cursor, updates the
-// three readouts and the colour swatch, then drags (left or right button alone) or hovers.
+// Pointer move over the picture (a place of the document's frame): hides the keyboard cursor,
+// updates the three readouts and the colour swatch, then drags (left or right button alone) or
+// hovers.
 void picture_pointer_move(App& app, int button, int shift, float x, float y);
 
 // The same for a position that comes from the keyboard: the marker stays as it is and the colour
 // readout is left alone.
 void keyboard_pointer_move(App& app, int button, int shift, float x, float y);
 
-// Moves the keyboard cursor by (dx, dy), held inside the picture area, and acts as keyboard_pointer_move.
+// Moves the keyboard cursor by (dx, dy) twips of the screen, held inside the picture area, and acts
+// as keyboard_pointer_move.
 void move_cursor(App& app, int icontrol, int ishift, float dx, float dy);
 
 // Puts the keyboard cursor at (x, y) and centres its marker there; visibility is left alone.

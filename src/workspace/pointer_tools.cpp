@@ -29,7 +29,7 @@ void insert_control_point(App& app, float x, float y) {
     for (int i = 1; i <= last; ++i) {
         const double mx = (double(s.control_x[i - 1]) + s.control_x[i]) / 2;
         const double my = (double(s.control_y[i - 1]) + s.control_y[i]) / 2;
-        if (within_reach(mx, my, x, y)) found = i;
+        if (within_reach(app, mx, my, x, y)) found = i;
     }
     if (found == 0) return;
     // With the arrays full there is no room for one more: the press is refused without a word,
@@ -249,7 +249,7 @@ void select_control_point(App& app, float x, float y) {
     s.selected_control = -1;
     const int last = last_control_in_range(s);
     for (int i = 0; i <= last; ++i) {
-        if (!within_reach(s.control_x[i], s.control_y[i], x, y)) continue;
+        if (!within_reach(app, s.control_x[i], s.control_y[i], x, y)) continue;
         select_control(app, i);
         return;
     }

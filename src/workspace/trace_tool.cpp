@@ -10,6 +10,7 @@
 
 #include "files/number_text.h"
 #include "state/transform.h"
+#include "model/frame.h"
 #include "workspace/pointer_tools.h"
 
 namespace kurvex {
@@ -227,14 +228,15 @@ void trace_press(App& app, float x, float y) {
         said.text = "Trace: the list already holds 100 points, so no points were added.";
         return;
     }
-    // Twips on the box per pixel of the picture's own.
-    const double kx = box.width / w, ky = box.height / h;
+    // Twips of the document's frame per pixel of the picture's own.
+    const double kx = frame_width(app) / w, ky = frame_height(app) / h;
     const auto scaled_x = [&](const PixelPoint& p) { return image_to_scaled(t, p.x * kx, p.y * ky).X; };
 
     TraceRequest request;
     request.start = {x / kx, y / ky};
     // The pointer is as exact as a pixel of the screen, which may cover many of the picture's.
-    request.pick_radius = std::clamp(1.5 * kTwipsPerOwnPixel / std::min(kx, ky) + 1, 2.0, 24.0);
+    const double box_kx = box.width / w, box_ky = box.height / h;
+    request.pick_radius = std::clamp(1.5 * kTwipsPerOwnPixel / std::min(box_kx, box_ky) + 1, 2.0, 24.0);
     request.tolerance = trace_tolerance(app);
     // The way graph x grows fastest, in picture pixels.
     const double x0 = scaled_x(request.start);

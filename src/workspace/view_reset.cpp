@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "model/frame.h"
 #include "state/transform.h"
 #include "workspace/calibration.h"
 
@@ -34,7 +35,7 @@ void fit_inside(const FitRoom& room, double aspect, double& width, double& heigh
     height = aspect * width;
 }
 
-void reset_view(App& app) {
+void fit_box(App& app) {
     PictureBox& box = app.image_window.picture;
     const FitRoom room = fit_room(app);
     // An area shrunk to nothing has no proportions left: it then fills the window.
@@ -44,7 +45,11 @@ void reset_view(App& app) {
     fit_inside(room, a, w, h);
     box.width = static_cast<float>(w);
     box.height = static_cast<float>(h);
-    place_default_lines(app, box.width, box.height);
+}
+
+void reset_view(App& app) {
+    fit_box(app);
+    place_default_lines(app, static_cast<float>(frame_width(app)), static_cast<float>(frame_height(app)));
     compute_transform(app);
 }
 

@@ -13,11 +13,14 @@ FitRoom fit_room(const App& app);
 // directions.
 void fit_inside(const FitRoom& room, double aspect, double& width, double& height);
 
-// Double click on the picture: fits the picture area into the image window, keeping its
-// proportions, puts the axes and the ruler at their default places and recomputes the transform.
+// Fits the picture area into the image window, keeping its proportions.
+void fit_box(App& app);
+
+// The view reset: fits the picture area into the image window, puts the axes and the ruler at
+// their default places and recomputes the transform.
 void reset_view(App& app);
 
-// The default places of the two axes and the ruler for a picture area of W x H twips.
+// The default places of the two axes and the ruler in a frame of W x H twips.
 void place_default_lines(App& app, float W, float H);
 
 }  // namespace kurvex

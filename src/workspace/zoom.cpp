@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "state/transform.h"
-#include "workspace/rescale.h"
+#include "workspace/document_frame.h"
 #include "workspace/view_reset.h"
 #include "workspace/calibration.h"
 
@@ -21,13 +21,9 @@ bool resize_about(App& app, double width, float& x, float& y) {
     if (!(w0 > 0) || !(h0 > 0) || !(width > 0)) return false;
     const double ratio = width / w0;
     if (std::fabs(ratio - 1) < 1e-9) return false;
-    // Measured from the box as it is now, whatever size was recorded last.
-    record_reference_size(app);
+    // Only the box changes; the view shows the document's frame on it.
     box.width = static_cast<float>(width);
     box.height = static_cast<float>(h0 * ratio);
-    rescale_axes(app);
-    compute_transform(app);
-    record_reference_size(app);
     x = saturated_position(x * ratio);
     y = saturated_position(y * ratio);
     return true;

@@ -16,7 +16,7 @@
 #include "workspace/cursor.h"
 #include "workspace/pointer_tools.h"
 #include "app/tool_choice.h"
-#include "workspace/rescale.h"
+#include "workspace/document_frame.h"
 #include "app/axis_values.h"
 
 namespace kurvex {
@@ -148,20 +148,19 @@ TEST_F(HistoryTest, ADragIsOneStepAndARunOfNudgesIsOne) {
 }
 
 TEST_F(HistoryTest, AStepTakenBeforeAResizeUndoesOntoTheResizedPicture) {
-    const float x = app.state.digitized_x[2] / app.image_window.picture.width;
+    const float x = app.state.digitized_x[2];
     recalculate_points(app);
     const std::vector<std::string> rows = {app.panel.point_table.cell(1, 1), app.panel.point_table.cell(2, 2)};
     event([&] { choose_tool(app, AddPoint); });
     press(6000, 2000);
-    event([&] {  // a corner drag and its release: no step of their own
+    event([&] {  // a corner drag: no step of its own
         app.image_window.picture.width *= 1.5f;
         app.image_window.picture.height *= 1.5f;
     });
-    event([&] { image_window_release(app); });
     EXPECT_EQ(app.history.undo_text(), "Undo Add point");
     app.history.undo(app);
     EXPECT_EQ(app.state.next_digitized_row, 3);
-    EXPECT_FLOAT_EQ(app.state.digitized_x[2] / app.image_window.picture.width, x);
+    EXPECT_EQ(app.state.digitized_x[2], x);  // nothing to rescale
     recalculate_points(app);  // Recal reads the same values as before the resize
     EXPECT_EQ(app.panel.point_table.cell(1, 1), rows[0]);
     EXPECT_EQ(app.panel.point_table.cell(2, 2), rows[1]);

@@ -7,7 +7,7 @@
 #include "support/fake_platform.h"
 #include "app/control_panel.h"
 #include "app/main_window.h"
-#include "workspace/rescale.h"
+#include "workspace/document_frame.h"
 
 namespace kurvex {
 namespace {
@@ -92,39 +92,21 @@ TEST_F(MainWindowTest, ResetImageSizeRightAfterALoadChangesNothing) {
     EXPECT_FLOAT_EQ(app.image_window.y_axis.Y2, ly.Y2);
 }
 
-TEST_F(MainWindowTest, ReleaseAfterACornerDragRescalesTheAxes) {
+TEST_F(MainWindowTest, ACornerDragChangesOnlyTheBoxAndResetBringsItBack) {
     load_through_menu("chart.jpg");
     const Line lx = app.image_window.x_axis, ly = app.image_window.y_axis;
-    const GraphPoint before = image_to_graph(app, lx.X2, lx.Y2);
+    const AxisTransform t = app.state.transform;
     app.image_window.picture.width *= 2;  // the corner drag changes only the box
-    image_window_release(app);
-    EXPECT_FLOAT_EQ(app.image_window.x_axis.X1, 2 * lx.X1);
-    EXPECT_FLOAT_EQ(app.image_window.x_axis.X2, 2 * lx.X2);
-    EXPECT_FLOAT_EQ(app.image_window.y_axis.X2, 2 * ly.X2);
-    EXPECT_FLOAT_EQ(app.image_window.y_axis.Y2, ly.Y2);
-    EXPECT_EQ(app.state.ref_width, app.image_window.picture.width);
-    // The readout follows the new lines at once: the moved x-axis end still reads x = 1.
-    const GraphPoint after = image_to_graph(app, app.image_window.x_axis.X2, app.image_window.x_axis.Y2);
-    EXPECT_NEAR(after.X, before.X, 1e-9);
-    // Reset brings the box back and the lines with it.
-    menu_view_reset(app);
-    EXPECT_FLOAT_EQ(app.image_window.x_axis.X2, lx.X2);
-    // A click beside the box without a drag leaves everything.
-    const Line now = app.image_window.x_axis;
-    image_window_release(app);
-    EXPECT_EQ(app.image_window.x_axis, now);
-}
-
-TEST_F(MainWindowTest, AReferenceSizeOfNothingLeavesTheLines) {
-    app.image_window.picture.width = 0;
-    app.image_window.picture.height = 0;
-    image_window_release(app);  // records a reference of 0 x 0
-    const Line lx = app.image_window.x_axis;
-    app.image_window.picture.width = 3000;
-    app.image_window.picture.height = 2000;
-    image_window_release(app);
     EXPECT_EQ(app.image_window.x_axis, lx);
-    EXPECT_TRUE(std::isfinite(app.state.transform.x_scale));
+    EXPECT_EQ(app.state.transform, t);
+    // The lines are shown stretched with the picture.
+    const Line shown = shown_line(app, app.image_window.x_axis);
+    EXPECT_FLOAT_EQ(shown.X2, 2 * lx.X2);
+    EXPECT_FLOAT_EQ(shown_line(app, ly).Y2, ly.Y2);
+    // Reset brings the box back.
+    menu_view_reset(app);
+    EXPECT_EQ(app.image_window.picture.width, float(app.state.base_width));
+    EXPECT_EQ(app.image_window.x_axis, lx);
 }
 
 TEST_F(MainWindowTest, ClearImageClearsThePictureAndItsName) {

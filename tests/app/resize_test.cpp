@@ -1,8 +1,11 @@
-// What is drawn on the picture stays on its feature when the box changes size, and a project
-// opens with its box at the size its positions refer to.
+// The document's positions live in a frame that no zoom, resize or fit changes: what is drawn
+// stays on its feature when the box changes size, undo needs no rescaling, and a project opens
+// with its box at the size its positions refer to and writes back the bytes it was read from.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <functional>
 #include <filesystem>
 #include <limits>
 #include <vector>
@@ -16,8 +19,12 @@
 #include "app/calibrated_chart.h"
 #include "app/main_window.h"
 #include "workspace/pointer_tools.h"
-#include "workspace/rescale.h"
+#include "workspace/document_frame.h"
+#include "app/curve_settings.h"
 #include "app/tool_choice.h"
+#include "model/history.h"
+#include "workspace/view_reset.h"
+#include "workspace/zoom.h"
 
 namespace kurvex {
 namespace {
@@ -46,6 +53,23 @@ protected:
         platform.messages.clear();
     }
 
+    // Everything the document keeps of positions and calibration.
+    struct Positions {
+        std::vector<float> digitized_x, digitized_y;
+        std::array<float, control_capacity + 1> control_x, control_y;
+        std::array<double, curve_capacity + 1> curve_x, curve_y;
+        Line x_axis, y_axis, ruler;
+        AxisTransform transform;
+        std::vector<Segment> drawing;
+        bool operator==(const Positions&) const = default;
+    };
+    Positions positions() const {
+        const AppState& s = app.state;
+        const ImageForm& f = app.image_window;
+        return {s.digitized_x, s.digitized_y, s.control_x, s.control_y, s.curve_x, s.curve_y,
+                f.x_axis,      f.y_axis,      f.ruler,     s.transform, f.picture.drawing};
+    }
+
     // Recal and Recalc: the tables computed afresh from the points and the lines.
     std::vector<std::string> recomputed() {
         recalculate_points(app);
@@ -54,55 +78,128 @@ protected:
     }
 };
 
-TEST_F(ResizeTest, CornerDragResetAndFitKeepEveryPointOnItsFeature) {
+TEST_F(ResizeTest, ZoomResizeAndFitLeaveEveryPositionAndShowItOnItsFeature) {
     const std::vector<std::string> before = recomputed();
+    const Positions kept = positions();
     const PictureBox box = app.image_window.picture;
-    const float px = app.state.digitized_x[2] / box.width, py = app.state.digitized_y[2] / box.height;
-    const float cx = app.state.control_x[3] / box.width;
-    const Line ruler = app.image_window.ruler;
+    const Shape marker = app.image_window.point_markers[2];
+    const auto shown_centre_share = [&] {
+        const Shape m = shown_marker(app, app.image_window.point_markers[2]);
+        const PictureBox& now = app.image_window.picture;
+        return std::pair{(m.left + m.width / 2) / now.width, (m.top + m.height / 2) / now.height};
+    };
+    const auto share = shown_centre_share();
 
-    // A corner drag to 1.5 x 1.25 the size, then its release beside the picture.
-    app.image_window.picture.width = box.width * 1.5f;
-    app.image_window.picture.height = box.height * 1.25f;
-    image_window_release(app);
-    EXPECT_EQ(recomputed(), before);
-    const PictureBox& now = app.image_window.picture;
-    EXPECT_FLOAT_EQ(app.state.digitized_x[2] / now.width, px);
-    EXPECT_FLOAT_EQ(app.state.digitized_y[2] / now.height, py);
-    EXPECT_FLOAT_EQ(app.state.control_x[3] / now.width, cx);
-    EXPECT_FLOAT_EQ(app.image_window.point_markers[2].left + 25, app.state.digitized_x[2]);  // the marker went along
-    EXPECT_FLOAT_EQ(app.image_window.control_markers[3].top + 40, app.state.control_y[3]);
-    EXPECT_FLOAT_EQ(app.image_window.ruler.X2, ruler.X2 * 1.5f);
-    EXPECT_FLOAT_EQ(app.image_window.ruler.Y1, ruler.Y1 * 1.25f);
-    // The curve was scaled with its control points: it still ends on the last one.
-    const Segment& last = app.image_window.picture.drawing.back();
-    EXPECT_NEAR(last.x2, app.state.control_x[3], 1e-3);
-
-    // Reset image size brings the box back to the base size, and everything with it.
-    menu_view_reset(app);
+    float x = 3000, y = 2000;
+    struct Step {
+        const char* what;
+        std::function<void()> run;
+    };
+    const Step steps[] = {
+        {"zoom in", [&] { zoom_picture(app, kZoomStep * kZoomStep, x, y); }},
+        {"corner drag to 1.5 x 1.25", [&] {
+             app.image_window.picture.width = box.width * 1.5f;
+             app.image_window.picture.height = box.height * 1.25f;
+         }},
+        {"zoom out", [&] { zoom_picture(app, 1 / kZoomStep, x, y); }},
+        {"Fit", [&] { zoom_fit(app, x, y); }},
+        {"Reset image size", [&] { menu_view_reset(app); }},
+    };
+    for (const Step& step : steps) {
+        step.run();
+        EXPECT_EQ(positions(), kept) << step.what;
+        EXPECT_EQ(app.image_window.point_markers[2], marker) << step.what;
+        const auto now = shown_centre_share();
+        EXPECT_NEAR(now.first, share.first, 1e-6) << step.what;
+        EXPECT_NEAR(now.second, share.second, 1e-6) << step.what;
+        EXPECT_EQ(recomputed(), before) << step.what;
+    }
     EXPECT_EQ(app.image_window.picture.width, box.width);
-    EXPECT_EQ(recomputed(), before);
-    EXPECT_NEAR(app.state.digitized_x[2], px * box.width, 1e-3);
 
-    // The double-click fit puts the axes back at their default places, but the points, the
-    // ruler and the curve keep their places on the picture.
+    // A press where the point is shown finds the point, at any size of the box: the reach is
+    // measured on the screen.
+    app.image_window.picture.width = box.width * 3;
+    app.image_window.picture.height = box.height * 3;
+    choose_tool(app, MoveControl);
+    const Shape shown = shown_marker(app, app.image_window.control_markers[1]);
+    const ImagePoint at = to_frame(app, shown.left + shown.width / 2 + 200, shown.top + shown.height / 2);
+    select_control_point(app, float(at.x), float(at.y));
+    EXPECT_EQ(app.state.selected_control, 1);
+    const ImagePoint beyond = to_frame(app, shown.left + shown.width / 2 + 260, shown.top + shown.height / 2);
+    select_control_point(app, float(beyond.x), float(beyond.y));
+    EXPECT_EQ(app.state.selected_control, -1);
+
+    // The double click fits the box and puts the axes back at their default places; the points,
+    // the ruler and the curve stay.
     app.image_window.window.width *= 0.8f;
     fit_picture(app);
     EXPECT_LT(app.image_window.picture.width, box.width);
-    EXPECT_FLOAT_EQ(app.state.digitized_x[2] / app.image_window.picture.width, px);
-    EXPECT_FLOAT_EQ(app.image_window.ruler.X2 / app.image_window.picture.width, ruler.X2 / box.width);
-    EXPECT_EQ(app.image_window.x_axis.X1, app.image_window.picture.width / 4);
+    EXPECT_EQ(app.state.digitized_x, kept.digitized_x);
+    EXPECT_EQ(app.image_window.ruler, kept.ruler);
+    EXPECT_EQ(app.image_window.x_axis.X1, app.state.ref_width / 4);
 }
 
-TEST_F(ResizeTest, AProjectOpensAtTheBoxSizeItWasSavedAt) {
-    // Saved on a wide screen, where the box is 7 times the size of this window's fit.
+TEST_F(ResizeTest, AnEditMadeInTheEventOfAResizeIsAStepThatUndoes) {
+    const Positions kept = positions();
+    choose_tool(app, AddPoint);
+    app.history.before_event(app);
+    app.image_window.picture.width *= 1.5f;
+    app.image_window.picture.height *= 1.5f;
+    picture_press(app, 1, 0, 3000, 2000);
+    ASSERT_TRUE(app.history.after_event(app, Gesture::Press));
+    EXPECT_EQ(app.history.undo_text(), "Undo Add point");
+    app.history.undo(app);
+    EXPECT_EQ(positions(), kept);
+    EXPECT_EQ(app.state.next_digitized_row, 4);
+}
+
+TEST_F(ResizeTest, AnOpenedProjectZoomedResizedAndUndoneWritesTheBytesItWasReadFrom) {
+    ASSERT_TRUE(write_project_file(app, "chart.dig"));
+    const std::string saved = testing::read_file("chart.dig");
+
+    testing::FakePlatform other_platform;
+    other_platform.pictures["chart.jpg"] = PictureInfo{true, 9600, 7200, {}};
+    App other{other_platform};
+    other.frame.window.width = 15000;  // another screen
+    other.frame.window.height = 11000;
+    start_program(other);
+    ASSERT_TRUE(read_project_file(other, "chart.dig"));
+    const AppState opened = other.state;
+    const ImageForm opened_form = other.image_window;
+
+    float x = 2000, y = 1500;
+    zoom_picture(other, kZoomStep, x, y);
+    other.image_window.picture.width *= 1.3f;  // a corner drag
+    zoom_fit(other, x, y);
+    other.history.before_event(other);  // an edit, undone: the curve made a B-spline
+    other.panel.curve_kinds.list_index = BSpline;
+    curve_kind_chosen(other);
+    ASSERT_TRUE(other.history.after_event(other, Gesture::Single));
+    other.history.undo(other);
+
+    EXPECT_EQ(other.state.digitized_x, opened.digitized_x);
+    EXPECT_EQ(other.state.control_y, opened.control_y);
+    EXPECT_EQ(other.state.transform, opened.transform);
+    EXPECT_EQ(other.image_window.x_axis, opened_form.x_axis);
+    EXPECT_EQ(other.image_window.y_axis, opened_form.y_axis);
+    EXPECT_EQ(other.state.ref_width, opened.ref_width);
+    ASSERT_TRUE(write_project_file(other, "chart.dig"));
+    EXPECT_EQ(testing::read_file("chart.dig"), saved);
+}
+
+TEST_F(ResizeTest, AProjectOpensWithItsBoxAtTheSizeItsPositionsReferTo) {
+    // Made on a wide screen, where the picture was fitted 7 times as large as in this window.
     app.image_window.picture.width *= 7;
     app.image_window.picture.height *= 7;
-    image_window_release(app);
-    ASSERT_GT(app.state.digitized_x[3], 32767);  // positions past 16 bits
+    record_base_size(app);
+    place_default_lines(app, app.image_window.picture.width, app.image_window.picture.height);
+    compute_transform(app);
+    choose_tool(app, AddPoint);
+    picture_press(app, 1, 0, 7 * 5300.f, 7 * 1700.f);
+    ASSERT_GT(app.state.digitized_x[4], 32767);  // positions past 16 bits
     const PictureBox saved_box = app.image_window.picture;
     const std::vector<std::string> tables = table_texts(app);
-    const float feature_x = app.state.digitized_x[3], feature_y = app.state.digitized_y[3];
+    const float feature_x = app.state.digitized_x[4], feature_y = app.state.digitized_y[4];
     const GraphPoint feature = image_to_graph(app, feature_x, feature_y);
     ASSERT_TRUE(write_project_file(app, "wide.dig"));
     const std::string saved = testing::read_file("wide.dig");
@@ -122,8 +219,8 @@ TEST_F(ResizeTest, AProjectOpensAtTheBoxSizeItWasSavedAt) {
     // Lines and the transform origin are kept to the seven digits the file holds for them.
     EXPECT_NEAR(other.image_window.x_axis.X2, app.image_window.x_axis.X2, 0.01);
     EXPECT_NEAR(other.image_window.y_axis.Y2, app.image_window.y_axis.Y2, 0.01);
-    EXPECT_EQ(other.state.digitized_x[3], std::nearbyint(feature_x));
-    EXPECT_EQ(other.image_window.point_markers[3].left, std::nearbyint(feature_x) - 25);
+    EXPECT_EQ(other.state.digitized_x[4], std::nearbyint(feature_x));
+    EXPECT_EQ(other.image_window.point_markers[4].left, std::nearbyint(feature_x) - 25);
     const std::vector<std::string> reopened = table_texts(other);
     ASSERT_EQ(reopened.size(), tables.size());
     for (std::size_t i = 0; i < tables.size(); ++i)
@@ -143,32 +240,35 @@ TEST_F(ResizeTest, AProjectOpensAtTheBoxSizeItWasSavedAt) {
     EXPECT_EQ(testing::read_file("wide.dig"), saved);
 }
 
-TEST_F(ResizeTest, ScalingByNothingOrByAnInvalidRatioChangesNothing) {
-    const AppState state = app.state;
-    const ImageForm form = app.image_window;
-    for (double r : {1.0, 0.0, -2.0, std::numeric_limits<double>::infinity(), std::nan("")}) {
-        scale_drawing(app, r, r);
-        EXPECT_EQ(app.state.digitized_x, state.digitized_x) << r;
-        EXPECT_EQ(app.image_window.ruler, form.ruler) << r;
+// A reference size of nothing or of almost nothing (a damaged or hostile project) shows the
+// positions as they are or saturated at the range a project holds, never overflowing.
+TEST_F(ResizeTest, ReferenceSizesOfNothingOrAlmostNothingShowFiniteBoxes) {
+    for (float ref : {0.0f, 1e-30f}) {
+        app.state.ref_width = ref;
+        app.state.ref_height = ref;
+        const Positions kept = positions();
+        app.image_window.picture.width = 3000;
+        app.image_window.picture.height = 2000;
+        EXPECT_EQ(positions(), kept);
+        for (const Line& line : {app.image_window.x_axis, app.image_window.ruler}) {
+            const Line shown = shown_line(app, line);
+            for (float v : {shown.X1, shown.Y1, shown.X2, shown.Y2}) {
+                EXPECT_TRUE(std::isfinite(v)) << ref;
+                EXPECT_LE(std::fabs(v), 2147483648.0f) << ref;
+            }
+            if (ref == 0) EXPECT_EQ(shown, line);
+        }
+        const ImagePoint p = to_frame(app, 1500, 1000);
+        EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y)) << ref;
     }
-}
-
-}  // namespace
-}  // namespace kurvex
-
-namespace kurvex {
-namespace {
-
-// A reference size of almost nothing (a damaged or hostile project) gives a huge scale: positions
-// saturate at the range a project holds instead of overflowing.
-TEST_F(ResizeTest, AlmostNoReferenceSizeSaturatesThePositions) {
-    app.state.ref_width = 1e-30f;
-    app.state.ref_height = 1e-30f;
-    image_window_release(app);
-    for (float v : {app.image_window.x_axis.X2, app.image_window.ruler.X2, app.state.digitized_x[1], app.state.control_y[2]}) {
-        EXPECT_TRUE(std::isfinite(v));
-        EXPECT_LE(std::fabs(v), 2147483648.0f);
-    }
+    // A box dragged down to nothing shows nothing of the frame, and a press on it is its corner.
+    app.state.ref_width = 9000;
+    app.state.ref_height = 6000;
+    app.image_window.picture.width = 0;
+    app.image_window.picture.height = 0;
+    const ImagePoint corner = to_frame(app, 0, 0);
+    EXPECT_EQ(corner.x, 0);
+    EXPECT_EQ(corner.y, 0);
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include "support/fake_platform.h"
 #include "app/main_window.h"
 #include "workspace/pointer_tools.h"
-#include "workspace/rescale.h"
+#include "workspace/document_frame.h"
 #include "app/tool_choice.h"
 #include "workspace/zoom.h"
 
@@ -31,23 +31,30 @@ TEST_F(ZoomTest, TheNumbersUnderThePointerStayAndZoomingBackRestoresEveryPositio
     const PictureBox fitted = app.image_window.picture;
     const Line axis = app.image_window.x_axis;
     const float px = app.state.digitized_x[2], py = app.state.digitized_y[2];
-    float x = 3000, y = 2500;
-    const GraphPoint under = image_to_graph(app, x, y);
+    float x = 3000, y = 2500;  // on the box as shown
+    const auto graph_under = [&] {
+        const ImagePoint p = to_frame(app, x, y);
+        return image_to_graph(app, p.x, p.y);
+    };
+    const GraphPoint under = graph_under();
 
     ASSERT_TRUE(zoom_picture(app, kZoomStep, x, y));
     EXPECT_FLOAT_EQ(app.image_window.picture.width, fitted.width * 1.25f);
     EXPECT_FLOAT_EQ(x, 3750);
-    const GraphPoint after = image_to_graph(app, x, y);
+    const GraphPoint after = graph_under();
     EXPECT_NEAR(after.X, under.X, 1e-6);
     EXPECT_NEAR(after.Y, under.Y, 1e-6);
-    EXPECT_FLOAT_EQ(app.state.digitized_x[2], px * 1.25f);
+    // The point stays where it is in the document and is shown a quarter further out.
+    EXPECT_EQ(app.state.digitized_x[2], px);
+    const Shape shown = shown_marker(app, app.image_window.point_markers[2]);
+    EXPECT_FLOAT_EQ(shown.left + shown.width / 2, px * 1.25f);
 
     for (int i = 0; i < 3; ++i) zoom_picture(app, kZoomStep, x, y);
     for (int i = 0; i < 4; ++i) zoom_picture(app, 1 / kZoomStep, x, y);
     EXPECT_NEAR(app.image_window.picture.width, fitted.width, 0.01);
-    EXPECT_NEAR(app.state.digitized_x[2], px, 1.0);
-    EXPECT_NEAR(app.state.digitized_y[2], py, 1.0);
-    EXPECT_NEAR(app.image_window.x_axis.X2, axis.X2, 1.0);
+    EXPECT_EQ(app.state.digitized_x[2], px);
+    EXPECT_EQ(app.state.digitized_y[2], py);
+    EXPECT_EQ(app.image_window.x_axis, axis);
     EXPECT_NEAR(x, 3000, 1.0);
 }
 
@@ -62,12 +69,14 @@ TEST_F(ZoomTest, ZoomStaysBetweenATenthOfTheFitAndEightTimesThePicturesOwnPixels
     EXPECT_FLOAT_EQ(app.image_window.picture.width, 8 * 9600);
     EXPECT_FALSE(zoom_picture(app, kZoomStep, x, y));
     // Fit brings the box back with the points on their features.
-    const double share = app.state.digitized_x[1] / app.image_window.picture.width;
+    const float point_x = app.state.digitized_x[1];
+    const double share = to_box(app, point_x, 0).x / app.image_window.picture.width;
     ASSERT_TRUE(zoom_fit(app, x, y));
     double fit_w = 0, fit_h = 0;
     fitted_box_size(app, fit_w, fit_h);
     EXPECT_NEAR(app.image_window.picture.width, fit_w, 0.01);
-    EXPECT_NEAR(app.state.digitized_x[1] / app.image_window.picture.width, share, 1e-6);
+    EXPECT_EQ(app.state.digitized_x[1], point_x);
+    EXPECT_NEAR(to_box(app, point_x, 0).x / app.image_window.picture.width, share, 1e-6);
 }
 
 // A fresh picture, Fit, the double click and Reset image size all give the box that lies whole

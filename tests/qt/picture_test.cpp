@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include "workspace/document_frame.h"
 #include "qt/convert.h"
 #include "qt/window_fixture.h"
 #include "workspace/zoom.h"
@@ -176,7 +177,7 @@ TEST_F(WindowTest, KeyboardSelectionsActLikeClicks) {
 namespace kurvex::qt {
 namespace {
 
-TEST_F(WindowTest, DraggingThePictureCornerResizesItAndTheReleaseRescalesTheAxes) {
+TEST_F(WindowTest, DraggingThePictureCornerResizesItAndTheAxesGoWithThePicture) {
     App& app = window->app();
     ImageWindow* image = window->image_window();
     PictureArea* area = image->picture();
@@ -202,7 +203,9 @@ TEST_F(WindowTest, DraggingThePictureCornerResizesItAndTheReleaseRescalesTheAxes
     send(QEvent::MouseButtonRelease, end, Qt::NoButton);
     QApplication::processEvents();
     EXPECT_NEAR(area->width(), box.width() / 2, 10);
-    EXPECT_NEAR(app.image_window.x_axis.X2 / axis.X2, area->width() / double(box.width()), 0.02);
+    // The axes stay where they are on the picture: shown on the smaller box, they shrink with it.
+    EXPECT_EQ(app.image_window.x_axis, axis);
+    EXPECT_NEAR(shown_line(app, app.image_window.x_axis).X2 / axis.X2, area->width() / double(box.width()), 0.02);
 }
 
 }  // namespace
@@ -259,7 +262,12 @@ TEST_F(WindowTest, CtrlWheelZoomsAboutThePointer) {
     QWidget* viewport = window->image_window()->scroll_area()->viewport();
     const float fitted = app.image_window.picture.width;
     const QPoint at(300, 200);
-    const GraphPoint before = image_to_graph(app, to_twips(at.x()), to_twips(at.y()));
+    // What a click on a place of the box reads.
+    const auto graph_at = [&](QPoint p) {
+        const ImagePoint in_frame = to_frame(app, to_twips(p.x()), to_twips(p.y()));
+        return image_to_graph(app, in_frame.x, in_frame.y);
+    };
+    const GraphPoint before = graph_at(at);
     const QPoint in_view = area->mapTo(viewport, at);
     for (int i = 0; i < 3; ++i) {
         QWheelEvent wheel(QPointF(area->mapFrom(viewport, in_view)), area->mapToGlobal(QPointF(area->mapFrom(viewport, in_view))),
@@ -283,7 +291,7 @@ TEST_F(WindowTest, CtrlWheelZoomsAboutThePointer) {
     }
     EXPECT_NEAR(app.image_window.picture.width, fitted * 2.44140625f, 1);
     const QPoint now = area->mapFrom(viewport, in_view);
-    const GraphPoint after = image_to_graph(app, to_twips(now.x()), to_twips(now.y()));
+    const GraphPoint after = graph_at(now);
     EXPECT_NEAR(after.X, before.X, 0.01);
     EXPECT_NEAR(after.Y, before.Y, 0.01);
 
