@@ -111,7 +111,7 @@ TEST_F(WindowTest, RefusalsSayTheRealReason) {
     };
     for (const auto& c : cases) {
         messages.clear();
-        EXPECT_FALSE(loadimage(window->app(), c.path.toStdString()));
+        EXPECT_FALSE(show_picture(window->app(), c.path.toStdString()));
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_NE(messages[0].text.find(c.says), std::string::npos) << c.says << ": " << messages[0].text;
         EXPECT_EQ(messages[0].text.find("Unknown error"), std::string::npos) << messages[0].text;
@@ -123,7 +123,7 @@ TEST_F(WindowTest, APictureReplacedOnDiskStaysAsLoadedWhenTheBoxGrows) {
     PictureArea* area = window->image_window()->picture();
     const std::string path = dir.filePath("scan.png").toStdString();
     testing::write_png(path, testing::pattern(3000, 2400), testing::PngKind::Rgb8);
-    ASSERT_TRUE(loadimage(app, path));
+    ASSERT_TRUE(show_picture(app, path));
     window->sync();
     const QSize first = area->picture_decoded_size();
     ASSERT_LT(first.width(), 3000);  // fitted to the box, smaller than the picture
@@ -131,8 +131,8 @@ TEST_F(WindowTest, APictureReplacedOnDiskStaysAsLoadedWhenTheBoxGrows) {
     // Another program writes a different picture under the same name.
     testing::write_png(path, testing::grey(testing::pattern(500, 400)), testing::PngKind::Grey8);
     auto grow = [&](int factor) {
-        app.form1.Picture1.width *= factor;
-        app.form1.Picture1.height *= factor;
+        app.image_window.picture.width *= factor;
+        app.image_window.picture.height *= factor;
         window->sync();
         QElapsedTimer t;
         t.start();
@@ -158,7 +158,7 @@ TEST_F(WindowTest, PartsOfThePictureAreReadAtAnyScaleThroughThePlatform) {
     App& app = window->app();
     const std::string path = dir.filePath("chart.bmp").toStdString();
     const Picture stored = testing::write_bmp(path, testing::pattern(400, 300), testing::BmpKind::Rgb24);
-    ASSERT_TRUE(loadimage(app, path));
+    ASSERT_TRUE(show_picture(app, path));
     // A 10 x 10 part enlarged four times, as a magnifier asks: each pixel becomes a 4 x 4 block.
     const PicturePixels part = app.platform.read_picture_region({100, 50, 10, 10, 40, 40});
     ASSERT_TRUE(part.ok) << part.error;
@@ -167,7 +167,7 @@ TEST_F(WindowTest, PartsOfThePictureAreReadAtAnyScaleThroughThePlatform) {
         for (int x = 0; x < 40; ++x)
             ASSERT_EQ(part.pixels[std::size_t(y * 40 + x)], stored.at(100 + x / 4, 50 + y / 4));
     EXPECT_FALSE(app.platform.read_picture_region({390, 0, 20, 20, 10, 10}).ok);  // past the right edge
-    loadimage(app, "");
+    show_picture(app, "");
     EXPECT_FALSE(app.platform.read_picture_region({0, 0, 10, 10, 10, 10}).ok);
 }
 
