@@ -19,7 +19,7 @@
 #include <memory>
 
 #include "bench_window.h"
-#include "chart_writers.h"
+#include "chart_pictures.h"
 #include "decode/writers.h"
 #include "qt/convert.h"
 #include "qt/main_window.h"

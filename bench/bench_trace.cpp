@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "bench_window.h"
-#include "chart_writers.h"
+#include "decode/writers.h"
 #include "qt/convert.h"
 #include "qt/main_window.h"
 #include "state/transform.h"
@@ -82,9 +82,9 @@ std::string make_chart(const std::string& dir, const ChartSize& c, bool png) {
         }
     };
     if (png)
-        kurvex::bench::png_rows(path, w, h, 1, row_of);
+        kurvex::testing::write_png_rows(path, w, h, 1, row_of);
     else
-        kurvex::bench::jpeg_rows(path, w, h, row_of);
+        kurvex::testing::write_jpeg_rows(path, w, h, 90, row_of);
     return path;
 }
 

@@ -1,9 +1,13 @@
 #pragma once
-// The view benches' picture: a 6000 x 4500 chart-like JPEG (gradients, grid lines and noise, so
-// that it is not trivially small), written once per run into a temporary folder.
+// The view benches' picture: a 6000 x 4500 chart-like JPEG (the pictures' gradients and noise, so
+// that it is not trivially small, with grid lines drawn by Qt), written by Qt once per run into a
+// temporary folder.
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <vector>
+
+#include "chart_pictures.h"
 
 namespace kurvex::bench {
 
@@ -12,12 +16,11 @@ inline const QString& big_jpeg() {
     static const QString path = [] {
         const QString p = dir.filePath("scan-6000x4500.jpg");
         QImage img(6000, 4500, QImage::Format_RGB32);
+        std::vector<unsigned char> rgb(std::size_t(img.width()) * 3);
         for (int y = 0; y < img.height(); ++y) {
+            chart_row(img.width(), y, rgb.data(), false);
             auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
-            for (int x = 0; x < img.width(); ++x) {
-                const int n = (x * 7919 + y * 104729) % 61;
-                line[x] = qRgb((x / 24) % 256, (y / 18) % 256, (x + y + n) % 256);
-            }
+            for (int x = 0; x < img.width(); ++x) line[x] = qRgb(rgb[x * 3], rgb[x * 3 + 1], rgb[x * 3 + 2]);
         }
         QPainter painter(&img);
         painter.setPen(QPen(Qt::black, 3));

@@ -1,5 +1,8 @@
 // Writes the bench's pictures: make_pictures <folder> <width> <height> [jpg,png,tif,bmp,gif,webp,ipng,igif,bomb]
-#include "chart_writers.h"
+#include <cstdio>
+#include <cstdlib>
+
+#include "chart_pictures.h"
 
 int main(int argc, char** argv) {
     if (argc < 4) {

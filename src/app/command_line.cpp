@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <cctype>
 #include <ostream>
 
 #include "files/file_kind.h"
+#include "files/file_name.h"
 #include "app/headless_export.h"
 
 #ifndef KURVEX_VERSION
@@ -214,11 +214,7 @@ std::optional<std::string> missing_display(const std::vector<std::string>& args,
 }
 
 bool is_project_path(const std::string& path) {
-    if (path.size() < 4) return false;
-    std::string ext = path.substr(path.size() - 4);
-    std::transform(ext.begin(), ext.end(), ext.begin(),
-                   [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
-    return ext == ".dig";
+    return has_extension(path, ".dig");
 }
 
 std::string usage_text() {

@@ -1,12 +1,12 @@
 #include "app/pdf_page.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <filesystem>
 
 #include "files/atomic_file.h"
 #include "files/file_kind.h"
+#include "files/file_name.h"
 #include "app/new_file.h"
 #include "files/number_text.h"
 #include "app/open_file.h"
@@ -57,11 +57,7 @@ std::string inches(double points) {
 }  // namespace
 
 bool is_pdf_path(const std::string& path) {
-    if (path.size() < 4) return false;
-    std::string ext = path.substr(path.size() - 4);
-    std::transform(ext.begin(), ext.end(), ext.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return ext == ".pdf";
+    return has_extension(path, ".pdf");
 }
 
 int highest_fitting_dpi(double width_pt, double height_pt, int dpi) {

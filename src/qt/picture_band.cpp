@@ -1,41 +1,14 @@
 #include "qt/picture_band.h"
 
-#include <sys/mman.h>
-
 #include <QFile>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
 
 #include "qt/picture_decoder.h"
+#include "qt/pixel_memory.h"
 
 namespace kurvex::qt {
-
-namespace {
-
-struct Mapping {
-    void* address;
-    std::size_t bytes;
-};
-
-// A band's pixels in memory of their own, given back to the system the moment the band is
-// replaced: from the heap, a freed band may stay resident and the next one be added to it.
-QImage band_image(QSize size) {
-    const std::size_t bytes = std::size_t(size.width()) * std::size_t(size.height()) * 4;
-    void* memory = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (memory == MAP_FAILED) return {};
-    auto* mapping = new Mapping{memory, bytes};
-    return QImage(
-        static_cast<uchar*>(memory), size.width(), size.height(), size.width() * 4, QImage::Format_ARGB32_Premultiplied,
-        [](void* info) {
-            auto* m = static_cast<Mapping*>(info);
-            ::munmap(m->address, m->bytes);
-            delete m;
-        },
-        mapping);
-}
-
-}  // namespace
 
 void PictureBand::set_source(const QString& path, QSize own_size, const decode::FileIdentity& identity) {
     clear();
@@ -119,7 +92,7 @@ bool PictureBand::read(const QRect& want, double scale) {
         scale_ = scale;
         return true;
     }
-    QImage band = band_image(target);
+    QImage band = image_in_own_mapping(target);
     if (band.isNull()) return false;
     const std::string error =
         decode::decode(file, {want.x(), want.y(), want.width(), want.height()}, {target.width(), target.height()},
@@ -131,17 +104,7 @@ bool PictureBand::read(const QRect& want, double scale) {
         if (!decode::transient_failure(error)) unreadable_ = true;
         return false;
     }
-    // An opaque picture is drawn as the faster RGB32, with no copy.
-    bool opaque = true;
-    for (int y = 0; y < band.height() && opaque; ++y) {
-        const auto* line = reinterpret_cast<const std::uint32_t*>(band.constScanLine(y));
-        for (int x = 0; x < band.width(); ++x)
-            if ((line[x] >> 24) != 0xff) {
-                opaque = false;
-                break;
-            }
-    }
-    if (opaque) band.reinterpretAsFormat(QImage::Format_RGB32);
+    drop_alpha_when_opaque(band);
     image_ = std::move(band);
     rect_ = want;
     scale_ = scale;

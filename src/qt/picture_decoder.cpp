@@ -1,11 +1,10 @@
 #include "qt/picture_decoder.h"
 
-#include <sys/mman.h>
-
 #include <QCoreApplication>
 #include <QFile>
 #include <QImageReader>
-#include <cstdlib>
+
+#include "qt/pixel_memory.h"
 
 namespace kurvex::qt {
 
@@ -75,21 +74,6 @@ DecodedPicture decode_with_qt(const QString& path, const std::function<QSize(QSi
     return out;
 }
 
-// A large fitted picture lives in memory the kernel may map in 2 MB pages: a handful of page
-// faults in place of one every 4 KB, which shows in the time a load takes.
-QImage picture_image(QSize size) {
-    const std::size_t bytes = std::size_t(size.width()) * std::size_t(size.height()) * 4;
-    constexpr std::size_t kHuge = std::size_t(2) << 20;
-    if (bytes < 2 * kHuge) return QImage(size, QImage::Format_ARGB32_Premultiplied);
-    const std::size_t rounded = (bytes + kHuge - 1) / kHuge * kHuge;
-    void* memory = std::aligned_alloc(kHuge, rounded);
-    if (!memory) return {};
-    madvise(memory, rounded, MADV_HUGEPAGE);
-    return QImage(
-        static_cast<uchar*>(memory), size.width(), size.height(), size.width() * 4,
-        QImage::Format_ARGB32_Premultiplied, [](void* m) { std::free(m); }, memory);
-}
-
 // Set while a picture decodes. A large picture keeps the window repainting while it decodes
 // (user input waits until it is done); a repaint that would decode the picture again at a larger
 // size meanwhile keeps the smaller one for now.
@@ -128,7 +112,7 @@ DecodedPicture decode_picture(const QString& path, const std::function<QSize(QSi
     out.own_size = own;
     QSize target = fit ? fit(own).boundedTo(own) : own;
     if (target.isEmpty()) target = own;
-    QImage image = picture_image(target);
+    QImage image = image_in_huge_pages(target);
     if (image.isNull()) {
         out.error = QStringLiteral("there is not enough memory to show the picture at %1 x %2 pixels")
                         .arg(target.width())
@@ -144,17 +128,7 @@ DecodedPicture decode_picture(const QString& path, const std::function<QSize(QSi
         out.error = QString::fromStdString(error);
         return out;
     }
-    // An opaque picture is drawn as the faster RGB32, with no copy.
-    bool opaque = true;
-    for (int y = 0; y < image.height() && opaque; ++y) {
-        const auto* line = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x)
-            if ((line[x] >> 24) != 0xff) {
-                opaque = false;
-                break;
-            }
-    }
-    if (opaque) image.reinterpretAsFormat(QImage::Format_RGB32);
+    drop_alpha_when_opaque(image);
     out.image = std::move(image);
     return out;
 }

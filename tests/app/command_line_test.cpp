@@ -1,4 +1,5 @@
 #include "app/command_line.h"
+#include "app/pdf_page.h"
 
 #include <gtest/gtest.h>
 
@@ -91,7 +92,7 @@ TEST(CommandLineTest, WrongArgumentListsSayWhatIsWrong) {
     }
 }
 
-TEST(CommandLineTest, ToolkitOptionsAndProjectNames) {
+TEST(CommandLineTest, ToolkitOptionsAreToldFromTheProgramsOwn) {
     EXPECT_TRUE(has_toolkit_options({"-platform", "offscreen", "chart.png"}));
     EXPECT_TRUE(has_toolkit_options({"-style=fusion"}));
     EXPECT_TRUE(has_toolkit_options({"chart.png", "-reverse"}));
@@ -99,10 +100,23 @@ TEST(CommandLineTest, ToolkitOptionsAndProjectNames) {
     EXPECT_FALSE(has_toolkit_options({"--", "-odd.png"}));
     EXPECT_FALSE(has_toolkit_options({"-v"}));
     EXPECT_FALSE(has_toolkit_options({"-platformx", "-style:fusion"}));
-    EXPECT_TRUE(is_project_path("a/b/Project.DIG"));
-    EXPECT_TRUE(is_project_path("x.dig"));
-    EXPECT_FALSE(is_project_path("x.dig.png"));
-    EXPECT_FALSE(is_project_path("dig"));
+}
+
+TEST(CommandLineTest, ProjectAndPdfNamesGoByTheirExtensionInAnyCase) {
+    struct Case {
+        const char* path;
+        bool project, pdf;
+    };
+    const Case cases[] = {
+        {"a/b/Project.DIG", true, false},   {"x.dig", true, false},      {"x.dig.png", false, false},
+        {"dig", false, false},              {".dig", true, false},       {"x.pdf.dig", true, false},
+        {"/papers/Paper.PdF", false, true}, {"paper.pdf", false, true},  {"x.pdf.png", false, false},
+        {"pdf", false, false},              {"", false, false},          {"x.dig.pdf", false, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(is_project_path(c.path), c.project) << c.path;
+        EXPECT_EQ(is_pdf_path(c.path), c.pdf) << c.path;
+    }
 }
 
 TEST(CommandLineTest, HelpVersionAndErrorsPrintAndEnd) {

@@ -2,6 +2,7 @@
 // Small pictures written by the tests with each format's own encoder (BMP by hand), from one
 // pixel pattern, with the pixels each file holds as the decoders should see them.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -51,6 +52,14 @@ Picture write_webp_with_profile(const std::string& path, const Picture& p, std::
 // 4:2:0, {2, 1} 4:2:2 and {1, 1} 4:4:4.
 Picture write_jpeg(const std::string& path, const Picture& p, bool grey, bool progressive, bool cmyk = false,
                    std::pair<int, int> luma_sampling = {2, 2});
+
+// Pictures of any size, written row by row and never whole in memory: row(y, rgb) fills row y
+// with `width` RGB byte triplets. A JPEG at `quality`; a PNG at zlib `level`, with interlaced an
+// Adam7 one, for which every row is asked for once in each of the seven passes.
+using RgbRows = std::function<void(int y, unsigned char* rgb)>;
+void write_jpeg_rows(const std::string& path, int width, int height, int quality, const RgbRows& row);
+void write_png_rows(const std::string& path, int width, int height, int level, const RgbRows& row,
+                    bool interlaced = false);
 
 // A valid progressive JPEG of 1135 scans: each of the 63 AC bands of each of three components sent
 // one bit-plane group at a time.

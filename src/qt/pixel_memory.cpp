@@ -1,0 +1,63 @@
+#include "qt/pixel_memory.h"
+
+#include <sys/mman.h>
+
+#include <cstdint>
+#include <cstdlib>
+
+namespace kurvex::qt {
+
+namespace {
+
+constexpr QImage::Format kFormat = QImage::Format_ARGB32_Premultiplied;
+
+std::size_t bytes_of(QSize size) { return std::size_t(size.width()) * std::size_t(size.height()) * 4; }
+
+// An image over `memory`, which `release(info)` gives back when the image's last copy goes.
+QImage image_over(void* memory, QSize size, QImageCleanupFunction release, void* info) {
+    return QImage(static_cast<uchar*>(memory), size.width(), size.height(), size.width() * 4, kFormat, release,
+                  info);
+}
+
+struct Mapping {
+    void* address;
+    std::size_t bytes;
+};
+
+}  // namespace
+
+QImage image_in_own_mapping(QSize size) {
+    const std::size_t bytes = bytes_of(size);
+    void* memory = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED) return {};
+    return image_over(
+        memory, size,
+        [](void* info) {
+            auto* m = static_cast<Mapping*>(info);
+            ::munmap(m->address, m->bytes);
+            delete m;
+        },
+        new Mapping{memory, bytes});
+}
+
+QImage image_in_huge_pages(QSize size) {
+    const std::size_t bytes = bytes_of(size);
+    constexpr std::size_t kHuge = std::size_t(2) << 20;
+    if (bytes < 2 * kHuge) return QImage(size, kFormat);
+    const std::size_t rounded = (bytes + kHuge - 1) / kHuge * kHuge;
+    void* memory = std::aligned_alloc(kHuge, rounded);
+    if (!memory) return {};
+    madvise(memory, rounded, MADV_HUGEPAGE);
+    return image_over(memory, size, [](void* m) { std::free(m); }, memory);
+}
+
+void drop_alpha_when_opaque(QImage& image) {
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if ((line[x] >> 24) != 0xff) return;
+    }
+    image.reinterpretAsFormat(QImage::Format_RGB32);
+}
+
+}  // namespace kurvex::qt
