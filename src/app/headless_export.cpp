@@ -8,6 +8,7 @@
 #include "app/panel_commands.h"
 #include "app/project_file.h"
 #include "app/startup.h"
+#include "model/units.h"
 
 namespace kurvex {
 
@@ -36,7 +37,7 @@ public:
     void end_program() override {}
 
 private:
-    static constexpr float kNominalWidth = 9600, kNominalHeight = 7200;  // 640 x 480 pixels
+    static constexpr float kNominalWidth = float(640 * kTwipsPerPixel), kNominalHeight = float(480 * kTwipsPerPixel);
 };
 
 }  // namespace

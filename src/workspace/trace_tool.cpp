@@ -9,14 +9,13 @@
 #include <vector>
 
 #include "files/number_text.h"
+#include "model/units.h"
 #include "state/transform.h"
 #include "workspace/pointer_tools.h"
 
 namespace kurvex {
 
 namespace {
-
-constexpr double kTwipsPerOwnPixel = 15;
 
 // The picture as RGB bytes: a quarter less than its 32-bit pixels, and the trace reads only a
 // band along the curve, so nothing else is derived from it up front. The bytes are left
@@ -72,8 +71,8 @@ private:
 
 // The picture's own size in pixels.
 bool own_pixels(const PictureBox& box, int& width, int& height) {
-    width = int(std::lround(box.own_width / kTwipsPerOwnPixel));
-    height = int(std::lround(box.own_height / kTwipsPerOwnPixel));
+    width = int(std::lround(box.own_width / kTwipsPerPixel));
+    height = int(std::lround(box.own_height / kTwipsPerPixel));
     return box.has_picture && width > 0 && height > 0 && box.width > 0 && box.height > 0;
 }
 
@@ -234,7 +233,7 @@ void trace_press(App& app, float x, float y) {
     TraceRequest request;
     request.start = {x / kx, y / ky};
     // The pointer is as exact as a pixel of the screen, which may cover many of the picture's.
-    request.pick_radius = std::clamp(1.5 * kTwipsPerOwnPixel / std::min(kx, ky) + 1, 2.0, 24.0);
+    request.pick_radius = std::clamp(1.5 * kTwipsPerPixel / std::min(kx, ky) + 1, 2.0, 24.0);
     request.tolerance = trace_tolerance(app);
     // The way graph x grows fastest, in picture pixels.
     const double x0 = scaled_x(request.start);

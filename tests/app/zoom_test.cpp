@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "model/units.h"
 #include "state/transform.h"
 #include "app/calibrated_chart.h"
 #include "app/startup.h"
@@ -85,15 +86,15 @@ TEST(FitTest, APictureIsFittedWholeInsideTheWindowInBothDirections) {
                      << c.screen_w << "x" << c.screen_h << " " << c.picture_w << "x" << c.picture_h);
         testing::FakePlatform platform;
         App app{platform};
-        platform.pictures["chart.png"] = PictureInfo{true, 15.f * c.picture_w, 15.f * c.picture_h, {}};
-        app.MDIForm1.window.width = 15.f * c.screen_w;
-        app.MDIForm1.window.height = 15.f * c.screen_h;
+        platform.pictures["chart.png"] = PictureInfo{true, float(kTwipsPerPixel * c.picture_w), float(kTwipsPerPixel * c.picture_h), {}};
+        app.MDIForm1.window.width = float(kTwipsPerPixel * c.screen_w);
+        app.MDIForm1.window.height = float(kTwipsPerPixel * c.screen_h);
         start_program(app);
         // As the view measures them: frame and title bar, readouts, and the box's margins.
-        app.form1.fit_margin_width = 15 * 24;
-        app.form1.fit_margin_height = 15 * 80;
+        app.form1.fit_margin_width = kTwipsPerPixel * 24;
+        app.form1.fit_margin_height = kTwipsPerPixel * 80;
         ASSERT_TRUE(loadimage(app, "chart.png"));
-        const double room_w = app.form1.window.width - 15 * 24, room_h = app.form1.window.height - 15 * 80;
+        const double room_w = app.form1.window.width - kTwipsPerPixel * 24, room_h = app.form1.window.height - kTwipsPerPixel * 80;
         const PictureBox fitted = app.form1.Picture1;
         EXPECT_LE(fitted.width, room_w + 0.01);
         EXPECT_LE(fitted.height, room_h + 0.01);
