@@ -50,7 +50,7 @@ void Picture1_MouseMove(App& app, int button, int shift, float x, float y) {
     app.form1.Shape1.visible = false;
     show_position(app, x, y, "####0");
     // A drag that leaves the picture has no colour under it: the swatch keeps the last one read.
-    if (const auto c = app.platform.color_at(x, y)) show_color(app, *c);
+    if (const auto c = app.pictures.color_at(x, y)) show_color(app, *c);
     tool_step(app, button, shift, x, y);
 }
 

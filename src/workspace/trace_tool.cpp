@@ -125,7 +125,7 @@ public:
         if (x < 0 || y < 0 || x >= w_ || y >= h_) return 0xffffff;
         return pixels_[std::size_t(y) * std::size_t(w_) + std::size_t(x)];
     }
-    std::string read(Platform& platform, PixelPoint press) {
+    std::string read(Pictures& pictures, PixelPoint press) {
         const auto clamp_to = [](double v, int n) { return int(std::clamp(std::floor(v), 0.0, double(n))); };
         left_ = clamp_to(press.x - kPickReach - 1, width_);
         top_ = clamp_to(press.y - kPickReach - 1, height_);
@@ -135,7 +135,7 @@ public:
         pixels_.assign(std::size_t(w_) * std::size_t(h_), 0xffffff);
         PictureRegionRequest square;
         square.x = left_, square.y = top_, square.width = w_, square.height = h_;
-        return platform.stream_picture_rows(square, [&](int y, const std::uint32_t* row) {
+        return pictures.stream_picture_rows(square, [&](int y, const std::uint32_t* row) {
             if (y < 0 || y >= h_) return;
             for (int x = 0; x < w_; ++x) pixels_[std::size_t(y) * std::size_t(w_) + std::size_t(x)] = shown_over_white(row[x]);
         });
@@ -151,14 +151,14 @@ private:
 // colours, then every row once, keeping what holds something of the curve's colour.
 TraceResult trace_in_rows(App& app, const TraceRequest& request, int w, int h, std::string& error) {
     PixelsAroundPress around(w, h);
-    error = around.read(app.platform, request.start);
+    error = around.read(app.pictures, request.start);
     if (!error.empty()) return {};
     PictureRegionRequest whole;
     whole.width = w;
     whole.height = h;
     std::vector<std::uint32_t> shown(static_cast<std::size_t>(w));
     const RowReader rows = [&](const std::function<void(int y, const std::uint32_t* rgb)>& visit) {
-        return app.platform.stream_picture_rows(whole, [&](int y, const std::uint32_t* row) {
+        return app.pictures.stream_picture_rows(whole, [&](int y, const std::uint32_t* row) {
             for (int x = 0; x < w; ++x) shown[std::size_t(x)] = shown_over_white(row[x]);
             visit(y, shown.data());
         });
@@ -177,7 +177,7 @@ std::unique_ptr<PixelSource> read_picture_pixels(App& app, std::string& error) {
     // A JPEG is read into its own planes: half the memory, and no chroma upsampling or colour
     // conversion of the whole scan.
     if (planes_may_fit(w, h)) {
-        if (std::unique_ptr<PixelSource> planes = app.platform.read_picture_planes(error)) {
+        if (std::unique_ptr<PixelSource> planes = app.pictures.read_picture_planes(error)) {
             if (planes->width() == w && planes->height() == h) return planes;
             error = "the picture's size has changed since it was loaded";
         }
@@ -196,7 +196,7 @@ std::unique_ptr<PixelSource> read_picture_pixels(App& app, std::string& error) {
     whole.width = w;
     whole.height = h;
     int rows = 0;
-    error = app.platform.stream_picture_rows(whole, [&](int y, const std::uint32_t* row) {
+    error = app.pictures.stream_picture_rows(whole, [&](int y, const std::uint32_t* row) {
         if (y < 0 || y >= h) return;
         picture->put_row(y, row);
         ++rows;

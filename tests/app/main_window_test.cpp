@@ -27,7 +27,7 @@ protected:
         Menu_file_loadimage(app);
     }
     testing::FakePlatform platform;
-    App app{platform};
+    App app{platform, platform};
 };
 
 TEST_F(MainWindowTest, ResizeChildLaysThePanelBesideTheImageWindow) {

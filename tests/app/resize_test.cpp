@@ -110,7 +110,7 @@ TEST_F(ResizeTest, AProjectOpensAtTheBoxSizeItWasSavedAt) {
     // Opened on a fresh start in a smaller window.
     testing::FakePlatform other_platform;
     other_platform.pictures["chart.jpg"] = PictureInfo{true, 9600, 7200, {}};
-    App other{other_platform};
+    App other{other_platform, other_platform};
     other.MDIForm1.window.width = 9000;
     other.MDIForm1.window.height = 7000;
     start_program(other);
@@ -136,7 +136,7 @@ TEST_F(ResizeTest, AProjectOpensAtTheBoxSizeItWasSavedAt) {
     EXPECT_NEAR(again.Y, feature.Y, 1e-4);
     testing::FakePlatform third_platform;
     third_platform.pictures["chart.jpg"] = PictureInfo{true, 9600, 7200, {}};
-    App third{third_platform};
+    App third{third_platform, third_platform};
     start_program(third);
     ASSERT_TRUE(read_dig_file(third, "wide.dig"));
     ASSERT_TRUE(write_dig_file(third, "wide.dig"));

@@ -85,7 +85,7 @@ TEST(FitTest, APictureIsFittedWholeInsideTheWindowInBothDirections) {
         SCOPED_TRACE(::testing::Message()
                      << c.screen_w << "x" << c.screen_h << " " << c.picture_w << "x" << c.picture_h);
         testing::FakePlatform platform;
-        App app{platform};
+        App app{platform, platform};
         platform.pictures["chart.png"] = PictureInfo{true, float(kTwipsPerPixel * c.picture_w), float(kTwipsPerPixel * c.picture_h), {}};
         app.MDIForm1.window.width = float(kTwipsPerPixel * c.screen_w);
         app.MDIForm1.window.height = float(kTwipsPerPixel * c.screen_h);
