@@ -29,7 +29,7 @@ void BM_GenerateCurve(benchmark::State& bench, Setup setup) {
     app.state.last_control = control_capacity;
     app.state.curve_kind = setup.kind;
     app.state.tension = setup.tension;
-    app.Form2.List1.list_index = setup.list_index;
+    app.panel.bspline_orders.list_index = setup.list_index;
 
     bool up = false;
     for (auto _ : bench) {

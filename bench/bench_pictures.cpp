@@ -80,7 +80,7 @@ void load(benchmark::State& state, const char* ext) {
     QImage target(1600, 1200, QImage::Format_RGB32);
     for (auto _ : state) {
         const double wall = now_ms(), cpu = process_cpu_ms();
-        if (!kurvex::loadimage(w->app(), path)) state.SkipWithError("the picture did not load");
+        if (!kurvex::show_picture(w->app(), path)) state.SkipWithError("the picture did not load");
         w->sync();
         w->image_window()->picture()->render(&target);  // ready to paint
         benchmark::DoNotOptimize(target.bits());

@@ -127,19 +127,19 @@ void trace_bench(benchmark::State& state, const std::string& path, const ChartSi
     const auto window = kurvex::bench::make_bench_window(true);
     kurvex::qt::MainWindow& w = *window;
     kurvex::App& app = w.app();
-    if (!kurvex::loadimage(app, path)) {
+    if (!kurvex::show_picture(app, path)) {
         state.SkipWithError("the picture did not load");
         return;
     }
-    const double kx = app.form1.Picture1.width / size.width, ky = app.form1.Picture1.height / size.height;
-    app.form1.Line_x = {float(size.left() * kx), float(size.bottom() * ky), float(size.right() * kx),
+    const double kx = app.image_window.picture.width / size.width, ky = app.image_window.picture.height / size.height;
+    app.image_window.x_axis = {float(size.left() * kx), float(size.bottom() * ky), float(size.right() * kx),
                         float(size.bottom() * ky)};
-    app.form1.Line_y = {float(size.left() * kx), float(size.bottom() * ky), float(size.left() * kx),
+    app.image_window.y_axis = {float(size.left() * kx), float(size.bottom() * ky), float(size.left() * kx),
                         float(size.top() * ky)};
     const char* values[] = {"0", "10", "0", "100"};
-    for (int i = 0; i < 4; ++i) app.Form2.Text4[i].text = values[i];
+    for (int i = 0; i < 4; ++i) app.panel.axis_values[i].text = values[i];
     kurvex::compute_transform(app);
-    kurvex::Option1_Click(app, kurvex::Trace);
+    kurvex::choose_tool(app, kurvex::Trace);
     w.sync();
     QApplication::processEvents();
 
@@ -156,7 +156,7 @@ void trace_bench(benchmark::State& state, const std::string& path, const ChartSi
         state.ResumeTiming();
 
         app.history.before_event(app);
-        kurvex::Picture1_MouseDown(app, 1, 0, float(press_x * kx), float(size.curve_y(press_x) * ky));
+        kurvex::picture_press(app, 1, 0, float(press_x * kx), float(size.curve_y(press_x) * ky));
         app.history.after_event(app, kurvex::Gesture::Press);
         w.sync();  // the table and the markers as shown
         QApplication::processEvents();
@@ -164,7 +164,7 @@ void trace_bench(benchmark::State& state, const std::string& path, const ChartSi
         state.PauseTiming();
         traced += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         extra_kb = std::max(extra_kb, kurvex::bench::status_kib("VmHWM:") - before);
-        if (app.state.next_digitized_row != 101) state.SkipWithError(app.Form2.Text3.text.c_str());
+        if (app.state.next_digitized_row != 101) state.SkipWithError(app.panel.hint_box.text.c_str());
         state.ResumeTiming();
     }
     state.counters["ratio_to_" + decoder_name] = traced / decoded;

@@ -47,7 +47,7 @@ void BM_LoadImage(benchmark::State& state) {
     auto w = make_window();
     QImage target(1600, 1200, QImage::Format_RGB32);
     for (auto _ : state) {
-        kurvex::loadimage(w->app(), path);
+        kurvex::show_picture(w->app(), path);
         w->sync();
         // Ready to paint: the picture area renders its fitted picture once.
         w->image_window()->picture()->render(&target);
@@ -73,22 +73,22 @@ struct DragScene {
     kurvex::qt::PictureArea* area = nullptr;
     DragScene() {
         kurvex::App& app = w->app();
-        kurvex::loadimage(app, big_jpeg().toStdString());
+        kurvex::show_picture(app, big_jpeg().toStdString());
         area = w->image_window()->picture();
         // The picture area dragged to 1600 x 1000 pixels, as a corner drag and its release would.
-        app.form1.Picture1.width = kurvex::qt::to_twips(1600);
-        app.form1.Picture1.height = kurvex::qt::to_twips(1000);
-        kurvex::form1_MouseUp(app);
+        app.image_window.picture.width = kurvex::qt::to_twips(1600);
+        app.image_window.picture.height = kurvex::qt::to_twips(1000);
+        kurvex::image_window_release(app);
         w->sync();
         // 41 control points along a wave, B-spline with no order chosen (order 41).
-        const float W = app.form1.Picture1.width, H = app.form1.Picture1.height;
-        kurvex::Option1_Click(app, kurvex::AddControl);
+        const float W = app.image_window.picture.width, H = app.image_window.picture.height;
+        kurvex::choose_tool(app, kurvex::AddControl);
         for (int i = 0; i <= kurvex::control_capacity; ++i)
-            kurvex::Picture1_MouseDown(app, 1, 0, W * (0.05f + 0.9f * i / 40),
+            kurvex::picture_press(app, 1, 0, W * (0.05f + 0.9f * i / 40),
                                        H * (0.5f + 0.3f * std::sin(i * 0.5f)));
-        app.Form2.Combo1.list_index = kurvex::BSpline;
-        kurvex::Combo1_Click(app);
-        kurvex::Option1_Click(app, kurvex::MoveControl);
+        app.panel.curve_kinds.list_index = kurvex::BSpline;
+        kurvex::curve_kind_chosen(app);
+        kurvex::choose_tool(app, kurvex::MoveControl);
         w->sync();
         // Let the picture settle at its new size, as it does a moment after a real resize.
         QElapsedTimer t;
@@ -117,14 +117,14 @@ BENCHMARK(BM_BareRepaint)->Unit(benchmark::kMicrosecond);
 void BM_MoveControlDragStep(benchmark::State& state) {
     DragScene& s = scene();
     kurvex::App& app = s.w->app();
-    kurvex::Option1_Click(app, kurvex::MoveControl);
+    kurvex::choose_tool(app, kurvex::MoveControl);
     const int i = 20;
     bool flip = false;
     for (auto _ : state) {
         const float x = app.state.control_x[i] + (flip ? 60.f : -60.f);
         const float y = app.state.control_y[i] + (flip ? 45.f : -45.f);
         flip = !flip;
-        kurvex::Picture1_MouseMove(app, 1, 0, x, y);
+        kurvex::picture_pointer_move(app, 1, 0, x, y);
         s.w->sync();
         s.settle();  // the repaint the step caused
     }
@@ -134,7 +134,7 @@ void BM_MoveControlDragStep(benchmark::State& state) {
 void BM_DragParts(benchmark::State& state) {
     DragScene& s = scene();
     kurvex::App& app = s.w->app();
-    kurvex::Option1_Click(app, kurvex::MoveControl);
+    kurvex::choose_tool(app, kurvex::MoveControl);
     bool flip = false;
     double t_handler = 0, t_sync = 0, t_settle = 0;
     QElapsedTimer t;
@@ -143,7 +143,7 @@ void BM_DragParts(benchmark::State& state) {
         const float y = app.state.control_y[20] + (flip ? 45.f : -45.f);
         flip = !flip;
         t.start();
-        kurvex::Picture1_MouseMove(app, 1, 0, x, y);
+        kurvex::picture_pointer_move(app, 1, 0, x, y);
         t_handler += t.nsecsElapsed();
         t.start();
         s.w->sync();
@@ -164,7 +164,7 @@ void BM_PointerMoveNoTool(benchmark::State& state) {
     float x = 1000;
     for (auto _ : state) {
         x = x > 20000 ? 1000 : x + 45;
-        kurvex::Picture1_MouseMove(app, 0, 0, x, 5000);
+        kurvex::picture_pointer_move(app, 0, 0, x, 5000);
         s.w->sync();
         s.settle();
     }
@@ -218,26 +218,26 @@ float sweep(int step) {
 void BM_AxisDragStep(benchmark::State& state) {
     DragScene& s = scene();
     kurvex::App& app = s.w->app();
-    app.MDIForm1.grid_checked = state.range(0) != 0;
-    app.Form2.Text4[2].text = "1";
-    app.Form2.Text4[3].text = "1000";
-    app.Form2.Check4[1].value = 1;
-    kurvex::Option1_Click(app, kurvex::Axis);
+    app.frame.grid_checked = state.range(0) != 0;
+    app.panel.axis_values[2].text = "1";
+    app.panel.axis_values[3].text = "1000";
+    app.panel.log_scale[1].value = 1;
+    kurvex::choose_tool(app, kurvex::Axis);
     s.w->sync();
     s.settle();
-    static const float x0 = app.form1.Line_x.X2, y0 = app.form1.Line_x.Y2;
+    static const float x0 = app.image_window.x_axis.X2, y0 = app.image_window.x_axis.Y2;
     int step = 0;
     PointerPace pace(state);
     for (auto _ : state) {
         const float d = sweep(++step);
-        kurvex::Picture1_MouseMove(app, 1, 0, x0 + 60 * d, y0 + 30 * d);
+        kurvex::picture_pointer_move(app, 1, 0, x0 + 60 * d, y0 + 30 * d);
         s.w->sync();
         s.settle();
         pace.step_done();
     }
     state.counters["grid_lines"] = static_cast<double>(kurvex::calibration_grid(app).size());
-    kurvex::Option1_Click(app, kurvex::MoveControl);
-    app.MDIForm1.grid_checked = false;
+    kurvex::choose_tool(app, kurvex::MoveControl);
+    app.frame.grid_checked = false;
     s.w->sync();
     s.settle();
 }
@@ -245,8 +245,8 @@ void BM_AxisDragStep(benchmark::State& state) {
 void BM_MoveControlDragStepGrid(benchmark::State& state) {
     DragScene& s = scene();
     kurvex::App& app = s.w->app();
-    app.MDIForm1.grid_checked = state.range(0) != 0;
-    kurvex::Option1_Click(app, kurvex::MoveControl);
+    app.frame.grid_checked = state.range(0) != 0;
+    kurvex::choose_tool(app, kurvex::MoveControl);
     s.w->sync();
     s.settle();
     static const float x0 = app.state.control_x[20], y0 = app.state.control_y[20];
@@ -254,12 +254,12 @@ void BM_MoveControlDragStepGrid(benchmark::State& state) {
     PointerPace pace(state);
     for (auto _ : state) {
         const float d = sweep(++step);
-        kurvex::Picture1_MouseMove(app, 1, 0, x0 + 60 * d, y0 + 45 * d);
+        kurvex::picture_pointer_move(app, 1, 0, x0 + 60 * d, y0 + 45 * d);
         s.w->sync();
         s.settle();
         pace.step_done();
     }
-    app.MDIForm1.grid_checked = false;
+    app.frame.grid_checked = false;
     s.w->sync();
     s.settle();
 }

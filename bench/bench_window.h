@@ -36,8 +36,8 @@ inline std::unique_ptr<qt::MainWindow> make_bench_window(bool print_messages) {
     w->start(QSize(1900, 1250));
     w->show();
     App& app = w->app();
-    app.form1.window.width = qt::to_twips(1600);
-    app.form1.window.height = qt::to_twips(1000);
+    app.image_window.window.width = qt::to_twips(1600);
+    app.image_window.window.height = qt::to_twips(1000);
     w->sync();
     QApplication::processEvents();
     return w;

@@ -67,10 +67,10 @@ struct Scene {
         w->start(QSize(1900, 1250));
         w->show();
         kurvex::App& app = w->app();
-        app.form1.window.width = to_twips(1600);
-        app.form1.window.height = to_twips(1000);
+        app.image_window.window.width = to_twips(1600);
+        app.image_window.window.height = to_twips(1000);
         w->sync();
-        kurvex::loadimage(app, kurvex::bench::big_jpeg().toStdString());
+        kurvex::show_picture(app, kurvex::bench::big_jpeg().toStdString());
         w->sync();
         area = w->image_window()->picture();
         scroll = w->image_window()->scroll_area();
@@ -79,7 +79,7 @@ struct Scene {
     kurvex::App& app() { return w->app(); }
     // Forgets the bands read so far, so that each figure counts its own reads.
     void forget_bands() {
-        kurvex::loadimage(app(), kurvex::bench::big_jpeg().toStdString());
+        kurvex::show_picture(app(), kurvex::bench::big_jpeg().toStdString());
         w->sync();
         fit();
     }
@@ -95,7 +95,7 @@ struct Scene {
     // they took.
     void zoom_to(double times) {
         float x = 0, y = 0;
-        kurvex::zoom_picture(app(), times * app().form1.Picture1.own_width / app().form1.Picture1.width, x, y);
+        kurvex::zoom_picture(app(), times * app().image_window.picture.own_width / app().image_window.picture.width, x, y);
         QElapsedTimer t;
         t.start();
         w->sync();
@@ -114,7 +114,7 @@ struct Scene {
     // Turned on, the loupe reads a JPEG's planes in the background: waits for them, and keeps
     // how long they took.
     void magnifier(bool on) {
-        if (app().MDIForm1.magnifier_checked != on) kurvex::menu_view_magnifier(app());
+        if (app().frame.magnifier_checked != on) kurvex::menu_view_magnifier(app());
         QElapsedTimer t;
         t.start();
         w->sync();
@@ -255,14 +255,14 @@ void BM_LoupeRepaint(benchmark::State& state) {
 void BM_UndoStep(benchmark::State& state) {
     Scene& s = scene();
     kurvex::App& app = s.app();
-    const float W = app.form1.Picture1.width, H = app.form1.Picture1.height;
-    kurvex::Option1_Click(app, kurvex::AddControl);
-    app.Form2.Combo1.list_index = kurvex::BSpline;
-    kurvex::Combo1_Click(app);
+    const float W = app.image_window.picture.width, H = app.image_window.picture.height;
+    kurvex::choose_tool(app, kurvex::AddControl);
+    app.panel.curve_kinds.list_index = kurvex::BSpline;
+    kurvex::curve_kind_chosen(app);
     // Each point added as the window adds it, as one step of the history.
     for (int i = 0; i <= kurvex::control_capacity; ++i) {
         app.history.before_event(app);
-        kurvex::Picture1_MouseDown(app, 1, 0, W * (0.05f + 0.9f * i / 40), H * (0.5f + 0.3f * std::sin(i * 0.5f)));
+        kurvex::picture_press(app, 1, 0, W * (0.05f + 0.9f * i / 40), H * (0.5f + 0.3f * std::sin(i * 0.5f)));
         app.history.after_event(app, kurvex::Gesture::Single);
     }
     s.w->sync();

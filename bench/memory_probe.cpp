@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
     kurvex::qt::MainWindow& w = *window;
     for (int i = 0; i < 20; ++i) app.processEvents();
     const long idle = peak_kib();
-    const bool loaded = kurvex::loadimage(w.app(), argv[1]);
+    const bool loaded = kurvex::show_picture(w.app(), argv[1]);
     w.sync();
     for (int i = 0; i < 20; ++i) app.processEvents();
     w.image_window()->picture()->repaint();

@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
     const auto window = kurvex::bench::make_bench_window(true);
     kurvex::qt::MainWindow& w = *window;
     kurvex::App& a = w.app();
-    if (!kurvex::loadimage(a, picture.toStdString())) return 2;
+    if (!kurvex::show_picture(a, picture.toStdString())) return 2;
     w.sync();
     wait(400);
     auto* area = w.image_window()->picture();
@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
     const long growth = zoomed - idle;
     std::printf("%s: idle peak %ld KiB, peak after %d zoom steps to %.2f times the own pixels %ld KiB, growth %ld KiB "
                 "(%.1f MB)%s: %s\n",
-                picture.toLocal8Bit().constData(), idle, steps, a.form1.Picture1.width / a.form1.Picture1.own_width,
+                picture.toLocal8Bit().constData(), idle, steps, a.image_window.picture.width / a.image_window.picture.own_width,
                 zoomed, growth, growth / 1024.0, magnifier ? " with the magnifier" : "",
                 growth <= 100 * 1024 ? "within 100 MB" : "OVER 100 MB");
     return growth <= 100 * 1024 ? 0 : 1;

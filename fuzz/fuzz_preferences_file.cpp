@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     App app(platform, platform);
     load_startup_preferences(app);
     fuzz::require(platform.messages.empty(), "no message at start-up");
-    for (const CheckBox& box : app.Form3.Check1) fuzz::require(box.value >= 0 && box.value <= 2, "switch 0, 1 or 2");
+    for (const CheckBox& box : app.prefs_window.switches) fuzz::require(box.value >= 0 && box.value <= 2, "switch 0, 1 or 2");
     for (Color c : app.state.draw_colors) fuzz::require(c <= 0xFFFFFF, "colour within 24 bits");
 
     const std::string left = fuzz::get("kurvex.cfg");
@@ -28,6 +28,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::require(fuzz::get("kurvex.cfg") == left, "the next start reads the file without repair");
     fuzz::require(next.state.draw_colors == app.state.draw_colors, "the next start reads the same colours");
     for (int i = 0; i < 6; ++i)
-        fuzz::require(next.Form3.Check1[i].value == app.Form3.Check1[i].value, "the next start reads the same switches");
+        fuzz::require(next.prefs_window.switches[i].value == app.prefs_window.switches[i].value, "the next start reads the same switches");
     return 0;
 }

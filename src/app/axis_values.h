@@ -6,12 +6,12 @@
 namespace kurvex {
 
 // Click of the "Orthogonal" check box, after the box has toggled its value.
-void Check2_Click(App& app);
+void orthogonal_toggled(App& app);
 
 // Click of a "log" check box (0 the x axis, 1 the y axis), after the box has toggled its value.
-void Check4_Click(App& app, int index);
+void log_scale_toggled(App& app, int index);
 
 // KeyDown in one of the four axis-value boxes Text4(0..3).
-void Text4_KeyDown(App& app, int index, int key_code, int shift);
+void axis_value_key(App& app, int index, int key_code, int shift);
 
 }  // namespace kurvex

@@ -2,11 +2,11 @@
 
 namespace kurvex {
 
-void TabStrip1_Click(App& app) {
-    PanelForm& p = app.Form2;
-    const bool spline = p.TabStrip1.selected == 2;
-    p.Frame1.visible = p.Frame1.enabled = spline;
-    p.Frame2.visible = p.Frame2.enabled = !spline;
+void show_chosen_page(App& app) {
+    PanelForm& p = app.panel;
+    const bool spline = p.tabs.selected == 2;
+    p.spline_page.visible = p.spline_page.enabled = spline;
+    p.digitize_page.visible = p.digitize_page.enabled = !spline;
 }
 
 }  // namespace kurvex
@@ -43,7 +43,7 @@ std::optional<std::string> panel_hint(const App& app, std::string_view control, 
 }
 
 void show_panel_hint(App& app, std::string_view control, int index) {
-    if (auto hint = panel_hint(app, control, index)) app.Form2.Text3.text = *hint;
+    if (auto hint = panel_hint(app, control, index)) app.panel.hint_box.text = *hint;
 }
 
 }  // namespace kurvex

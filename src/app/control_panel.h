@@ -9,7 +9,7 @@
 namespace kurvex {
 
 // Shows and enables the page of the selected tab, hides and disables the other.
-void TabStrip1_Click(App& app);
+void show_chosen_page(App& app);
 
 }  // namespace kurvex
 

@@ -59,17 +59,17 @@ int run_headless_export(const ExportJob& job, std::ostream& err) {
     start_program(app, StartOptions{.banner = false, .preferences_file = false});
     dialogs.messages.clear();
 
-    if (!read_dig_file(app, job.project)) {
+    if (!read_project_file(app, job.project)) {
         for (const std::string& m : dialogs.messages) err << "kurvex: " << m << '\n';
         return 1;
     }
     for (const std::string& m : dialogs.messages) err << "kurvex: warning: " << m << '\n';
     dialogs.messages.clear();
 
-    if (job.curve_kind != app.Form2.Combo1.list_index) {
+    if (job.curve_kind != app.panel.curve_kinds.list_index) {
         // As a pick in the curve-type box after opening.
-        app.Form2.Combo1.list_index = job.curve_kind;
-        Combo1_Click(app);
+        app.panel.curve_kinds.list_index = job.curve_kind;
+        curve_kind_chosen(app);
     }
 
     bool ok = true;

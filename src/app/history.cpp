@@ -53,8 +53,8 @@ bool runs_together(const std::string& label) {
 template <class Snapshot, class AnyApp, class Copy>
 void each_document_field(Snapshot& d, AnyApp& app, Copy copy) {
     auto& s = app.state;
-    auto& f = app.form1;
-    auto& p = app.Form2;
+    auto& f = app.image_window;
+    auto& p = app.panel;
     copy(d.transform, s.transform);
     copy(d.digitized_x, s.digitized_x), copy(d.digitized_y, s.digitized_y);
     copy(d.next_digitized_row, s.next_digitized_row);
@@ -63,41 +63,41 @@ void each_document_field(Snapshot& d, AnyApp& app, Copy copy) {
     copy(d.curve_x, s.curve_x), copy(d.curve_y, s.curve_y);
     copy(d.curve_last, s.curve_last);
     copy(d.curve_kind, s.curve_kind), copy(d.tension, s.tension), copy(d.bspline_order, s.bspline_order);
-    copy(d.Line_x, f.Line_x), copy(d.Line_y, f.Line_y), copy(d.Line_d, f.Line_d);
-    copy(d.Shape2, f.Shape2), copy(d.Shape3, f.Shape3);
-    copy(d.drawing, f.Picture1.drawing);
-    copy(d.Text4, p.Text4);
-    copy(d.Check2, p.Check2);
-    copy(d.Check4, p.Check4);
-    copy(d.distance, p.Text1), copy(d.tension_box, p.Text2);
-    copy(d.Grid1, p.Grid1), copy(d.Grid2, p.Grid2);
-    copy(d.Combo1, p.Combo1), copy(d.List1, p.List1), copy(d.HScroll1, p.HScroll1);
-    copy(d.order_label, p.Label1_0);
+    copy(d.x_axis, f.x_axis), copy(d.y_axis, f.y_axis), copy(d.ruler, f.ruler);
+    copy(d.control_markers, f.control_markers), copy(d.point_markers, f.point_markers);
+    copy(d.drawing, f.picture.drawing);
+    copy(d.axis_values, p.axis_values);
+    copy(d.orthogonal, p.orthogonal);
+    copy(d.log_scale, p.log_scale);
+    copy(d.distance, p.distance_box), copy(d.tension_box, p.tension_box);
+    copy(d.point_table, p.point_table), copy(d.control_table, p.control_table);
+    copy(d.curve_kinds, p.curve_kinds), copy(d.bspline_orders, p.bspline_orders), copy(d.tension_scroll, p.tension_scroll);
+    copy(d.order_label, p.setting_caption);
 }
 
 DocumentSnapshot take_snapshot(const App& app) {
     DocumentSnapshot d;
     each_document_field(d, app, [](auto& kept, const auto& now) { kept = now; });
-    d.box_width = app.form1.Picture1.width, d.box_height = app.form1.Picture1.height;
+    d.box_width = app.image_window.picture.width, d.box_height = app.image_window.picture.height;
     d.ref_width = app.state.ref_width, d.ref_height = app.state.ref_height;
     return d;
 }
 
 bool same_document(const DocumentSnapshot& a, const DocumentSnapshot& b) {
     return same_transform(a, b) && same_points(a, b) && same_controls(a, b) && a.curve_kind == b.curve_kind &&
-           a.tension == b.tension && a.bspline_order == b.bspline_order && a.Line_x == b.Line_x &&
-           a.Line_y == b.Line_y && a.Line_d == b.Line_d && same_markers(a.Shape2, b.Shape2) &&
-           same_markers(a.Shape3, b.Shape3) && a.Check2 == b.Check2 && a.Check4 == b.Check4 &&
-           a.tension_box == b.tension_box && a.Grid1 == b.Grid1 && a.Grid2 == b.Grid2 &&
-           a.Combo1 == b.Combo1 && a.List1 == b.List1 && a.HScroll1 == b.HScroll1;
+           a.tension == b.tension && a.bspline_order == b.bspline_order && a.x_axis == b.x_axis &&
+           a.y_axis == b.y_axis && a.ruler == b.ruler && same_markers(a.control_markers, b.control_markers) &&
+           same_markers(a.point_markers, b.point_markers) && a.orthogonal == b.orthogonal && a.log_scale == b.log_scale &&
+           a.tension_box == b.tension_box && a.point_table == b.point_table && a.control_table == b.control_table &&
+           a.curve_kinds == b.curve_kinds && a.bspline_orders == b.bspline_orders && a.tension_scroll == b.tension_scroll;
 }
 
 void restore_snapshot(App& app, const DocumentSnapshot& d) {
     AppState& s = app.state;
-    ImageForm& f = app.form1;
+    ImageForm& f = app.image_window;
     each_document_field(d, app, [](const auto& kept, auto& now) { now = kept; });
     // A point highlighted when the snapshot was taken shows as an ordinary one.
-    for (Shape& m : f.Shape2) {
+    for (Shape& m : f.control_markers) {
         m.form = kCircle;
         m.border_color = s.draw_colors[kPrefControl];
     }
@@ -105,7 +105,7 @@ void restore_snapshot(App& app, const DocumentSnapshot& d) {
     // Taken at another box size: everything drawn is scaled to the box as it is now, and the
     // transform is kept by scaling its origin and scales along (the frame keeps its shape only
     // for a uniform scale, which every resize but a free corner drag is).
-    const PictureBox& box = f.Picture1;
+    const PictureBox& box = f.picture;
     if (d.box_width > 0 && d.box_height > 0 && (box.width != d.box_width || box.height != d.box_height)) {
         const double rx = box.width / d.box_width, ry = box.height / d.box_height;
         scale_axis_lines(app, rx, ry);
@@ -135,17 +135,17 @@ std::string describe_edit(const DocumentSnapshot& a, const DocumentSnapshot& b) 
     }
     if (b.last_control < a.last_control) return "Delete control point";
     if (!same_controls(a, b)) return "Move control point";
-    if (a.Check2 != b.Check2) return "Orthogonal";
-    if (a.Check4 != b.Check4) return "Log scale";
-    if (!(a.Line_x == b.Line_x) || !(a.Line_y == b.Line_y)) return "Move axes";
-    if (a.Text4 != b.Text4 || !same_transform(a, b)) return "Axis values";
-    if (a.curve_kind != b.curve_kind || !(a.Combo1 == b.Combo1)) return "Curve type";
-    if (a.bspline_order != b.bspline_order || !(a.List1 == b.List1)) return "Order";
-    if (a.tension != b.tension || !(a.tension_box == b.tension_box) || !(a.HScroll1 == b.HScroll1))
+    if (a.orthogonal != b.orthogonal) return "Orthogonal";
+    if (a.log_scale != b.log_scale) return "Log scale";
+    if (!(a.x_axis == b.x_axis) || !(a.y_axis == b.y_axis)) return "Move axes";
+    if (a.axis_values != b.axis_values || !same_transform(a, b)) return "Axis values";
+    if (a.curve_kind != b.curve_kind || !(a.curve_kinds == b.curve_kinds)) return "Curve type";
+    if (a.bspline_order != b.bspline_order || !(a.bspline_orders == b.bspline_orders)) return "Order";
+    if (a.tension != b.tension || !(a.tension_box == b.tension_box) || !(a.tension_scroll == b.tension_scroll))
         return "Tension";
-    if (!(a.Line_d == b.Line_d)) return "Ruler";
-    if (!(a.Grid1 == b.Grid1)) return "Recal";
-    if (!(a.Grid2 == b.Grid2)) return "Recalc";
+    if (!(a.ruler == b.ruler)) return "Ruler";
+    if (!(a.point_table == b.point_table)) return "Recal";
+    if (!(a.control_table == b.control_table)) return "Recalc";
     return "Edit";
 }
 
@@ -153,7 +153,7 @@ void EditHistory::before_event(const App& app) {
     pending_ = take_snapshot(app);
     // Values typed into the axis boxes count once they are applied: a step keeps the values that
     // were in force before it, so undo takes back what was typed with it.
-    if (has_settled_) pending_.Text4 = settled_text4_;
+    if (has_settled_) pending_.axis_values = settled_text4_;
     has_pending_ = true;
 }
 
@@ -191,7 +191,7 @@ bool EditHistory::after_event(App& app, Gesture gesture) {
     }
     open_drag_ = gesture == Gesture::Press || gesture == Gesture::DragMove;
     open_keys_ = gesture == Gesture::Key;
-    settled_text4_ = undo_.back().after.Text4;
+    settled_text4_ = undo_.back().after.axis_values;
     has_settled_ = true;
     return true;
 }
@@ -213,7 +213,7 @@ void EditHistory::record(App& app, DocumentSnapshot before, std::string label, b
     has_pending_ = false;  // the surrounding event keeps no step of its own
     open_drag_ = open_keys_ = false;
     DocumentSnapshot now = take_snapshot(app);
-    settled_text4_ = now.Text4;
+    settled_text4_ = now.axis_values;
     has_settled_ = true;
     push({std::move(before), std::move(now), std::move(label)});
     if (!reaches_saved) saved_at_.reset();
@@ -231,7 +231,7 @@ void EditHistory::undo(App& app) {
     Step step = std::move(undo_.back());
     undo_.pop_back();
     restore_snapshot(app, step.before);
-    settled_text4_ = step.before.Text4;
+    settled_text4_ = step.before.axis_values;
     has_settled_ = true;
     redo_.push_back(std::move(step));
     open_drag_ = open_keys_ = false;
@@ -243,7 +243,7 @@ void EditHistory::redo(App& app) {
     Step step = std::move(redo_.back());
     redo_.pop_back();
     restore_snapshot(app, step.after);
-    settled_text4_ = step.after.Text4;
+    settled_text4_ = step.after.axis_values;
     has_settled_ = true;
     undo_.push_back(std::move(step));
     open_drag_ = open_keys_ = false;

@@ -2,10 +2,10 @@
 
 namespace kurvex {
 
-void resize_child(App& app) {
-    const Window& frame = app.MDIForm1.window;
-    Window& panel = app.Form2.window;
-    Window& image = app.form1.window;
+void arrange_windows(App& app) {
+    const Window& frame = app.frame.window;
+    Window& panel = app.panel.window;
+    Window& image = app.image_window.window;
     panel.left = frame.width - panel.width - 120;
     panel.top = 0;
     image.left = 0;
@@ -33,8 +33,8 @@ void resize_child(App& app) {
 
 namespace kurvex {
 
-bool loadimage(App& app, const std::string& imagefile, bool report_failure, std::string* why) {
-    PictureBox& box = app.form1.Picture1;
+bool show_picture(App& app, const std::string& imagefile, bool report_failure, std::string* why) {
+    PictureBox& box = app.image_window.picture;
     if (imagefile.empty()) {
         // An empty name gives an empty picture box, which keeps its size.
         app.pictures.clear_picture();
@@ -54,11 +54,11 @@ bool loadimage(App& app, const std::string& imagefile, bool report_failure, std:
         box.has_picture = true;
         ++box.picture_revision;
     }
-    app.form1.Label1.caption = imagefile + " " + format_number(box.width, "######") + "x" +
+    app.image_window.caption.caption = imagefile + " " + format_number(box.width, "######") + "x" +
                                format_number(box.height, "######");
-    keep_image_size(app, -1);
-    Picture1_DblClick(app);
-    keep_image_size(app, 0);
+    record_base_size(app);
+    reset_view(app);
+    record_base_size(app);
     redraw_curve(app);
     return true;
 }
@@ -67,7 +67,7 @@ void report_picture_failure(App& app, const std::string& imagefile, const std::s
     app.dialogs.message_box("The picture \"" + imagefile + "\" could not be loaded: " + why, "Load image");
 }
 
-void Menu_file_loadimage(App& app) {
+void menu_load_image(App& app) {
     FileDialogRequest request;
     request.file_name = app.state.image_file;
     request.filters = {kPicturesFilter, {"JPEG", {"*.jpg"}}, {"GIF", {"*.gif"}}, {"Bitmap", {"*.bmp"}}, kAllFilesFilter};
@@ -83,10 +83,10 @@ void Menu_file_loadimage(App& app) {
 
 
 void menu_view_reset(App& app) {
-    keep_image_size(app, 1);
+    restore_base_size(app);
     rescale_axes(app);
-    keep_image_size(app, 2);
-    if (app.Form2.Check2.value == 1) {
+    record_reference_size(app);
+    if (app.panel.orthogonal.value == 1) {
         double length = -1, ux = 0, uy = 0;
         make_axes_orthogonal(app, length, ux, uy);
     }
@@ -101,42 +101,42 @@ void menu_view_clear(App& app) {
     // the document the program starts with, on the box as it is.
     if (!confirm_discard_changes(app)) return;
     app.pictures.clear_picture();
-    PictureBox& box = app.form1.Picture1;
+    PictureBox& box = app.image_window.picture;
     box.has_picture = false;
     ++box.picture_revision;
-    app.form1.Label1.caption = " ";
+    app.image_window.caption.caption = " ";
     app.state.image_file.clear();
-    app.MDIForm1.project_file.clear();
-    Command2_Click(app, 0);
-    Command1_Click(app, 0);
-    PanelForm& p = app.Form2;
-    p.Text4 = PanelForm{}.Text4;
-    for (CheckBox& log : p.Check4) log.value = 0;
+    app.frame.project_file.clear();
+    clear_points(app);
+    clear_control_points(app);
+    PanelForm& p = app.panel;
+    p.axis_values = PanelForm{}.axis_values;
+    for (CheckBox& log : p.log_scale) log.value = 0;
     place_default_lines(app, box.width, box.height);
     compute_transform(app);
-    p.Text3.text = kStartHint;
+    p.hint_box.text = kStartHint;
     app.history.clear();
 }
 
-void Menu_file_exit(App& app) {
+void menu_exit(App& app) {
     if (!confirm_discard_changes(app)) return;
     app.dialogs.message_box(kExitText, "Exit");
-    app.MDIForm1.ended = true;
+    app.frame.ended = true;
     app.dialogs.end_program();
 }
 
 bool close_main_window(App& app) {
     // Exit has asked already, and said goodbye: the close that ends the program asks nothing more.
-    if (app.MDIForm1.ended) return true;
+    if (app.frame.ended) return true;
     if (!confirm_discard_changes(app)) return false;
-    app.MDIForm1.ended = true;
+    app.frame.ended = true;
     return true;
 }
 
 void menu_view_grid(App& app) {
-    app.MDIForm1.grid_checked = !app.MDIForm1.grid_checked;
+    app.frame.grid_checked = !app.frame.grid_checked;
 }
 
-void menu_view_magnifier(App& app) { app.MDIForm1.magnifier_checked = !app.MDIForm1.magnifier_checked; }
+void menu_view_magnifier(App& app) { app.frame.magnifier_checked = !app.frame.magnifier_checked; }
 
 }  // namespace kurvex

@@ -5,7 +5,7 @@
 namespace kurvex {
 
 // Places the image window and the control panel side by side in the frame.
-void resize_child(App& app);
+void arrange_windows(App& app);
 
 
 }  // namespace kurvex
@@ -20,13 +20,13 @@ inline constexpr const char* kExitText = "Thank you for using Kurvex version 1: 
 // picture. A picture that cannot be loaded leaves the one shown before, with its size, and says
 // why (in a message box when `report_failure`, in `why` when given). Returns whether it loaded.
 // The history is left to the caller: a picture load is one step, a project open a new history.
-bool loadimage(App& app, const std::string& imagefile, bool report_failure = true, std::string* why = nullptr);
+bool show_picture(App& app, const std::string& imagefile, bool report_failure = true, std::string* why = nullptr);
 
 // The message box of a picture that could not be loaded, and why.
 void report_picture_failure(App& app, const std::string& imagefile, const std::string& why);
 
-// "Load image...": the file dialog, then loadimage.
-void Menu_file_loadimage(App& app);
+// "Load image...": the file dialog, then show_picture.
+void menu_load_image(App& app);
 
 
 
@@ -37,7 +37,7 @@ void menu_view_reset(App& app);
 void menu_view_clear(App& app);
 
 // File menu "Exit": offers to save unsaved work, then the closing message, then the end.
-void Menu_file_exit(App& app);
+void menu_exit(App& app);
 
 // The main window is being closed: true when it may close. After Exit it closes without a word;
 // otherwise unsaved work is offered to be saved first, as by Exit.

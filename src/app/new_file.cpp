@@ -64,7 +64,7 @@ std::string pasted_picture_stem(const DateTime& t) {
 }
 
 std::string paste_folder(const App& app) {
-    const std::string& project = app.MDIForm1.project_file;
+    const std::string& project = app.frame.project_file;
     if (!project.empty()) return std::filesystem::path(project).parent_path().string();
     std::error_code ec;
     const std::filesystem::path cwd = std::filesystem::current_path(ec);

@@ -31,14 +31,14 @@ int last_control_marker(const AppState& s) { return std::min(s.last_control, con
 
 void clear_digitized(App& app) {
     AppState& s = app.state;
-    ImageForm& f = app.form1;
-    for (int k = 0; k <= digitized_capacity; ++k) f.Shape3[static_cast<std::size_t>(k)].visible = false;
+    ImageForm& f = app.image_window;
+    for (int k = 0; k <= digitized_capacity; ++k) f.point_markers[static_cast<std::size_t>(k)].visible = false;
     s.next_digitized_row = 1;
     // This Clear hides the control markers too, so that digitizing starts again on an uncluttered
     // picture. The control points, their rows and the curve stay; a marker shows again when an edit
     // places it or when OK in the preferences applies the "Spline control points" switch.
-    for (int i = 0; i <= last_control_marker(s); ++i) f.Shape2[static_cast<std::size_t>(i)].visible = false;
-    Grid& g = app.Form2.Grid1;
+    for (int i = 0; i <= last_control_marker(s); ++i) f.control_markers[static_cast<std::size_t>(i)].visible = false;
+    Grid& g = app.panel.point_table;
     g.set_rows(2);
     g.cell(1, 1) = " ";
     g.cell(1, 2) = " ";
@@ -47,7 +47,7 @@ void clear_digitized(App& app) {
 void recalc_digitized(App& app) {
     compute_transform(app);
     const AppState& s = app.state;
-    Grid& g = app.Form2.Grid1;
+    Grid& g = app.panel.point_table;
     for (int k = 1; k < s.next_digitized_row && k < g.rows(); ++k) {
         const GraphPoint p = image_to_graph(s, s.digitized_x[static_cast<std::size_t>(k)],
                                             s.digitized_y[static_cast<std::size_t>(k)]);
@@ -58,13 +58,13 @@ void recalc_digitized(App& app) {
 
 void clear_controls(App& app) {
     AppState& s = app.state;
-    app.form1.Picture1.drawing.clear();
+    app.image_window.picture.drawing.clear();
     s.control_markers_shown = false;
-    for (int i = 0; i <= last_control_marker(s); ++i) app.form1.Shape2[static_cast<std::size_t>(i)].visible = false;
+    for (int i = 0; i <= last_control_marker(s); ++i) app.image_window.control_markers[static_cast<std::size_t>(i)].visible = false;
     s.last_control = -1;
     s.curve_last = 1;
     s.tab_control = -1;
-    Grid& g = app.Form2.Grid2;
+    Grid& g = app.panel.control_table;
     g.set_rows(2);
     g.cell(1, 1) = " ";
     g.cell(1, 2) = " ";
@@ -77,7 +77,7 @@ void redraw_controls(App& app) {
     if (!s.control_markers_shown) {
         // The first Redrw after start-up or a Clear shows every control marker, whatever the
         // preference switch says.
-        for (int i = 0; i <= last_control_marker(s); ++i) app.form1.Shape2[static_cast<std::size_t>(i)].visible = true;
+        for (int i = 0; i <= last_control_marker(s); ++i) app.image_window.control_markers[static_cast<std::size_t>(i)].visible = true;
         s.control_markers_shown = true;
     }
 }
@@ -85,7 +85,7 @@ void redraw_controls(App& app) {
 }  // namespace
 
 std::string digitize_export_text(const App& app) {
-    const Grid& g = app.Form2.Grid1;
+    const Grid& g = app.panel.point_table;
     std::string out = print_zone_line("[digitized point]");
     for (int k = 1; k < app.state.next_digitized_row; ++k) out += row_line(g, k);
     return out;
@@ -93,7 +93,7 @@ std::string digitize_export_text(const App& app) {
 
 std::string spline_export_text(const App& app) {
     const AppState& s = app.state;
-    const Grid& g = app.Form2.Grid2;
+    const Grid& g = app.panel.control_table;
     std::string out = print_zone_line("[control points]");
     for (int k = 1; k <= s.last_control + 1; ++k) out += row_line(g, k);
     out += print_zone_line("[points on curve]");

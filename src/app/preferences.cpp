@@ -49,7 +49,7 @@ bool read_preferences(App& app) {
         if (fields.size() < 2 * i + 2) return false;
         const auto value = whole_number(fields[2 * i + 1], 0, 2);
         if (!value) return false;
-        app.Form3.Check1[i].value = static_cast<int>(*value);
+        app.prefs_window.switches[i].value = static_cast<int>(*value);
         const auto color = whole_number(fields[2 * i], 0, kLargestColor);
         if (color)
             colors[i] = static_cast<Color>(*color);
@@ -62,28 +62,28 @@ bool read_preferences(App& app) {
 }
 
 void close_window(App& app) {
-    app.Form3.window.visible = false;
-    Command1_Click(app, 1);
+    app.prefs_window.window.visible = false;
+    redraw_spline(app);
 }
 
 void commit_and_apply(App& app) {
     AppState& s = app.state;
-    ImageForm& f = app.form1;
-    const auto& sw = app.Form3.Check1;
-    for (std::size_t i = 0; i <= last_pref; ++i) s.draw_colors[i] = app.Form3.Shape1[i].fill_color;
+    ImageForm& f = app.image_window;
+    const auto& sw = app.prefs_window.switches;
+    for (std::size_t i = 0; i <= last_pref; ++i) s.draw_colors[i] = app.prefs_window.swatches[i].fill_color;
 
-    for (Shape& m : f.Shape2) m.border_color = s.draw_colors[kPrefControl];
+    for (Shape& m : f.control_markers) m.border_color = s.draw_colors[kPrefControl];
     for (int i = 0; i <= s.last_control && i <= control_capacity; ++i)
-        f.Shape2[static_cast<std::size_t>(i)].visible = sw[kPrefControl].value != 0;
+        f.control_markers[static_cast<std::size_t>(i)].visible = sw[kPrefControl].value != 0;
     for (int k = 1; k < s.next_digitized_row && k <= digitized_capacity + 1; ++k)
-        f.Shape3[static_cast<std::size_t>(k)].visible = sw[kPrefDigitized].value != 0;
+        f.point_markers[static_cast<std::size_t>(k)].visible = sw[kPrefDigitized].value != 0;
     for (int k = 0; k <= digitized_capacity; ++k)
-        f.Shape3[static_cast<std::size_t>(k)].border_color = s.draw_colors[kPrefDigitized];
+        f.point_markers[static_cast<std::size_t>(k)].border_color = s.draw_colors[kPrefDigitized];
 
-    f.Line_d.color = s.draw_colors[kPrefRuler];
-    f.Line_d.visible = sw[kPrefRuler].value != 0;
-    f.Line_x.color = f.Line_y.color = s.draw_colors[kPrefAxes];
-    f.Line_x.visible = f.Line_y.visible = sw[kPrefAxes].value != 0;
+    f.ruler.color = s.draw_colors[kPrefRuler];
+    f.ruler.visible = sw[kPrefRuler].value != 0;
+    f.x_axis.color = f.y_axis.color = s.draw_colors[kPrefAxes];
+    f.x_axis.visible = f.y_axis.visible = sw[kPrefAxes].value != 0;
 }
 
 }  // namespace
@@ -92,7 +92,7 @@ std::string preferences_file_text(const App& app) {
     std::string out;
     for (std::size_t i = 0; i <= last_pref; ++i)
         out += print_zone_line(number_text_integer(app.state.draw_colors[i]),
-                               number_text_integer(app.Form3.Check1[i].value));
+                               number_text_integer(app.prefs_window.switches[i].value));
     return out;
 }
 
@@ -104,9 +104,9 @@ void load_startup_preferences(App& app) {
     save_file_or_report(app, kStartupPreferencesFile, preferences_file_text(app), kPrefsTitle);
 }
 
-void Form3_Command2_Click(App& app, int i) {
+void choose_preference_color(App& app, int i) {
     if (i < 0 || i > last_pref) return;
-    Shape& swatch = app.Form3.Shape1[static_cast<std::size_t>(i)];
+    Shape& swatch = app.prefs_window.swatches[static_cast<std::size_t>(i)];
     if (const auto chosen = app.dialogs.choose_color(swatch.fill_color)) swatch.fill_color = *chosen;
 }
 
@@ -117,7 +117,7 @@ void Form3_Command1_Click(App& app, int i) {
             break;
         case 1:
             // The switches are not reset: a box ticked in this visit stays ticked.
-            for (std::size_t k = 0; k <= last_pref; ++k) app.Form3.Shape1[k].fill_color = app.state.draw_colors[k];
+            for (std::size_t k = 0; k <= last_pref; ++k) app.prefs_window.swatches[k].fill_color = app.state.draw_colors[k];
             break;
         case 2:
             // The committed colours, not the swatches: pending colours stay pending.
@@ -129,6 +129,6 @@ void Form3_Command1_Click(App& app, int i) {
     close_window(app);
 }
 
-void menu_view_set(App& app) { app.Form3.window.visible = true; }
+void menu_view_preferences(App& app) { app.prefs_window.window.visible = true; }
 
 }  // namespace kurvex

@@ -20,7 +20,7 @@ std::string preferences_file_text(const App& app);
 
 // "Set color..." of preference i: the colour dialog starts at swatch i's colour, and the swatch
 // takes the chosen one; a cancelled dialog keeps it.
-void Form3_Command2_Click(App& app, int i);
+void choose_preference_color(App& app, int i);
 
 // 0 OK: commit the swatches and apply them; 1 Cancel: swatches back to the committed colours;
 // 2 Save: write "dig.cfg" from the committed colours. Each then hides the window and runs the
@@ -28,6 +28,6 @@ void Form3_Command2_Click(App& app, int i);
 void Form3_Command1_Click(App& app, int i);
 
 // View menu "Preference...": shows the preferences window.
-void menu_view_set(App& app);
+void menu_view_preferences(App& app);
 
 }  // namespace kurvex

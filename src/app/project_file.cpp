@@ -35,8 +35,8 @@ std::string trim_spaces(const std::string& t) {
 // The project the document is now, as a file holds it.
 Project project_of(const App& app) {
     const AppState& s = app.state;
-    const Line& lx = app.form1.Line_x;
-    const Line& ly = app.form1.Line_y;
+    const Line& lx = app.image_window.x_axis;
+    const Line& ly = app.image_window.y_axis;
     Project p;
     p.image_file = s.image_file;
     p.axes_origin_x = lx.X1;
@@ -45,7 +45,7 @@ Project project_of(const App& app) {
     p.x_end_y = lx.Y2;
     p.y_end_x = ly.X2;
     p.y_end_y = ly.Y2;
-    for (std::size_t i = 0; i < p.axis_values.size(); ++i) p.axis_values[i] = app.Form2.Text4[i].text;
+    for (std::size_t i = 0; i < p.axis_values.size(); ++i) p.axis_values[i] = app.panel.axis_values[i].text;
     p.transform = s.transform;
     p.base_height = s.base_height;
     p.base_width = s.base_width;
@@ -79,15 +79,15 @@ void show_project_picture(App& app, const std::string& project_path) {
     const std::string stored = app.state.image_file;
     std::string why;
     if (stored.empty()) {
-        loadimage(app, "", false);  // a project made without a picture shows none
+        show_picture(app, "", false);  // a project made without a picture shows none
         return;
     }
-    if (loadimage(app, stored, false, &why)) return;
+    if (show_picture(app, stored, false, &why)) return;
     std::error_code ec;
     if (fs::exists(stored, ec)) {
         // There but unreadable: another file of the same name elsewhere would hide the fault.
         report_picture_failure(app, stored, why);
-        loadimage(app, "", false);
+        show_picture(app, "", false);
         return;
     }
     const fs::path folder = fs::path(project_path).parent_path();
@@ -97,7 +97,7 @@ void show_project_picture(App& app, const std::string& project_path) {
     if (!name.empty()) places.push_back(folder / name);
     for (const fs::path& place : places) {
         if (place.lexically_normal() == fs::path(stored).lexically_normal() || !fs::exists(place, ec)) continue;
-        if (!loadimage(app, place.string(), true)) loadimage(app, "", false);
+        if (!show_picture(app, place.string(), true)) show_picture(app, "", false);
         return;
     }
     FileDialogRequest request;
@@ -106,7 +106,7 @@ void show_project_picture(App& app, const std::string& project_path) {
     request.filter_index = 1;
     request.file_name = name.string();
     if (const auto chosen = app.dialogs.open_file_dialog(request)) {
-        if (loadimage(app, *chosen, true)) {
+        if (show_picture(app, *chosen, true)) {
             app.state.image_file = *chosen;
             return;
         }
@@ -116,48 +116,48 @@ void show_project_picture(App& app, const std::string& project_path) {
                                      "picture, and keeps the picture's name.",
                                  kOpenTitle);
     }
-    loadimage(app, "", false);
+    show_picture(app, "", false);
 }
 
 void apply(App& app, const Project& p, const std::string& project_path) {
     AppState& s = app.state;
-    ImageForm& f = app.form1;
+    ImageForm& f = app.image_window;
     const auto at = [](int i) { return static_cast<std::size_t>(i); };
 
     // Markers of points the new project does not have would otherwise stay on the picture, beside
     // points they no longer belong to.
-    f.Shape3[0].visible = false;
-    for (int k = p.point_slots; k <= digitized_capacity + 1; ++k) f.Shape3[at(k)].visible = false;
-    for (int i = p.last_control + 1; i <= control_capacity; ++i) f.Shape2[at(i)].visible = false;
+    f.point_markers[0].visible = false;
+    for (int k = p.point_slots; k <= digitized_capacity + 1; ++k) f.point_markers[at(k)].visible = false;
+    for (int i = p.last_control + 1; i <= control_capacity; ++i) f.control_markers[at(i)].visible = false;
 
     s.image_file = p.image_file;
     show_project_picture(app, project_path);
 
     // The stored positions refer to the box at its reference size, which may differ from the fit
-    // that loadimage chose for this window: give the box that size, so that the axes, the points
+    // that show_picture chose for this window: give the box that size, so that the axes, the points
     // and the transform sit on the picture where they were saved.
     if (p.ref_width > 0 && p.ref_height > 0) {
-        f.Picture1.width = p.ref_width;
-        f.Picture1.height = p.ref_height;
+        f.picture.width = p.ref_width;
+        f.picture.height = p.ref_height;
         // The ruler is not stored: it takes its default place on the box.
-        Line& d = f.Line_d;
+        Line& d = f.ruler;
         d.X1 = p.ref_width / 4;
         d.X2 = 3 * p.ref_width / 4;
         d.Y1 = d.Y2 = p.ref_height / 2;
     }
 
-    f.Line_x.X1 = f.Line_y.X1 = p.axes_origin_x;
-    f.Line_x.Y1 = f.Line_y.Y1 = p.axes_origin_y;
-    f.Line_x.X2 = p.x_end_x;
-    f.Line_x.Y2 = p.x_end_y;
-    f.Line_y.X2 = p.y_end_x;
-    f.Line_y.Y2 = p.y_end_y;
+    f.x_axis.X1 = f.y_axis.X1 = p.axes_origin_x;
+    f.x_axis.Y1 = f.y_axis.Y1 = p.axes_origin_y;
+    f.x_axis.X2 = p.x_end_x;
+    f.x_axis.Y2 = p.x_end_y;
+    f.y_axis.X2 = p.y_end_x;
+    f.y_axis.Y2 = p.y_end_y;
     for (int i = 0; i < 4; ++i) {
-        app.Form2.Text4[at(i)].text = p.axis_values[at(i)];
-        app.Form2.Text4[at(i)].fault.clear();
+        app.panel.axis_values[at(i)].text = p.axis_values[at(i)];
+        app.panel.axis_values[at(i)].fault.clear();
     }
-    app.Form2.Check4[0].value = p.transform.x_log ? 1 : 0;
-    app.Form2.Check4[1].value = p.transform.y_log ? 1 : 0;
+    app.panel.log_scale[0].value = p.transform.x_log ? 1 : 0;
+    app.panel.log_scale[1].value = p.transform.y_log ? 1 : 0;
 
     // The stored transform is put in force as it is; the next recomputation replaces it.
     s.transform = p.transform;
@@ -172,7 +172,7 @@ void apply(App& app, const Project& p, const std::string& project_path) {
     s.digitized_x.assign(size, 0.0f);
     s.digitized_y.assign(size, 0.0f);
     s.next_digitized_row = static_cast<std::int16_t>(p.point_slots);
-    const bool show_digitized = app.Form3.Check1[kPrefDigitized].value != 0;
+    const bool show_digitized = app.prefs_window.switches[kPrefDigitized].value != 0;
     for (int k = 1; k <= p.point_slots; ++k) {
         s.digitized_x[at(k)] = p.point_x[at(k)];
         s.digitized_y[at(k)] = p.point_y[at(k)];
@@ -180,24 +180,24 @@ void apply(App& app, const Project& p, const std::string& project_path) {
         // Placed even when the switch is off, so that a marker left visible sits on its point.
         place_digitized_marker(app, k, s.digitized_x[at(k)], s.digitized_y[at(k)]);
         if (show_digitized) {
-            f.Shape3[at(k)].border_color = s.draw_colors[kPrefDigitized];
-            f.Shape3[at(k)].visible = true;
+            f.point_markers[at(k)].border_color = s.draw_colors[kPrefDigitized];
+            f.point_markers[at(k)].visible = true;
         }
     }
 
     s.last_control = p.last_control;
-    const bool show_controls = app.Form3.Check1[kPrefControl].value != 0;
+    const bool show_controls = app.prefs_window.switches[kPrefControl].value != 0;
     for (int i = 0; i <= p.last_control; ++i) {
         s.control_x[at(i)] = p.control_x[at(i)];
         s.control_y[at(i)] = p.control_y[at(i)];
         place_control_marker(app, i, s.control_x[at(i)], s.control_y[at(i)]);
         if (show_controls) {
-            f.Shape2[at(i)].border_color = s.draw_colors[kPrefControl];
-            f.Shape2[at(i)].visible = true;
+            f.control_markers[at(i)].border_color = s.draw_colors[kPrefControl];
+            f.control_markers[at(i)].visible = true;
         }
     }
 
-    Grid& g1 = app.Form2.Grid1;
+    Grid& g1 = app.panel.point_table;
     g1.set_rows(p.point_slots);
     for (int k = 1; k < p.point_slots; ++k) {
         const GraphPoint q = image_to_graph(s, s.digitized_x[at(k)], s.digitized_y[at(k)]);
@@ -205,7 +205,7 @@ void apply(App& app, const Project& p, const std::string& project_path) {
         g1.cell(k, 1) = format_axis_number(q.X, kGridPattern, s.transform.x_log);
         g1.cell(k, 2) = format_axis_number(q.Y, kGridPattern, s.transform.y_log);
     }
-    Grid& g2 = app.Form2.Grid2;
+    Grid& g2 = app.panel.control_table;
     g2.set_rows(p.last_control + 2);
     for (int i = 0; i <= p.last_control; ++i) {
         const GraphPoint q = image_to_graph(s, s.control_x[at(i)], s.control_y[at(i)]);
@@ -223,20 +223,20 @@ void apply(App& app, const Project& p, const std::string& project_path) {
 
 }  // namespace
 
-std::string dig_file_text(const App& app, const std::string& path) { return project_text(project_of(app), path); }
+std::string project_file_text(const App& app, const std::string& path) { return project_text(project_of(app), path); }
 
-bool write_dig_file(App& app, const std::string& path) {
+bool write_project_file(App& app, const std::string& path) {
     if (const auto why = why_unstorable(project_of(app), path)) {
         app.dialogs.message_box("The project cannot be saved as \"" + path + "\": " + *why + ". Nothing was written.",
                                  kSaveTitle);
         return false;
     }
-    if (!save_file_or_report(app, path, dig_file_text(app, path), kSaveTitle)) return false;
+    if (!save_file_or_report(app, path, project_file_text(app, path), kSaveTitle)) return false;
     app.history.mark_saved();
     return true;
 }
 
-bool read_dig_file(App& app, const std::string& path) {
+bool read_project_file(App& app, const std::string& path) {
     const BoundedRead file = read_file_bounded(path, kMaxProjectFileBytes);
     if (!file.ok) {
         refuse(app, path, file.error);
@@ -264,7 +264,7 @@ bool read_dig_file(App& app, const std::string& path) {
 bool confirm_discard_changes(App& app) {
     if (!app.history.modified()) return true;
     switch (app.dialogs.ask_save_changes("Save changes to the project?", "Kurvex")) {
-        case SaveAnswer::Save: return menu_file_savedig(app);
+        case SaveAnswer::Save: return menu_save_project(app);
         case SaveAnswer::Discard: return true;
         case SaveAnswer::Cancel: return false;
     }
@@ -280,7 +280,7 @@ std::string propose_dig_name(const std::string& image_file) {
     return image_file.substr(0, dot + 1) + "dig";
 }
 
-bool menu_file_savedig(App& app) {
+bool menu_save_project(App& app) {
     const std::string image = trim_spaces(app.state.image_file);
 
     FileDialogRequest request;
@@ -293,13 +293,13 @@ bool menu_file_savedig(App& app) {
     if (!chosen) return false;  // cancelled: nothing changes, nothing is written
 
     app.state.image_file = image;
-    const bool saved = write_dig_file(app, *chosen);
+    const bool saved = write_project_file(app, *chosen);
     if (saved) note_project(app, *chosen);
     redraw_curve(app);
     return saved;
 }
 
-void menu_open_digitize(App& app) {
+void menu_open_project(App& app) {
     if (!confirm_discard_changes(app)) return;
     FileDialogRequest request;
     request.title = kOpenTitle;
@@ -308,7 +308,7 @@ void menu_open_digitize(App& app) {
     request.default_ext = ".dig";
     const auto chosen = app.dialogs.open_file_dialog(request);
     if (!chosen) return;
-    if (read_dig_file(app, *chosen)) note_project(app, *chosen);
+    if (read_project_file(app, *chosen)) note_project(app, *chosen);
 }
 
 }  // namespace kurvex

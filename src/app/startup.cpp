@@ -15,17 +15,17 @@ void start_program(App& app, StartOptions options) {
     if (options.banner) app.dialogs.message_box(kBannerText, kBannerTitle);
     init_state(app, options.preferences_file);
     // The image window's first load fits the picture area and places the lines.
-    app.form1.window.visible = true;
-    Picture1_DblClick(app);
-    app.Form2.window.visible = true;
+    app.image_window.window.visible = true;
+    reset_view(app);
+    app.panel.window.visible = true;
     // Both pages share one place; the strip starts on "Digitize", so that page is the one shown.
-    TabStrip1_Click(app);
-    app.Form3.window.visible = false;
-    resize_child(app);
-    PictureBox& box = app.form1.Picture1;
-    box.height = app.form1.window.height - 2 * box.top;
-    box.width = app.form1.window.width - 2 * box.left;
-    Picture1_DblClick(app);
+    show_chosen_page(app);
+    app.prefs_window.window.visible = false;
+    arrange_windows(app);
+    PictureBox& box = app.image_window.picture;
+    box.height = app.image_window.window.height - 2 * box.top;
+    box.width = app.image_window.window.width - 2 * box.left;
+    reset_view(app);
     init_controls(app);
 }
 
@@ -47,7 +47,7 @@ void init_state(App& app, bool preferences_file) {
     if (preferences_file) load_startup_preferences(app);
 }
 
-void set_grid_column_widths(Grid& grid) {
+void set_table_column_widths(Grid& grid) {
     const double w = (grid.width - 350) * 0.4;
     grid.col_width = {static_cast<int>(std::nearbyint(0.5 * w)), static_cast<int>(std::nearbyint(w)),
                       static_cast<int>(std::nearbyint(w))};
@@ -55,56 +55,56 @@ void set_grid_column_widths(Grid& grid) {
 
 void init_controls(App& app) {
     const AppState& s = app.state;
-    ImageForm& f = app.form1;
-    f.Shape1.width = f.Shape1.height = cursor_size;
-    f.Shape1.border_color = palette::light_blue;
-    f.Shape1.form = kRectangle;
-    f.Shape1.visible = false;
-    for (Shape& m : f.Shape2) {
+    ImageForm& f = app.image_window;
+    f.cursor_marker.width = f.cursor_marker.height = cursor_size;
+    f.cursor_marker.border_color = palette::light_blue;
+    f.cursor_marker.form = kRectangle;
+    f.cursor_marker.visible = false;
+    for (Shape& m : f.control_markers) {
         m.width = m.height = 80;
         m.border_color = s.draw_colors[kPrefControl];
         m.form = kCircle;
     }
-    for (Shape& m : f.Shape3) {
+    for (Shape& m : f.point_markers) {
         m.width = m.height = 50;
         m.border_color = s.draw_colors[kPrefDigitized];
         m.form = kRectangle;
     }
-    f.Shape4.filled = true;
-    f.Shape4.fill_color = rgb(128, 128, 128);
-    f.Shape4.visible = true;
-    f.Line_d.color = s.draw_colors[kPrefRuler];
-    f.Line_x.color = f.Line_y.color = s.draw_colors[kPrefAxes];
+    f.color_swatch.filled = true;
+    f.color_swatch.fill_color = rgb(128, 128, 128);
+    f.color_swatch.visible = true;
+    f.ruler.color = s.draw_colors[kPrefRuler];
+    f.x_axis.color = f.y_axis.color = s.draw_colors[kPrefAxes];
 
-    keep_image_size(app, 0);
+    record_base_size(app);
 
-    PanelForm& p = app.Form2;
-    p.Text3.text = kStartHint;  // no tool is chosen yet: say what to do first
-    p.List1.visible = false;
-    p.Text2.visible = false;
-    p.HScroll1.visible = false;
-    p.Label1_0.visible = false;
+    PanelForm& p = app.panel;
+    p.hint_box.text = kStartHint;  // no tool is chosen yet: say what to do first
+    p.bspline_orders.visible = false;
+    p.tension_box.visible = false;
+    p.tension_scroll.visible = false;
+    p.setting_caption.visible = false;
 
-    p.Grid1.width = 2352;
-    p.Grid1.cell(0, 1) = "X";
-    p.Grid1.cell(0, 2) = "Y";
+    p.point_table.width = 2352;
+    p.point_table.cell(0, 1) = "X";
+    p.point_table.cell(0, 2) = "Y";
     app.state.next_digitized_row = 1;
-    set_grid_column_widths(p.Grid1);
-    p.Grid2.width = 2292;
-    p.Grid2.cell(0, 1) = "Xc";
-    p.Grid2.cell(0, 2) = "Yc";
-    set_grid_column_widths(p.Grid2);
+    set_table_column_widths(p.point_table);
+    p.control_table.width = 2292;
+    p.control_table.cell(0, 1) = "Xc";
+    p.control_table.cell(0, 2) = "Yc";
+    set_table_column_widths(p.control_table);
 
-    p.Combo1.items = {"Cubic spline", "B-spline", "Tension spline"};
-    p.Combo1.list_index = 0;
-    Combo1_Click(app);
+    p.curve_kinds.items = {"Cubic spline", "B-spline", "Tension spline"};
+    p.curve_kinds.list_index = 0;
+    curve_kind_chosen(app);
 
-    app.Form3.window.width = 5800;
-    app.Form3.window.height = 3600;
+    app.prefs_window.window.width = 5800;
+    app.prefs_window.window.height = 3600;
     for (int i = 0; i <= last_pref; ++i) {
-        app.Form3.Shape1[i].filled = true;
-        app.Form3.Shape1[i].visible = true;
-        app.Form3.Shape1[i].fill_color = s.draw_colors[i];
+        app.prefs_window.swatches[i].filled = true;
+        app.prefs_window.swatches[i].visible = true;
+        app.prefs_window.swatches[i].fill_color = s.draw_colors[i];
     }
 }
 

@@ -27,6 +27,6 @@ void init_controls(App& app);
 void set_edit_mode(App& app, int index);
 
 // Column widths of a coordinate table: the three columns fill the table less 350 twips.
-void set_grid_column_widths(Grid& grid);
+void set_table_column_widths(Grid& grid);
 
 }  // namespace kurvex

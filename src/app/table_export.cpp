@@ -42,7 +42,7 @@ std::string line(std::initializer_list<std::string> fields, char separator, cons
 }
 
 const Grid& grid_of(const App& app, TableChoice table) {
-    return table == TableChoice::Digitized ? app.Form2.Grid1 : app.Form2.Grid2;
+    return table == TableChoice::Digitized ? app.panel.point_table : app.panel.control_table;
 }
 
 }  // namespace
@@ -91,7 +91,7 @@ std::string spline_csv_text(const App& app) {
 }
 
 TableChoice shown_table(const App& app) {
-    return app.Form2.TabStrip1.selected == 2 ? TableChoice::Controls : TableChoice::Digitized;
+    return app.panel.tabs.selected == 2 ? TableChoice::Controls : TableChoice::Digitized;
 }
 
 void menu_file_export_csv(App& app) {

@@ -15,16 +15,16 @@ const char* tool_hint(int index) {
     return (index >= 0 && index < tool_count) ? hints[index] : "";
 }
 
-void Option1_Click(App& app, int index) {
+void choose_tool(App& app, int index) {
     if (index < 0 || index >= tool_count) return;
     set_edit_mode(app, index);
-    for (int i = 0; i < tool_count; ++i) app.Form2.Option1[i].value = (i == index);
+    for (int i = 0; i < tool_count; ++i) app.panel.tools[i].value = (i == index);
     if (index == Measure)
-        app.form1.Line_d.visible = true;
-    else if (app.Form3.Check1[kPrefRuler].value != 1)  // the dimmed state 2 counts as off here
-        app.form1.Line_d.visible = false;
+        app.image_window.ruler.visible = true;
+    else if (app.prefs_window.switches[kPrefRuler].value != 1)  // the dimmed state 2 counts as off here
+        app.image_window.ruler.visible = false;
     if (index != Axis) compute_transform(app);  // any tool but the axis tool commits the axes
-    app.Form2.Text3.text = tool_hint(index);
+    app.panel.hint_box.text = tool_hint(index);
 }
 
 }  // namespace kurvex

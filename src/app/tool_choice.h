@@ -8,6 +8,6 @@ namespace kurvex {
 const char* tool_hint(int index);
 
 // Click of Option1(index): the buttons form one group across both pages.
-void Option1_Click(App& app, int index);
+void choose_tool(App& app, int index);
 
 }  // namespace kurvex

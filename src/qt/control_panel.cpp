@@ -145,8 +145,8 @@ ControlPanel::ControlPanel(App& app, std::function<void()> after_event, QWidget*
     connect(tabs_, &QTabBar::currentChanged, this, [this](int i) {
         if (syncing_ || i < 0) return;
         handle([&] {
-            app_.Form2.TabStrip1.selected = i + 1;
-            TabStrip1_Click(app_);
+            app_.panel.tabs.selected = i + 1;
+            show_chosen_page(app_);
         });
     });
 
@@ -250,66 +250,66 @@ ControlPanel::ControlPanel(App& app, std::function<void()> after_event, QWidget*
     for (int i = 0; i < tool_count; ++i) {
         connect(option1_[i], &QRadioButton::clicked, this, [this, i] {
             if (syncing_) return;
-            handle([&] { Option1_Click(app_, i); });
-            for (int j = 0; j < tool_count; ++j) show_checked(option1_[j], app_.Form2.Option1[j].value);
+            handle([&] { choose_tool(app_, i); });
+            for (int j = 0; j < tool_count; ++j) show_checked(option1_[j], app_.panel.tools[j].value);
         });
         option1_[i]->installEventFilter(this);
     }
     connect(check2_, &QCheckBox::clicked, this, [this](bool on) {
         if (syncing_) return;
         handle([&] {
-            app_.Form2.Check2.value = on ? 1 : 0;
-            Check2_Click(app_);
+            app_.panel.orthogonal.value = on ? 1 : 0;
+            orthogonal_toggled(app_);
         });
     });
     for (int i = 0; i < 2; ++i)
         connect(check4_[i], &QCheckBox::clicked, this, [this, i](bool on) {
             if (syncing_) return;
             handle([&] {
-                app_.Form2.Check4[i].value = on ? 1 : 0;
-                Check4_Click(app_, i);
+                app_.panel.log_scale[i].value = on ? 1 : 0;
+                log_scale_toggled(app_, i);
             });
         });
     for (int i = 0; i < 4; ++i) {
         connect(text4_[i], &QLineEdit::textEdited, this, [this, i](const QString& t) {
-            app_.Form2.Text4[i].text = ss(t);  // typing alone never recomputes
+            app_.panel.axis_values[i].text = ss(t);  // typing alone never recomputes
         });
         connect(text4_[i], &QLineEdit::returnPressed, this,
-                [this, i] { handle([&] { Text4_KeyDown(app_, i, 13, 0); }); });
+                [this, i] { handle([&] { axis_value_key(app_, i, 13, 0); }); });
     }
     connect(combo1_, qOverload<int>(&QComboBox::activated), this, [this](int i) {
         if (syncing_) return;
         handle([&] {
-            app_.Form2.Combo1.list_index = i;
-            Combo1_Click(app_);
+            app_.panel.curve_kinds.list_index = i;
+            curve_kind_chosen(app_);
         });
     });
     // A new selection, by mouse or arrow keys, is the list's click.
     connect(list1_, &QListWidget::currentRowChanged, this, [this](int row) {
         if (syncing_ || row < 0) return;
         handle([&] {
-            app_.Form2.List1.list_index = row;
-            List1_Click(app_);
+            app_.panel.bspline_orders.list_index = row;
+            bspline_order_chosen(app_);
         });
     });
     // The tolerance is a setting of the tool, not an edit: typing it makes no undo step.
     connect(trace_tolerance_, &QLineEdit::textEdited, this,
-            [this](const QString& t) { app_.Form2.trace_tolerance.text = ss(t); });
+            [this](const QString& t) { app_.panel.trace_tolerance.text = ss(t); });
     trace_tolerance_->setMouseTracking(true);
     trace_tolerance_->installEventFilter(this);
     connect(text2_, &QLineEdit::textEdited, this, [this](const QString& t) {
         if (syncing_) return;
         handle([&] {
-            app_.Form2.Text2.text = ss(t);
-            Text2_Change(app_);
+            app_.panel.tension_box.text = ss(t);
+            tension_typed(app_);
         });
     });
     // The tension follows every change of the scroll position: thumb, arrows, track and keys.
     connect(hscroll1_, &QScrollBar::valueChanged, this, [this](int v) {
         if (syncing_) return;
         handle([&] {
-            app_.Form2.HScroll1.value = v;
-            HScroll1_Scroll(app_);
+            app_.panel.tension_scroll.value = v;
+            tension_scrolled(app_);
         });
     });
     for (QWidget* w : {static_cast<QWidget*>(text2_), static_cast<QWidget*>(list1_)}) {
@@ -363,7 +363,7 @@ bool ControlPanel::event(QEvent* event) {
             // The designed width is that of the page area; the window's frame comes on top, so
             // that the tab strip and the hint box show whole.
             const int frame = sub->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, sub);
-            app_.Form2.window.width = PanelForm{}.window.width + to_twips(2 * frame);
+            app_.panel.window.width = PanelForm{}.window.width + to_twips(2 * frame);
         }
     }
     return QWidget::event(event);
@@ -422,28 +422,28 @@ bool ControlPanel::eventFilter(QObject* watched, QEvent* event) {
         const int bar = name.lastIndexOf('_');
         const std::string control = ss(bar < 0 ? name : name.left(bar));
         const int index = bar < 0 ? 0 : name.mid(bar + 1).toInt();
-        const std::string before = app_.Form2.Text3.text;
+        const std::string before = app_.panel.hint_box.text;
         show_panel_hint(app_, control, index);
-        if (app_.Form2.Text3.text != before && after_event_) after_event_();
+        if (app_.panel.hint_box.text != before && after_event_) after_event_();
     }
     return QWidget::eventFilter(watched, event);
 }
 
 void ControlPanel::sync() {
     syncing_ = true;
-    const PanelForm& p = app_.Form2;
-    shown_tabs_.sync(p.TabStrip1, [&](const TabStrip& t) { tabs_->setCurrentIndex(t.selected - 1); });
-    shown_frame1_.sync(p.Frame1, [&](const Frame& f) {
+    const PanelForm& p = app_.panel;
+    shown_tabs_.sync(p.tabs, [&](const TabStrip& t) { tabs_->setCurrentIndex(t.selected - 1); });
+    shown_frame1_.sync(p.spline_page, [&](const Frame& f) {
         frame1_->setVisible(f.visible);
         frame1_->setEnabled(f.enabled);
     });
-    shown_frame2_.sync(p.Frame2, [&](const Frame& f) {
+    shown_frame2_.sync(p.digitize_page, [&](const Frame& f) {
         frame2_->setVisible(f.visible);
         frame2_->setEnabled(f.enabled);
     });
     bool captions = false;
     for (int i = 0; i < tool_count; ++i)
-        shown_option1_[i].sync(p.Option1[i], [&](const OptionButton& o) {
+        shown_option1_[i].sync(p.tools[i], [&](const OptionButton& o) {
             if (option1_[i]->text() != qs(o.caption)) {
                 option1_[i]->setText(qs(o.caption));
                 captions = true;
@@ -452,37 +452,37 @@ void ControlPanel::sync() {
             option1_[i]->setEnabled(o.enabled);
         });
     if (captions) fit_tools();
-    shown_check2_.sync(p.Check2, [&](const CheckBox& c) {
+    shown_check2_.sync(p.orthogonal, [&](const CheckBox& c) {
         check2_->setCheckState(c.value == 0 ? Qt::Unchecked : c.value == 1 ? Qt::Checked : Qt::PartiallyChecked);
     });
     for (int i = 0; i < 4; ++i)
-        shown_text4_[i].sync(p.Text4[i], [&](const TextBox& t) {
+        shown_text4_[i].sync(p.axis_values[i], [&](const TextBox& t) {
             if (text4_[i]->text() != qs(t.text)) text4_[i]->setText(qs(t.text));
             // A value the transform refused is marked until a calibration accepts it.
             text4_[i]->setStyleSheet(t.fault.empty() ? QString() : QStringLiteral("background: #ffc8c8"));
             text4_[i]->set_fault(qs(t.fault));
         });
     for (int i = 0; i < 2; ++i)
-        shown_check4_[i].sync(p.Check4[i], [&](const CheckBox& c) { check4_[i]->setChecked(c.value == 1); });
-    shown_text1_.sync(p.Text1, [&](const TextBox& t) { text1_->setText(qs(t.text)); });
+        shown_check4_[i].sync(p.log_scale[i], [&](const CheckBox& c) { check4_[i]->setChecked(c.value == 1); });
+    shown_text1_.sync(p.distance_box, [&](const TextBox& t) { text1_->setText(qs(t.text)); });
     shown_tolerance_.sync(p.trace_tolerance, [&](const TextBox& t) {
         if (trace_tolerance_->text() != qs(t.text)) trace_tolerance_->setText(qs(t.text));
     });
-    shown_text2_.sync(p.Text2, [&](const TextBox& t) {
+    shown_text2_.sync(p.tension_box, [&](const TextBox& t) {
         if (text2_->text() != qs(t.text)) text2_->setText(qs(t.text));
         text2_->setVisible(t.visible);
         text2_->setEnabled(t.enabled);
     });
-    shown_text3_.sync(p.Text3, [&](const TextBox& t) {
+    shown_text3_.sync(p.hint_box, [&](const TextBox& t) {
         text3_->setText(qs(t.text));
         place_hint_box();
     });
-    shown_label1_0_.sync(p.Label1_0, [&](const Label& l) {
+    shown_label1_0_.sync(p.setting_caption, [&](const Label& l) {
         label1_0_->setText(qs(l.caption));
         label1_0_->adjustSize();
         label1_0_->setVisible(l.visible);
     });
-    shown_combo1_.sync(p.Combo1, [&](const ComboBox& c) {
+    shown_combo1_.sync(p.curve_kinds, [&](const ComboBox& c) {
         if (combo1_->count() != static_cast<int>(c.items.size())) {
             combo1_->clear();
             for (const auto& item : c.items) combo1_->addItem(qs(item));
@@ -490,7 +490,7 @@ void ControlPanel::sync() {
         combo1_->setCurrentIndex(c.list_index);
         combo1_->setVisible(c.visible);
     });
-    shown_list1_.sync(p.List1, [&](const ListBox& l) {
+    shown_list1_.sync(p.bspline_orders, [&](const ListBox& l) {
         list1_->clear();
         for (const auto& item : l.items) list1_->addItem(qs(item));
         list1_->setCurrentRow(l.list_index);
@@ -498,7 +498,7 @@ void ControlPanel::sync() {
         list1_->setEnabled(l.enabled);
         fit_order_list();
     });
-    shown_hscroll1_.sync(p.HScroll1, [&](const ScrollBar& s) {
+    shown_hscroll1_.sync(p.tension_scroll, [&](const ScrollBar& s) {
         hscroll1_->setRange(s.min, s.max);
         hscroll1_->setSingleStep(s.small_change);
         hscroll1_->setPageStep(s.large_change);
@@ -506,10 +506,10 @@ void ControlPanel::sync() {
         hscroll1_->setVisible(s.visible);
     });
     bool widths1 = false, widths2 = false;
-    shown_widths1_.sync(p.Grid1.col_width, [&](const std::array<int, 3>&) { widths1 = true; });
-    shown_widths2_.sync(p.Grid2.col_width, [&](const std::array<int, 3>&) { widths2 = true; });
-    if (model1_->show(p.Grid1) || widths1) fit_columns(grid1_, p.Grid1.col_width);
-    if (model2_->show(p.Grid2) || widths2) fit_columns(grid2_, p.Grid2.col_width);
+    shown_widths1_.sync(p.point_table.col_width, [&](const std::array<int, 3>&) { widths1 = true; });
+    shown_widths2_.sync(p.control_table.col_width, [&](const std::array<int, 3>&) { widths2 = true; });
+    if (model1_->show(p.point_table) || widths1) fit_columns(grid1_, p.point_table.col_width);
+    if (model2_->show(p.control_table) || widths2) fit_columns(grid2_, p.control_table.col_width);
     syncing_ = false;
 }
 

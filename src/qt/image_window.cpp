@@ -149,7 +149,7 @@ void ImageWindow::follow_pointer(QPointF pos) {
     QWidget* view = scroll_->viewport();
     const QPointF in_view = pos + QPointF(picture_->mapTo(view, QPoint(0, 0)));
     pointer_in_view_ = in_view;
-    if (!app_.MDIForm1.magnifier_checked) {
+    if (!app_.frame.magnifier_checked) {
         if (loupe_->isVisible()) loupe_->hide_loupe();
         return;
     }
@@ -179,11 +179,11 @@ void ImageWindow::measure_fit_margins() {
     constexpr int kMostFrame = 160;
     if (frame.width() < 0 || frame.height() < 0 || frame.width() > kMostFrame || frame.height() > kMostFrame)
         return;
-    const QPoint offset(to_px_i(app_.form1.Picture1.left), to_px_i(app_.form1.Picture1.top) - kScrollTop);
+    const QPoint offset(to_px_i(app_.image_window.picture.left), to_px_i(app_.image_window.picture.top) - kScrollTop);
     const int margin_w = frame.width() + 2 * std::max(0, offset.x());
     const int margin_h = frame.height() + kScrollTop + 2 * std::max(0, offset.y());
-    app_.form1.fit_margin_width = to_twips(margin_w);
-    app_.form1.fit_margin_height = to_twips(margin_h);
+    app_.image_window.fit_margin_width = to_twips(margin_w);
+    app_.image_window.fit_margin_height = to_twips(margin_h);
 }
 
 void ImageWindow::fit_canvas() {
@@ -200,21 +200,21 @@ void ImageWindow::fit_canvas() {
 }
 
 void ImageWindow::sync() {
-    const ImageForm& f = app_.form1;
-    shown_twips_.sync(f.Text3, [&](const TextBox& t) { twips_->setText(qs(t.text)); });
-    shown_graph_.sync(f.Text1, [&](const TextBox& t) { graph_->setText(qs(t.text)); });
-    shown_color_.sync(f.Text2, [&](const TextBox& t) { color_->setText(qs(t.text)); });
-    shown_swatch_.sync(f.Shape4, [&](const Shape& s) {
+    const ImageForm& f = app_.image_window;
+    shown_twips_.sync(f.twips_readout, [&](const TextBox& t) { twips_->setText(qs(t.text)); });
+    shown_graph_.sync(f.graph_readout, [&](const TextBox& t) { graph_->setText(qs(t.text)); });
+    shown_color_.sync(f.color_readout, [&](const TextBox& t) { color_->setText(qs(t.text)); });
+    shown_swatch_.sync(f.color_swatch, [&](const Shape& s) {
         QPalette pal = swatch_->palette();
         pal.setColor(QPalette::Window, to_qcolor(s.fill_color));
         swatch_->setPalette(pal);
     });
-    shown_caption_.sync(f.Label1, [&](const Label& l) { caption_->setText(qs(l.caption)); });
+    shown_caption_.sync(f.caption, [&](const Label& l) { caption_->setText(qs(l.caption)); });
     shown_pointer_.sync(f.pointer, [&](PointerShape p) {
         setCursor(p == PointerShape::DiagonalResize ? Qt::SizeFDiagCursor : Qt::ArrowCursor);
     });
     picture_->sync(QPoint(0, -kScrollTop));
-    picture_->hold_planes(app_.MDIForm1.magnifier_checked || picture_->zoomed_past_own_size());
+    picture_->hold_planes(app_.frame.magnifier_checked || picture_->zoomed_past_own_size());
     fit_canvas();
     refresh_loupe();
 }
@@ -224,7 +224,7 @@ void ImageWindow::refresh_loupe() {
     const auto seen = qScopeGuard([&] { loupe_overlay_ = overlay; });
     // The loupe follows what changed under a pointer that did not move (a zoom, a scroll, a new
     // marker).
-    if (!app_.MDIForm1.magnifier_checked || !pointer_in_view_) {
+    if (!app_.frame.magnifier_checked || !pointer_in_view_) {
         if (loupe_->isVisible()) loupe_->hide_loupe();
     } else {
         const QPointF on_box = *pointer_in_view_ - QPointF(picture_->mapTo(scroll_->viewport(), QPoint(0, 0)));

@@ -111,15 +111,15 @@ void MainWindow::wire_picture() {
     PictureArea* area = image_->picture();
     // A drag is one undo step from its press to its release; a run of nudges is one step.
     area->on_press = [this](int b, int s, float x, float y) {
-        handle([&] { Picture1_MouseDown(*app_, b, s, x, y); }, Gesture::Press);
+        handle([&] { picture_press(*app_, b, s, x, y); }, Gesture::Press);
     };
     area->on_move = [this](int b, int s, float x, float y) {
-        handle([&] { Picture1_MouseMove(*app_, b, s, x, y); }, b != 0 ? Gesture::DragMove : Gesture::Single);
+        handle([&] { picture_pointer_move(*app_, b, s, x, y); }, b != 0 ? Gesture::DragMove : Gesture::Single);
     };
     area->on_release = [this](int b, int s, float x, float y) {
-        handle([&] { Picture1_MouseUp(*app_, b, s, x, y); }, Gesture::Release);
+        handle([&] { picture_release(*app_, b, s, x, y); }, Gesture::Release);
     };
-    area->on_key = [this](int code, int s) { handle([&] { Picture1_KeyDown(*app_, code, s); }, Gesture::Key); };
+    area->on_key = [this](int code, int s) { handle([&] { picture_key(*app_, code, s); }, Gesture::Key); };
     area->on_double_click = [this] { handle([&] { fit_picture(*app_); }); };
     area->on_keyboard_focus = [this] { handle([&] { picture_focused_by_keys(*app_); }); };
     area->on_zoom = [this](double factor, float x, float y) {
@@ -127,8 +127,8 @@ void MainWindow::wire_picture() {
         zoom_about(factor, x, y, at);
     };
     // Beside the picture: the corner drag and the release that ends it.
-    image_->on_move = [this](int b, int s, float x, float y) { handle([&] { form1_MouseMove(*app_, b, s, x, y); }); };
-    image_->on_release = [this](int, int, float, float) { handle([&] { form1_MouseUp(*app_); }); };
+    image_->on_move = [this](int b, int s, float x, float y) { handle([&] { image_window_pointer_move(*app_, b, s, x, y); }); };
+    image_->on_release = [this](int, int, float, float) { handle([&] { image_window_release(*app_); }); };
 }
 
 void MainWindow::build_menus() {
@@ -139,20 +139,20 @@ void MainWindow::build_menus() {
         if (command) connect(a, &QAction::triggered, this, [this, command] { handle([&] { command(*app_); }); });
         return a;
     };
-    item(file, "Open dig...", "menu_open_digitize", menu_open_digitize);
+    item(file, "Open dig...", "menu_open_digitize", menu_open_project);
     QAction* load = file->addAction(QStringLiteral("Load &image..."));
     load->setObjectName("Menu_file_loadimage");
-    connect(load, &QAction::triggered, this, [this] { handle([&] { Menu_file_loadimage(*app_); }); });
+    connect(load, &QAction::triggered, this, [this] { handle([&] { menu_load_image(*app_); }); });
     add_open_items(file);
     file->addSeparator();
-    item(file, "Save dig...", "menu_file_savedig", menu_file_savedig);
-    item(file, "Save [digitize.txt]", "menu_save_digitize", [](App& a) { Command2_Click(a, 2); });
-    item(file, "Save [spline.txt]", "menu_save_spline", [](App& a) { Command1_Click(a, 3); });
+    item(file, "Save dig...", "menu_file_savedig", menu_save_project);
+    item(file, "Save [digitize.txt]", "menu_save_digitize", [](App& a) { save_digitized_points(a); });
+    item(file, "Save [spline.txt]", "menu_save_spline", [](App& a) { save_spline_points(a); });
     add_export_items(file);
     file->addSeparator();
     QAction* exit = file->addAction(QStringLiteral("E&xit"));
     exit->setObjectName("Menu_file_exit");
-    connect(exit, &QAction::triggered, this, [this] { handle([&] { Menu_file_exit(*app_); }); });
+    connect(exit, &QAction::triggered, this, [this] { handle([&] { menu_exit(*app_); }); });
 
     QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
     undo_ = edit->addAction(QStringLiteral("Undo"));
@@ -200,7 +200,7 @@ void MainWindow::build_menus() {
     magnifier_->setCheckable(true);
     magnifier_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
     view->addSeparator();
-    QAction* prefs = item(view, "Preference...", "menu_view_set", menu_view_set);
+    QAction* prefs = item(view, "Preference...", "menu_view_set", menu_view_preferences);
     connect(prefs, &QAction::triggered, this, [this] {
         // In front of the other windows, with the focus.
         prefs_sub_->raise();
@@ -212,7 +212,7 @@ void MainWindow::build_menus() {
         window_menu_->clear();
         QAction* tile = window_menu_->addAction(QStringLiteral("Tile"));
         tile->setObjectName("menu_window_tile");
-        connect(tile, &QAction::triggered, this, [this] { handle([&] { resize_child(*app_); }); });
+        connect(tile, &QAction::triggered, this, [this] { handle([&] { arrange_windows(*app_); }); });
         window_menu_->addSeparator();
         int n = 1;
         for (QMdiSubWindow* sub : mdi_->subWindowList()) {
@@ -230,8 +230,8 @@ void MainWindow::build_menus() {
 }
 
 void MainWindow::start(QSize frame_size) {
-    app_->MDIForm1.window.width = to_twips(frame_size.width());
-    app_->MDIForm1.window.height = to_twips(frame_size.height());
+    app_->frame.window.width = to_twips(frame_size.width());
+    app_->frame.window.height = to_twips(frame_size.height());
     start_program(*app_);
     started_ = true;
     sync();
@@ -255,9 +255,9 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     // A child window moved or sized by the user: the model follows, so that "Tile" and the
     // picture's fit work from where the window really is.
     if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && !placing_ && started_) {
-        Window* w = watched == image_sub_ ? &app_->form1.window
-                    : watched == panel_sub_ ? &app_->Form2.window
-                    : watched == prefs_sub_ ? &app_->Form3.window
+        Window* w = watched == image_sub_ ? &app_->image_window.window
+                    : watched == panel_sub_ ? &app_->panel.window
+                    : watched == prefs_sub_ ? &app_->prefs_window.window
                                             : nullptr;
         if (w) {
             const QRect g = static_cast<QWidget*>(watched)->geometry();
@@ -271,11 +271,11 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void MainWindow::sync() {
-    sync_window(image_sub_, app_->form1.window, shown_image_);
-    sync_window(panel_sub_, app_->Form2.window, shown_panel_);
-    sync_window(prefs_sub_, app_->Form3.window, shown_prefs_);
-    if (grid_) grid_->setChecked(app_->MDIForm1.grid_checked);
-    if (magnifier_) magnifier_->setChecked(app_->MDIForm1.magnifier_checked);
+    sync_window(image_sub_, app_->image_window.window, shown_image_);
+    sync_window(panel_sub_, app_->panel.window, shown_panel_);
+    sync_window(prefs_sub_, app_->prefs_window.window, shown_prefs_);
+    if (grid_) grid_->setChecked(app_->frame.grid_checked);
+    if (magnifier_) magnifier_->setChecked(app_->frame.magnifier_checked);
     image_->sync();
     panel_->sync();
     prefs_->sync();
@@ -287,9 +287,9 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
     if (!started_) return;
     handle([&] {
-        app_->MDIForm1.window.width = to_twips(width());
-        app_->MDIForm1.window.height = to_twips(height());
-        resize_child(*app_);
+        app_->frame.window.width = to_twips(width());
+        app_->frame.window.height = to_twips(height());
+        arrange_windows(*app_);
     });
 }
 

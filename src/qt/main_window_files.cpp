@@ -57,8 +57,8 @@ void MainWindow::add_open_items(QMenu* file) {
     // The list is kept with the user's settings, not in the preferences file.
     const QStringList saved = QSettings().value(kRecentKey).toStringList();
     for (const QString& path : saved)
-        if (app_->MDIForm1.recent_files.size() < kRecentLimit)
-            app_->MDIForm1.recent_files.push_back(ss(path));
+        if (app_->frame.recent_files.size() < kRecentLimit)
+            app_->frame.recent_files.push_back(ss(path));
     sync_recent();
 
     // A picture, a project or a PDF dropped on the window opens as through the File menu.
@@ -66,7 +66,7 @@ void MainWindow::add_open_items(QMenu* file) {
 }
 
 void MainWindow::sync_recent() {
-    shown_recent_.sync(app_->MDIForm1.recent_files, [this](const std::vector<std::string>& list) {
+    shown_recent_.sync(app_->frame.recent_files, [this](const std::vector<std::string>& list) {
         QStringList paths;
         for (const std::string& p : list) paths << qs(p);
         if (QSettings().value(kRecentKey).toStringList() != paths) QSettings().setValue(kRecentKey, paths);

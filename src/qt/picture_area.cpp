@@ -237,9 +237,9 @@ void PictureArea::band_failed(const PictureBand& band) {
 }
 
 PictureArea::Overlay PictureArea::snapshot() const {
-    const ImageForm& f = app_.form1;
-    return Overlay{f.Line_x, f.Line_y, f.Line_d,           f.Shape1,
-                   f.Shape2, f.Shape3, f.Picture1.drawing};
+    const ImageForm& f = app_.image_window;
+    return Overlay{f.x_axis, f.y_axis, f.ruler,           f.cursor_marker,
+                   f.control_markers, f.point_markers, f.picture.drawing};
 }
 
 QRect PictureArea::dirty_rect(const Overlay& a, const Overlay& b) const {
@@ -271,14 +271,14 @@ QRect PictureArea::dirty_rect(const Overlay& a, const Overlay& b) const {
 PictureArea::GridInputs PictureArea::grid_inputs() const {
     const App& a = app_;
     GridInputs in;
-    in.on = a.MDIForm1.grid_checked;
+    in.on = a.frame.grid_checked;
     if (!in.on) return in;
-    in.line_x = a.form1.Line_x;
-    in.line_y = a.form1.Line_y;
-    for (int i = 0; i < 4; ++i) in.values[i] = a.Form2.Text4[i].text;
-    in.logs = {a.Form2.Check4[0].value, a.Form2.Check4[1].value};
-    in.width = a.form1.Picture1.width;
-    in.height = a.form1.Picture1.height;
+    in.line_x = a.image_window.x_axis;
+    in.line_y = a.image_window.y_axis;
+    for (int i = 0; i < 4; ++i) in.values[i] = a.panel.axis_values[i].text;
+    in.logs = {a.panel.log_scale[0].value, a.panel.log_scale[1].value};
+    in.width = a.image_window.picture.width;
+    in.height = a.image_window.picture.height;
     return in;
 }
 
@@ -338,7 +338,7 @@ void PictureArea::paint_grid(QPainter& p, const QRect& bounds) {
 }
 
 void PictureArea::sync(QPoint offset) {
-    const PictureBox& box = app_.form1.Picture1;
+    const PictureBox& box = app_.image_window.picture;
     const QRect geo = twips_rect(box.left, box.top, box.width, box.height).translated(offset);
     if (geometry() != geo) {
         setGeometry(geo);

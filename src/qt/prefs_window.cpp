@@ -19,7 +19,7 @@ PrefsWindow::PrefsWindow(App& app, std::function<void()> after_event, QWidget* p
     for (int row = 0; row < 6; ++row) {
         const int i = order[row];
         const int y = 20 + row * 24;
-        check1_[i] = new QCheckBox(qs(app_.Form3.Check1[i].caption), frame);
+        check1_[i] = new QCheckBox(qs(app_.prefs_window.switches[i].caption), frame);
         check1_[i]->setObjectName(QStringLiteral("Check1_%1").arg(i));
         check1_[i]->setGeometry(10, y, 170, 22);
         command2_[i] = new QPushButton(QStringLiteral("Set color..."), frame);
@@ -31,14 +31,14 @@ PrefsWindow::PrefsWindow(App& app, std::function<void()> after_event, QWidget* p
         swatch_[i]->setFrameShape(QFrame::Box);
         swatch_[i]->setAutoFillBackground(true);
         // Six rows of the same button and swatch: each says which drawing it colours.
-        const QString what = qs(app_.Form3.Check1[i].caption).toLower();
+        const QString what = qs(app_.prefs_window.switches[i].caption).toLower();
         command2_[i]->setAccessibleName(QStringLiteral("Set %1 colour...").arg(what));
         swatch_[i]->setAccessibleName(QStringLiteral("%1 colour").arg(what));
         connect(check1_[i], &QCheckBox::stateChanged, this, [this, i](int state) {
             if (syncing_) return;
-            app_.Form3.Check1[i].value = state == Qt::Checked ? 1 : state == Qt::PartiallyChecked ? 2 : 0;
+            app_.prefs_window.switches[i].value = state == Qt::Checked ? 1 : state == Qt::PartiallyChecked ? 2 : 0;
         });
-        connect(command2_[i], &QPushButton::clicked, this, [this, i] { handle([&] { Form3_Command2_Click(app_, i); }); });
+        connect(command2_[i], &QPushButton::clicked, this, [this, i] { handle([&] { choose_preference_color(app_, i); }); });
     }
     const char* captions[3] = {"OK", "Cancel", "Save"};
     for (int i = 0; i < 3; ++i) {
@@ -64,11 +64,11 @@ void PrefsWindow::handle(const std::function<void()>& handler) {
 void PrefsWindow::sync() {
     syncing_ = true;
     for (int i = 0; i < 6; ++i) {
-        shown_check_[i].sync(app_.Form3.Check1[i], [&](const CheckBox& c) {
+        shown_check_[i].sync(app_.prefs_window.switches[i], [&](const CheckBox& c) {
             check1_[i]->setTristate(c.value == 2);
             check1_[i]->setCheckState(c.value == 0 ? Qt::Unchecked : c.value == 1 ? Qt::Checked : Qt::PartiallyChecked);
         });
-        shown_swatch_[i].sync(app_.Form3.Shape1[i], [&](const Shape& s) {
+        shown_swatch_[i].sync(app_.prefs_window.swatches[i], [&](const Shape& s) {
             QPalette pal = swatch_[i]->palette();
             pal.setColor(QPalette::Window, to_qcolor(s.fill_color));
             swatch_[i]->setPalette(pal);

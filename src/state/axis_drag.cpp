@@ -9,8 +9,8 @@
 namespace kurvex {
 
 Handle axis_handle_at(const App& app, float x, float y) {
-    const Line& lx = app.form1.Line_x;
-    const Line& ly = app.form1.Line_y;
+    const Line& lx = app.image_window.x_axis;
+    const Line& ly = app.image_window.y_axis;
     // The origin wins over both axis ends, and the x-axis end over the y-axis end.
     if (within_reach(lx.X1, lx.Y1, x, y) || within_reach(ly.X1, ly.Y1, x, y)) return Handle::Origin;
     if (within_reach(lx.X2, lx.Y2, x, y)) return Handle::XAxisEnd;
@@ -19,9 +19,9 @@ Handle axis_handle_at(const App& app, float x, float y) {
 }
 
 void move_axis_handle(App& app, Handle handle, int button, int shift, float x, float y) {
-    Line& lx = app.form1.Line_x;
-    Line& ly = app.form1.Line_y;
-    const bool orthogonal = app.Form2.Check2.value != 0;
+    Line& lx = app.image_window.x_axis;
+    Line& ly = app.image_window.y_axis;
+    const bool orthogonal = app.panel.orthogonal.value != 0;
 
     if (handle == Handle::Origin) {
         if (orthogonal && button == 1) {
@@ -75,7 +75,7 @@ void drag_axes(App& app, int button, int shift, float x, float y) {
 }
 
 Handle ruler_handle_at(const App& app, float x, float y) {
-    const Line& d = app.form1.Line_d;
+    const Line& d = app.image_window.ruler;
     const float mx = (d.X1 + d.X2) / 2, my = (d.Y1 + d.Y2) / 2;
     if (within_reach(d.X1, d.Y1, x, y)) return Handle::RulerFirst;
     if (within_reach(d.X2, d.Y2, x, y)) return Handle::RulerSecond;
@@ -84,7 +84,7 @@ Handle ruler_handle_at(const App& app, float x, float y) {
 }
 
 void move_ruler_handle(App& app, Handle handle, float x, float y) {
-    Line& d = app.form1.Line_d;
+    Line& d = app.image_window.ruler;
     if (handle == Handle::RulerFirst) {
         d.X1 = x;
         d.Y1 = y;
@@ -104,13 +104,13 @@ void drag_ruler(App& app, int /*button*/, int /*shift*/, float x, float y) {
 }
 
 void show_distance(App& app) {
-    const Line& d = app.form1.Line_d;
+    const Line& d = app.image_window.ruler;
     const AppState& s = app.state;
     if (!s.transform.x_log && !s.transform.y_log) {
         const GraphPoint a = image_to_graph(app, d.X1, d.Y1);
         const GraphPoint b = image_to_graph(app, d.X2, d.Y2);
         const double dist = std::sqrt((a.X - b.X) * (a.X - b.X) + (a.Y - b.Y) * (a.Y - b.Y));
-        app.Form2.Text1.text = format_number(dist, "######0.0###");
+        app.panel.distance_box.text = format_number(dist, "######0.0###");
         return;
     }
     // A length across a log axis has no meaning, so with a log axis the box shows the span along
@@ -127,7 +127,7 @@ void show_distance(App& app) {
         return "\xC3\x97" +
                format_log_number(std::isfinite(ratio) ? ratio : std::numeric_limits<double>::max());
     };
-    app.Form2.Text1.text = span(a.X, b.X, s.transform.x_log) + ", " + span(a.Y, b.Y, s.transform.y_log);
+    app.panel.distance_box.text = span(a.X, b.X, s.transform.x_log) + ", " + span(a.Y, b.Y, s.transform.y_log);
 }
 
 }  // namespace kurvex

@@ -167,10 +167,10 @@ std::vector<GridLine> grid_lines(const AxisTransform& t, double W, double H) {
 }
 
 std::vector<GridLine> calibration_grid(const App& app) {
-    if (!app.MDIForm1.grid_checked) return {};
+    if (!app.frame.grid_checked) return {};
     const std::optional<AxisTransform> t = make_transform(app);
     if (!t) return {};
-    return grid_lines(*t, app.form1.Picture1.width, app.form1.Picture1.height);
+    return grid_lines(*t, app.image_window.picture.width, app.image_window.picture.height);
 }
 
 

@@ -53,15 +53,15 @@ std::optional<double> axis_value_number(const std::string& text, std::string* fa
 }
 
 std::optional<AxisTransform> make_transform(const App& app, std::array<std::string, 4>* faults) {
-    const Line& lx = app.form1.Line_x;
-    const Line& ly = app.form1.Line_y;
-    const bool x_log = app.Form2.Check4[0].value == 1;
-    const bool y_log = app.Form2.Check4[1].value == 1;
+    const Line& lx = app.image_window.x_axis;
+    const Line& ly = app.image_window.y_axis;
+    const bool x_log = app.panel.log_scale[0].value == 1;
+    const bool y_log = app.panel.log_scale[1].value == 1;
 
     // The values first, so that a refused value is named even when the frame is degenerate too.
     std::array<double, 4> v{};
     std::array<std::string, 4> why;
-    for (int i = 0; i < 4; ++i) v[i] = axis_value_number(app.Form2.Text4[i].text, &why[i]).value_or(0.0);
+    for (int i = 0; i < 4; ++i) v[i] = axis_value_number(app.panel.axis_values[i].text, &why[i]).value_or(0.0);
     for (int axis = 0; axis < 2; ++axis) {
         if (!(axis == 0 ? x_log : y_log)) continue;
         const int s = 2 * axis, e = s + 1;
@@ -164,8 +164,8 @@ std::optional<ImagePoint> graph_to_image(const AxisTransform& t, double X, doubl
 }
 
 void make_axes_orthogonal(App& app, double& length, double& ux, double& uy) {
-    Line& lx = app.form1.Line_x;
-    Line& ly = app.form1.Line_y;
+    Line& lx = app.image_window.x_axis;
+    Line& ly = app.image_window.y_axis;
     double len = length, vx = ux, vy = uy;
     if (len < 0) {
         vx = double(ly.X2) - lx.X1;

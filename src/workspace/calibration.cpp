@@ -20,11 +20,11 @@ constexpr const char* kRefusedHintEnd =
 void compute_transform(App& app) {
     std::array<std::string, 4> faults;
     const std::optional<AxisTransform> t = make_transform(app, &faults);
-    for (int i = 0; i < 4; ++i) app.Form2.Text4[i].fault = faults[i];
+    for (int i = 0; i < 4; ++i) app.panel.axis_values[i].fault = faults[i];
     if (t) app.state.transform = *t;  // otherwise the previous transform stays in force
     // The pink box alone is easy to miss on a busy panel; a refusal the boxes no longer give
     // leaves the hint box too.
-    std::string& hint = app.Form2.Text3.text;
+    std::string& hint = app.panel.hint_box.text;
     const bool refusal_shown = hint.find(kRefusedHintEnd) != std::string::npos;
     const auto refused =
         std::find_if(faults.begin(), faults.end(), [](const std::string& f) { return !f.empty(); });

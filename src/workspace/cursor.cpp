@@ -18,11 +18,11 @@ constexpr const char* kGraphPattern = "######0.0###";
 void show_position(App& app, float x, float y, const char* twips_pattern) {
     place_cursor_marker(app, x, y);
     const GraphPoint g = image_to_graph(app, x, y);
-    app.form1.Text1.text = format_axis_number(g.X, kGraphPattern, app.state.transform.x_log) + ", " +
+    app.image_window.graph_readout.text = format_axis_number(g.X, kGraphPattern, app.state.transform.x_log) + ", " +
                            format_axis_number(g.Y, kGraphPattern, app.state.transform.y_log);
     // The twips readout counts y upward from the bottom edge of the picture.
-    app.form1.Text3.text = format_number(x, twips_pattern) + ", " +
-                           format_number(double(app.form1.Picture1.height) - y, twips_pattern);
+    app.image_window.twips_readout.text = format_number(x, twips_pattern) + ", " +
+                           format_number(double(app.image_window.picture.height) - y, twips_pattern);
 }
 
 void tool_step(App& app, int button, int shift, float x, float y) {
@@ -34,9 +34,9 @@ void tool_step(App& app, int button, int shift, float x, float y) {
 
 void show_color(App& app, Color c) {
     const unsigned r = c & 0xFFu, g = (c >> 8) & 0xFFu, b = (c >> 16) & 0xFFu;
-    app.form1.Shape4.fill_color = c;
+    app.image_window.color_swatch.fill_color = c;
     // "############" writes no digit for 0, so black reads " (000:000:000)".
-    app.form1.Text2.text = format_number(c, "############") + " (" + format_number(r, "000") + ":" +
+    app.image_window.color_readout.text = format_number(c, "############") + " (" + format_number(r, "000") + ":" +
                            format_number(g, "000") + ":" + format_number(b, "000") + ")";
 }
 
@@ -46,56 +46,56 @@ void jump_cursor(App& app, double x, double y) {
 
 }  // namespace
 
-void Picture1_MouseMove(App& app, int button, int shift, float x, float y) {
-    app.form1.Shape1.visible = false;
+void picture_pointer_move(App& app, int button, int shift, float x, float y) {
+    app.image_window.cursor_marker.visible = false;
     show_position(app, x, y, "####0");
     // A drag that leaves the picture has no colour under it: the swatch keeps the last one read.
     if (const auto c = app.pictures.color_at(x, y)) show_color(app, *c);
     tool_step(app, button, shift, x, y);
 }
 
-void MouseMove1(App& app, int button, int shift, float x, float y) {
+void keyboard_pointer_move(App& app, int button, int shift, float x, float y) {
     show_position(app, x, y, "#####0");
     tool_step(app, button, shift, x, y);
 }
 
 void move_cursor(App& app, int icontrol, int ishift, float dx, float dy) {
     AppState& s = app.state;
-    const PictureBox& box = app.form1.Picture1;
+    const PictureBox& box = app.image_window.picture;
     s.cursor_x += dx;
     s.cursor_y += dy;
     if (s.cursor_x < 0) s.cursor_x = 0;
     if (s.cursor_x > box.width) s.cursor_x = box.width;
     if (s.cursor_y < 0) s.cursor_y = 0;
     if (s.cursor_y > box.height) s.cursor_y = box.height;
-    MouseMove1(app, icontrol, ishift, s.cursor_x, s.cursor_y);
+    keyboard_pointer_move(app, icontrol, ishift, s.cursor_x, s.cursor_y);
 }
 
 void place_cursor_marker(App& app, float x, float y) {
     app.state.cursor_x = x;
     app.state.cursor_y = y;
-    app.form1.Shape1.left = x - cursor_size / 2.0f;
-    app.form1.Shape1.top = y - cursor_size / 2.0f;
+    app.image_window.cursor_marker.left = x - cursor_size / 2.0f;
+    app.image_window.cursor_marker.top = y - cursor_size / 2.0f;
 }
 
 void cycle_handle(App& app) {
     AppState& s = app.state;
-    const ImageForm& f = app.form1;
+    const ImageForm& f = app.image_window;
     switch (s.edit_mode) {
         case Axis:
             if (s.next_handle == 1) {
-                jump_cursor(app, f.Line_x.X2, f.Line_x.Y2);
+                jump_cursor(app, f.x_axis.X2, f.x_axis.Y2);
                 s.next_handle = 2;
             } else if (s.next_handle == 2) {
-                jump_cursor(app, f.Line_y.X2, f.Line_y.Y2);
+                jump_cursor(app, f.y_axis.X2, f.y_axis.Y2);
                 s.next_handle = 0;
             } else {
-                jump_cursor(app, f.Line_x.X1, f.Line_x.Y1);
+                jump_cursor(app, f.x_axis.X1, f.x_axis.Y1);
                 s.next_handle = 1;
             }
             break;
         case Measure: {
-            const Line& d = f.Line_d;
+            const Line& d = f.ruler;
             if (s.next_handle == 1) {
                 jump_cursor(app, (double(d.X1) + d.X2) / 2, (double(d.Y1) + d.Y2) / 2);
                 s.next_handle = 2;
@@ -122,10 +122,10 @@ void cycle_handle(App& app) {
     }
 }
 
-void Picture1_KeyDown(App& app, int key_code, int shift) {
+void picture_key(App& app, int key_code, int shift) {
     // The keyboard's cursor drags whatever is within its reach, never what a press took.
     release_grab(app);
-    app.form1.Shape1.visible = true;
+    app.image_window.cursor_marker.visible = true;
     const float step = (shift == 1) ? 90.0f : 3.0f;  // the big step with Shift alone
     AppState& s = app.state;
     switch (key_code) {
@@ -133,7 +133,7 @@ void Picture1_KeyDown(App& app, int key_code, int shift) {
             cycle_handle(app);
             break;
         case kKeyEnter:
-            Picture1_MouseDown(app, 1, 1, s.cursor_x, s.cursor_y);
+            picture_press(app, 1, 1, s.cursor_x, s.cursor_y);
             release_grab(app);  // a press with no release after it
             break;
         case kKeyLeft:
@@ -154,17 +154,17 @@ void Picture1_KeyDown(App& app, int key_code, int shift) {
 }
 
 void picture_focused_by_keys(App& app) {
-    app.Form2.Text3.text = kPictureKeysHint;
+    app.panel.hint_box.text = kPictureKeysHint;
 }
 
-void form1_MouseMove(App& app, int button, int shift, float x, float y) {
-    PictureBox& box = app.form1.Picture1;
+void image_window_pointer_move(App& app, int button, int shift, float x, float y) {
+    PictureBox& box = app.image_window.picture;
     const float L = box.left, T = box.top;
     if (!within_reach(double(L) + box.width, double(T) + box.height, x, y)) {
-        app.form1.pointer = PointerShape::Arrow;
+        app.image_window.pointer = PointerShape::Arrow;
         return;
     }
-    app.form1.pointer = PointerShape::DiagonalResize;
+    app.image_window.pointer = PointerShape::DiagonalResize;
     if (button != 1) return;
 
     const AppState& s = app.state;

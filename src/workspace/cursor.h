@@ -17,13 +17,13 @@ enum PictureKey : int {
 
 // Pointer move over the picture (twips of the picture): hides the keyboard cursor, updates the
 // three readouts and the colour swatch, then drags (left or right button alone) or hovers.
-void Picture1_MouseMove(App& app, int button, int shift, float x, float y);
+void picture_pointer_move(App& app, int button, int shift, float x, float y);
 
 // The same for a position that comes from the keyboard: the marker stays as it is and the colour
 // readout is left alone.
-void MouseMove1(App& app, int button, int shift, float x, float y);
+void keyboard_pointer_move(App& app, int button, int shift, float x, float y);
 
-// Moves the keyboard cursor by (dx, dy), held inside the picture area, and acts as MouseMove1.
+// Moves the keyboard cursor by (dx, dy), held inside the picture area, and acts as keyboard_pointer_move.
 void move_cursor(App& app, int icontrol, int ishift, float dx, float dy);
 
 // Puts the keyboard cursor at (x, y) and centres its marker there; visibility is left alone.
@@ -34,7 +34,7 @@ void place_cursor_marker(App& app, float x, float y);
 void cycle_handle(App& app);
 
 // Key press while the picture has the focus.
-void Picture1_KeyDown(App& app, int key_code, int shift);
+void picture_key(App& app, int key_code, int shift);
 
 // What the keys do on the picture. Tab stays inside it (it goes to the tool's next handle), so
 // the way out is told with it.
@@ -47,6 +47,6 @@ void picture_focused_by_keys(App& app);
 
 // Pointer move over the image window beside the picture (twips of the window): the resize
 // pointer near the picture's bottom right corner, and with the left button the corner drag.
-void form1_MouseMove(App& app, int button, int shift, float x, float y);
+void image_window_pointer_move(App& app, int button, int shift, float x, float y);
 
 }  // namespace kurvex

@@ -47,11 +47,11 @@ void generate_curve(App& app) {
             sample_cubic_spline(cx, cy, s.curve_last, s.curve_x, s.curve_y);
             break;
         case BSpline: {
-            s.bspline_order = n - app.Form2.List1.list_index;
+            s.bspline_order = n - app.panel.bspline_orders.list_index;
             const int chosen = s.bspline_order;
             sample_b_spline(cx, cy, s.curve_last, s.bspline_order, s.curve_x, s.curve_y);
             // Tell the user when the order drawn is not the one asked for.
-            if (s.bspline_order != chosen) app.form1.Text1.text = format_number(s.bspline_order, "###");
+            if (s.bspline_order != chosen) app.image_window.graph_readout.text = format_number(s.bspline_order, "###");
             break;
         }
         case TensionSpline: {
@@ -66,12 +66,12 @@ void generate_curve(App& app) {
 
 void redraw_curve(App& app) {
     const AppState& s = app.state;
-    std::vector<Segment>& drawing = app.form1.Picture1.drawing;
+    std::vector<Segment>& drawing = app.image_window.picture.drawing;
     drawing.clear();
 
     const int n = std::min(s.last_control, control_capacity);
     if (n < 1) return;
-    const auto& switches = app.Form3.Check1;
+    const auto& switches = app.prefs_window.switches;
     const auto at = [](int i) { return static_cast<std::size_t>(i); };
 
     if (switches[kPrefPolyline].value != 0) {
@@ -93,7 +93,7 @@ void redraw_curve(App& app) {
 }
 
 void fill_order_list(App& app) {
-    ListBox& list = app.Form2.List1;
+    ListBox& list = app.panel.bspline_orders;
     list.items.clear();
     for (int order = app.state.last_control; order >= 0; --order) list.items.push_back(std::to_string(order));
     list.list_index = -1;

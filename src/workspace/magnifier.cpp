@@ -23,7 +23,7 @@ int place_along(int pointer, int extent) {
 }  // namespace
 
 std::optional<Loupe> place_loupe(const App& app, float x, float y, int view_x, int view_y, int view_w, int view_h) {
-    const PictureBox& box = app.form1.Picture1;
+    const PictureBox& box = app.image_window.picture;
     if (!box.has_picture || !(box.width > 0) || !(box.height > 0) || !(box.own_width > 0) || !(box.own_height > 0))
         return std::nullopt;
     const double own_w = std::round(box.own_width / kTwipsPerPixel);

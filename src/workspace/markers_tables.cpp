@@ -50,7 +50,7 @@ void refresh_table(Grid& g, int count, const AppState& s, GraphPoint span, Posit
 void append_digitized_row(App& app, double X, double Y) {
     const int r = app.state.next_digitized_row;
     if (r < 1 || r > digitized_capacity) return;  // row 0 is the heading; there are no rows past 100
-    Grid& g = app.Form2.Grid1;
+    Grid& g = app.panel.point_table;
     g.set_rows(r + 1);
     g.cell(r, 0) = format_number(r, "#######0");
     g.cell(r, 1) = format_axis_number(X, kRowPattern, app.state.transform.x_log);
@@ -61,7 +61,7 @@ void append_digitized_row(App& app, double X, double Y) {
 void append_control_row(App& app, double X, double Y) {
     const int i = app.state.last_control;
     if (!valid_control(i)) return;
-    Grid& g = app.Form2.Grid2;
+    Grid& g = app.panel.control_table;
     g.set_rows(i + 2);
     g.cell(i + 1, 0) = format_number(i, "#######0");
     g.cell(i + 1, 1) = format_axis_number(X, kRowPattern, app.state.transform.x_log);
@@ -70,7 +70,7 @@ void append_control_row(App& app, double X, double Y) {
 
 void refill_control_table(App& app) {
     const AppState& s = app.state;
-    Grid& g = app.Form2.Grid2;
+    Grid& g = app.panel.control_table;
     const int last = s.last_control < control_capacity ? s.last_control : control_capacity;
     for (int i = 0; i <= last; ++i) {
         const GraphPoint p = image_to_graph(s, s.control_x[i], s.control_y[i]);
@@ -90,7 +90,7 @@ void refill_control_table(App& app) {
 }
 
 void update_control_row(App& app, int i, double X, double Y) {
-    Grid& g = app.Form2.Grid2;
+    Grid& g = app.panel.control_table;
     if (i < 0 || i + 1 >= g.rows()) return;
     g.cell(i + 1, 1) = format_axis_number(X, "#####0.0###", app.state.transform.x_log);
     g.cell(i + 1, 2) = format_axis_number(Y, "#####0.0###", app.state.transform.y_log);
@@ -98,7 +98,7 @@ void update_control_row(App& app, int i, double X, double Y) {
 
 void place_digitized_marker(App& app, int k, float x, float y) {
     if (!valid_digitized(k)) return;
-    Shape& m = app.form1.Shape3[k];
+    Shape& m = app.image_window.point_markers[k];
     m.width = m.height = 50;
     m.left = x - 25;
     m.top = y - 25;
@@ -106,21 +106,21 @@ void place_digitized_marker(App& app, int k, float x, float y) {
 
 void place_control_marker(App& app, int i, float x, float y) {
     if (!valid_control(i)) return;
-    Shape& m = app.form1.Shape2[i];
+    Shape& m = app.image_window.control_markers[i];
     m.left = x - 40;
     m.top = y - 40;
 }
 
 void set_control_marker_ordinary(App& app, int i) {
     if (!valid_control(i)) return;
-    Shape& m = app.form1.Shape2[i];
+    Shape& m = app.image_window.control_markers[i];
     m.form = kCircle;
     m.border_color = app.state.draw_colors[kPrefControl];
 }
 
 void set_control_marker_highlight(App& app, int i) {
     if (!valid_control(i)) return;
-    Shape& m = app.form1.Shape2[i];
+    Shape& m = app.image_window.control_markers[i];
     m.form = kRectangle;
     m.border_color = palette::light_magenta;
 }
@@ -129,15 +129,15 @@ void refresh_tables(App& app) {
     const AppState& s = app.state;
     // What each axis spans from its origin to its end, in logarithms on a log axis.
     const auto length = [](const Line& l) { return std::hypot(double(l.X2) - l.X1, double(l.Y2) - l.Y1); };
-    const GraphPoint span{std::fabs(s.transform.x_scale) * length(app.form1.Line_x),
-                          std::fabs(s.transform.y_scale) * length(app.form1.Line_y)};
+    const GraphPoint span{std::fabs(s.transform.x_scale) * length(app.image_window.x_axis),
+                          std::fabs(s.transform.y_scale) * length(app.image_window.y_axis)};
     const auto at = [](int i) { return static_cast<std::size_t>(i); };
     const int points = std::min<int>(s.next_digitized_row - 1,
                                      int(std::min(s.digitized_x.size(), s.digitized_y.size())) - 1);
-    refresh_table(app.Form2.Grid1, points, s, span, [&](int k) {
+    refresh_table(app.panel.point_table, points, s, span, [&](int k) {
         return ImagePoint{s.digitized_x[at(k)], s.digitized_y[at(k)]};
     });
-    refresh_table(app.Form2.Grid2, std::min(s.last_control, control_capacity) + 1, s, span, [&](int row) {
+    refresh_table(app.panel.control_table, std::min(s.last_control, control_capacity) + 1, s, span, [&](int row) {
         return ImagePoint{s.control_x[at(row - 1)], s.control_y[at(row - 1)]};
     });
 }

@@ -45,7 +45,7 @@ void insert_control_point(App& app, float x, float y) {
     s.control_y[found] = y;
     for (int i = 0; i <= s.last_control; ++i) {
         place_control_marker(app, i, s.control_x[i], s.control_y[i]);
-        app.form1.Shape2[i].visible = true;
+        app.image_window.control_markers[i].visible = true;
     }
     refill_control_table(app);
     fill_order_list(app);
@@ -62,7 +62,7 @@ void add_control_point(App& app, float x, float y) {
     const GraphPoint g = image_to_graph(app, x, y);
     append_control_row(app, g.X, g.Y);
     place_control_marker(app, i, x, y);
-    app.form1.Shape2[i].visible = true;
+    app.image_window.control_markers[i].visible = true;
     fill_order_list(app);
     regenerate(app);
 }
@@ -78,9 +78,9 @@ void delete_control_point(App& app, float x, float y) {
         s.control_y[i] = s.control_y[i + 1];
         place_control_marker(app, i, s.control_x[i], s.control_y[i]);
         set_control_marker_ordinary(app, i);
-        app.form1.Shape2[i].visible = true;  // a marker placed by an edit shows, also after Clear
+        app.image_window.control_markers[i].visible = true;  // a marker placed by an edit shows, also after Clear
     }
-    app.form1.Shape2[last].visible = false;
+    app.image_window.control_markers[last].visible = false;
     set_control_marker_ordinary(app, last);
     s.last_control = last - 1;
     fill_order_list(app);
@@ -107,7 +107,7 @@ void move_control_point(App& app, int k, float x, float y) {
     s.control_x[k] = x;
     s.control_y[k] = y;
     place_control_marker(app, k, x, y);  // keeps the highlight look; the row waits for the release
-    app.form1.Shape2[k].visible = true;
+    app.image_window.control_markers[k].visible = true;
     regenerate(app);
 }
 
@@ -143,7 +143,7 @@ void add_digitized_point(App& app, float x, float y) {
     s.digitized_x[static_cast<std::size_t>(k)] = x;
     s.digitized_y[static_cast<std::size_t>(k)] = y;
     place_digitized_marker(app, k, x, y);
-    app.form1.Shape3[static_cast<std::size_t>(k)].visible = true;  // whatever the display switch says
+    app.image_window.point_markers[static_cast<std::size_t>(k)].visible = true;  // whatever the display switch says
     const GraphPoint g = image_to_graph(app, x, y);
     append_digitized_row(app, g.X, g.Y);
 }
@@ -158,7 +158,7 @@ void release_grab(App& app) {
     app.state.grabbed_control = -1;
 }
 
-void Picture1_MouseDown(App& app, int /*button*/, int /*shift*/, float x, float y) {
+void picture_press(App& app, int /*button*/, int /*shift*/, float x, float y) {
     AppState& s = app.state;
     // The handle under the press is taken now and kept until the release, so that a pointer that
     // moves far between two events still drags it.
@@ -188,7 +188,7 @@ void Picture1_MouseDown(App& app, int /*button*/, int /*shift*/, float x, float 
     }
 }
 
-void Picture1_MouseUp(App& app, int /*button*/, int /*shift*/, float x, float y) {
+void picture_release(App& app, int /*button*/, int /*shift*/, float x, float y) {
     AppState& s = app.state;
     release_grab(app);
     switch (s.edit_mode) {

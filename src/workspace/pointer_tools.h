@@ -6,11 +6,11 @@ namespace kurvex {
 
 // Press on the picture. Every button does the same; the Enter key arrives here too, as a press
 // with the left button at the keyboard cursor.
-void Picture1_MouseDown(App& app, int button, int shift, float x, float y);
+void picture_press(App& app, int button, int shift, float x, float y);
 
 // Release on the picture: commits the axes in the axis tool and writes the moved point's row in
 // the move tool.
-void Picture1_MouseUp(App& app, int button, int shift, float x, float y);
+void picture_release(App& app, int button, int shift, float x, float y);
 
 // One pointer move with the left or the right button alone held (arrow keys arrive as such a move).
 // Between a press and its release the handle taken (axis end, origin, ruler end or middle,

@@ -23,7 +23,7 @@ float saturated_position(double v) {
 }
 
 void scale_axis_lines(App& app, double rx, double ry) {
-    for (Line* l : {&app.form1.Line_x, &app.form1.Line_y}) {
+    for (Line* l : {&app.image_window.x_axis, &app.image_window.y_axis}) {
         l->X1 = scaled(l->X1, rx);
         l->X2 = scaled(l->X2, rx);
         l->Y1 = scaled(l->Y1, ry);
@@ -35,9 +35,9 @@ void scale_drawing(App& app, double rx, double ry) {
     if (!(rx > 0) || !(ry > 0) || !std::isfinite(rx) || !std::isfinite(ry)) return;
     if (rx == 1 && ry == 1) return;
     AppState& s = app.state;
-    ImageForm& f = app.form1;
+    ImageForm& f = app.image_window;
 
-    Line& d = f.Line_d;
+    Line& d = f.ruler;
     d.X1 = scaled(d.X1, rx);
     d.X2 = scaled(d.X2, rx);
     d.Y1 = scaled(d.Y1, ry);
@@ -45,8 +45,8 @@ void scale_drawing(App& app, double rx, double ry) {
 
     s.cursor_x = scaled(s.cursor_x, rx);
     s.cursor_y = scaled(s.cursor_y, ry);
-    f.Shape1.left = s.cursor_x - cursor_size / 2.0f;
-    f.Shape1.top = s.cursor_y - cursor_size / 2.0f;
+    f.cursor_marker.left = s.cursor_x - cursor_size / 2.0f;
+    f.cursor_marker.top = s.cursor_y - cursor_size / 2.0f;
 
     const int rows = std::min<int>(s.next_digitized_row,
                                    static_cast<int>(std::min(s.digitized_x.size(), s.digitized_y.size())));
@@ -75,13 +75,13 @@ void scale_drawing(App& app, double rx, double ry) {
 }
 
 void fit_picture(App& app) {
-    const PictureBox& box = app.form1.Picture1;
+    const PictureBox& box = app.image_window.picture;
     const double old_w = box.width, old_h = box.height;
-    const Line ruler = app.form1.Line_d;
-    Picture1_DblClick(app);
+    const Line ruler = app.image_window.ruler;
+    reset_view(app);
     if (old_w > 0 && old_h > 0) {
         // The ruler keeps its place on the picture instead of going back to its default.
-        app.form1.Line_d = ruler;
+        app.image_window.ruler = ruler;
         scale_drawing(app, box.width / old_w, box.height / old_h);
     }
     // The axes went back to their default places before the points moved with the picture.
@@ -90,7 +90,7 @@ void fit_picture(App& app) {
 
 void keep_image_size(App& app, int mode) {
     AppState& s = app.state;
-    PictureBox& box = app.form1.Picture1;
+    PictureBox& box = app.image_window.picture;
     switch (mode) {
         case -1:
         case 0:
@@ -114,7 +114,7 @@ void keep_image_size(App& app, int mode) {
 
 void rescale_axes(App& app) {
     const AppState& s = app.state;
-    const PictureBox& box = app.form1.Picture1;
+    const PictureBox& box = app.image_window.picture;
     // A reference size of nothing (a corner drag down to zero) gives no scale: the lines stay.
     if (!(s.ref_width > 0) || !(s.ref_height > 0)) return;
     const double rx = box.width / s.ref_width;
@@ -134,10 +134,10 @@ void rescale_axes(App& app) {
     }
 }
 
-void form1_MouseUp(App& app) {
+void image_window_release(App& app) {
     rescale_axes(app);
     compute_transform(app);
-    keep_image_size(app, 2);
+    record_reference_size(app);
 }
 
 }  // namespace kurvex

@@ -29,6 +29,6 @@ void keep_image_size(App& app, int mode);
 void rescale_axes(App& app);
 
 // A release on the image window beside the picture: ends a corner drag of the picture.
-void form1_MouseUp(App& app);
+void image_window_release(App& app);
 
 }  // namespace kurvex

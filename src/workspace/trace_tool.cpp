@@ -88,7 +88,7 @@ std::string count_text(int n) {
 }  // namespace
 
 double trace_tolerance(const App& app) {
-    const std::string& text = app.Form2.trace_tolerance.text;
+    const std::string& text = app.panel.trace_tolerance.text;
     const bool blank = text.find_first_not_of(" \t") == std::string::npos;
     const double v = read_leading_number(text);
     if (blank || !(v > 0)) return kDefaultTraceTolerance;
@@ -170,7 +170,7 @@ TraceResult trace_in_rows(App& app, const TraceRequest& request, int w, int h, s
 
 std::unique_ptr<PixelSource> read_picture_pixels(App& app, std::string& error) {
     int w = 0, h = 0;
-    if (!own_pixels(app.form1.Picture1, w, h)) {
+    if (!own_pixels(app.image_window.picture, w, h)) {
         error = "no picture is loaded";
         return nullptr;
     }
@@ -207,8 +207,8 @@ std::unique_ptr<PixelSource> read_picture_pixels(App& app, std::string& error) {
 }
 
 void trace_press(App& app, float x, float y) {
-    TextBox& said = app.Form2.Text3;
-    const PictureBox& box = app.form1.Picture1;
+    TextBox& said = app.panel.hint_box;
+    const PictureBox& box = app.image_window.picture;
     int w = 0, h = 0;
     if (!own_pixels(box, w, h)) {
         said.text = "Trace: there is no picture to trace on.";

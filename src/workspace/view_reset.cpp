@@ -8,21 +8,21 @@
 namespace kurvex {
 
 void place_default_lines(App& app, float W, float H) {
-    Line& lx = app.form1.Line_x;
-    Line& ly = app.form1.Line_y;
-    Line& ld = app.form1.Line_d;
+    Line& lx = app.image_window.x_axis;
+    Line& ly = app.image_window.y_axis;
+    Line& ld = app.image_window.ruler;
     lx.X1 = W / 4, lx.Y1 = 3 * H / 4, lx.X2 = 3 * W / 4, lx.Y2 = 3 * H / 4;
     ly.X1 = W / 4, ly.Y1 = 3 * H / 4, ly.X2 = W / 4, ly.Y2 = H / 4;
     ld.X1 = W / 4, ld.Y1 = H / 2, ld.X2 = 3 * W / 4, ld.Y2 = H / 2;
 }
 
 FitRoom fit_room(const App& app) {
-    const PictureBox& box = app.form1.Picture1;
-    const Window& win = app.form1.window;
+    const PictureBox& box = app.image_window.picture;
+    const Window& win = app.image_window.window;
     // Until the view has measured its frame and readouts, the box's offsets are left free on both
     // sides, as the window has always done.
-    const double margin_w = app.form1.fit_margin_width > 0 ? app.form1.fit_margin_width : 2.0 * box.left;
-    const double margin_h = app.form1.fit_margin_height > 0 ? app.form1.fit_margin_height : 2.0 * box.top;
+    const double margin_w = app.image_window.fit_margin_width > 0 ? app.image_window.fit_margin_width : 2.0 * box.left;
+    const double margin_h = app.image_window.fit_margin_height > 0 ? app.image_window.fit_margin_height : 2.0 * box.top;
     return {win.width - margin_w, win.height - margin_h};
 }
 
@@ -34,8 +34,8 @@ void fit_inside(const FitRoom& room, double aspect, double& width, double& heigh
     height = aspect * width;
 }
 
-void Picture1_DblClick(App& app) {
-    PictureBox& box = app.form1.Picture1;
+void reset_view(App& app) {
+    PictureBox& box = app.image_window.picture;
     const FitRoom room = fit_room(app);
     // An area shrunk to nothing has no proportions left: it then fills the window.
     const double a = (box.width > 0 && box.height > 0) ? double(box.height) / box.width

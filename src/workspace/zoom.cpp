@@ -14,18 +14,18 @@ namespace kurvex {
 namespace {
 
 bool resize_about(App& app, double width, float& x, float& y) {
-    PictureBox& box = app.form1.Picture1;
+    PictureBox& box = app.image_window.picture;
     const double w0 = box.width, h0 = box.height;
     if (!(w0 > 0) || !(h0 > 0) || !(width > 0)) return false;
     const double ratio = width / w0;
     if (std::fabs(ratio - 1) < 1e-9) return false;
     // Measured from the box as it is now, whatever size was recorded last.
-    keep_image_size(app, 2);
+    record_reference_size(app);
     box.width = static_cast<float>(width);
     box.height = static_cast<float>(h0 * ratio);
     rescale_axes(app);
     compute_transform(app);
-    keep_image_size(app, 2);
+    record_reference_size(app);
     x = saturated_position(x * ratio);
     y = saturated_position(y * ratio);
     return true;
@@ -34,13 +34,13 @@ bool resize_about(App& app, double width, float& x, float& y) {
 }  // namespace
 
 void fitted_box_size(const App& app, double& width, double& height) {
-    const PictureBox& box = app.form1.Picture1;
+    const PictureBox& box = app.image_window.picture;
     const double a = (box.width > 0 && box.height > 0) ? double(box.height) / box.width : 1.0;
     fit_inside(fit_room(app), a, width, height);
 }
 
 bool zoom_picture(App& app, double factor, float& x, float& y) {
-    const PictureBox& box = app.form1.Picture1;
+    const PictureBox& box = app.image_window.picture;
     if (!(factor > 0) || !(box.width > 0)) return false;
     double fit_w = 0, fit_h = 0;
     fitted_box_size(app, fit_w, fit_h);

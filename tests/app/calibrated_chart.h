@@ -14,13 +14,13 @@ protected:
     void SetUp() override {
         WorkDirTest::SetUp();
         platform.pictures["chart.jpg"] = PictureInfo{true, 9600, 7200, {}};
-        app.MDIForm1.window.width = 12000;
-        app.MDIForm1.window.height = 9000;
+        app.frame.window.width = 12000;
+        app.frame.window.height = 9000;
         start_program(app);
         platform.open_answers.push_back("chart.jpg");
-        Menu_file_loadimage(app);
+        menu_load_image(app);
         const char* values[] = {"0", "10", "0", "100"};
-        for (int i = 0; i < 4; ++i) app.Form2.Text4[i].text = values[i];
+        for (int i = 0; i < 4; ++i) app.panel.axis_values[i].text = values[i];
         compute_transform(app);
     }
 };

@@ -24,7 +24,7 @@ protected:
         }
         app.state.last_control = p.last();
     }
-    PanelForm& panel() { return app.Form2; }
+    PanelForm& panel() { return app.panel; }
 };
 
 TEST_F(CurveSettings, TensionTextIsReadClampedAndMirroredInTheScrollBar) {
@@ -43,11 +43,11 @@ TEST_F(CurveSettings, TensionTextIsReadClampedAndMirroredInTheScrollBar) {
         {"1e400", 42.5, 425},  // too large to convert: the tension stays as it was
     };
     for (const Case& c : cases) {
-        panel().Text2.text = c.text;
-        Text2_Change(app);
+        panel().tension_box.text = c.text;
+        tension_typed(app);
         EXPECT_DOUBLE_EQ(app.state.tension, c.tension) << '"' << c.text << '"';
-        EXPECT_EQ(panel().HScroll1.value, c.position) << '"' << c.text << '"';
-        EXPECT_EQ(panel().Text2.text, c.text);  // the box keeps what was typed
+        EXPECT_EQ(panel().tension_scroll.value, c.position) << '"' << c.text << '"';
+        EXPECT_EQ(panel().tension_box.text, c.text);  // the box keeps what was typed
     }
 }
 
@@ -59,29 +59,29 @@ TEST_F(CurveSettings, ScrollBarSetsTheTensionAndWritesTheBox) {
     };
     for (const Case c : {Case{1, ".1", 0.1}, Case{100, "10.", 10}, Case{105, "10.5", 10.5},
                          Case{1000, "100.", 100}, Case{31, "3.1", 3.1}}) {
-        panel().HScroll1.value = c.position;
-        panel().Text2.text = "junk";
-        HScroll1_Scroll(app);
-        EXPECT_EQ(panel().Text2.text, c.text) << c.position;
+        panel().tension_scroll.value = c.position;
+        panel().tension_box.text = "junk";
+        tension_scrolled(app);
+        EXPECT_EQ(panel().tension_box.text, c.text) << c.position;
         EXPECT_DOUBLE_EQ(app.state.tension, c.tension) << c.position;
-        EXPECT_EQ(panel().HScroll1.value, c.position);  // read back through the box unchanged
+        EXPECT_EQ(panel().tension_scroll.value, c.position);  // read back through the box unchanged
     }
 }
 
 TEST_F(CurveSettings, TensionChangesRedrawTheCurve) {
     put(testing::zigzag(4));
-    panel().Combo1.list_index = TensionSpline;
-    Combo1_Click(app);
-    const std::vector<Segment> at_ten = app.form1.Picture1.drawing;
+    panel().curve_kinds.list_index = TensionSpline;
+    curve_kind_chosen(app);
+    const std::vector<Segment> at_ten = app.image_window.picture.drawing;
     ASSERT_FALSE(at_ten.empty());
 
-    panel().Text2.text = "100";
-    Text2_Change(app);
-    EXPECT_NE(app.form1.Picture1.drawing, at_ten);
+    panel().tension_box.text = "100";
+    tension_typed(app);
+    EXPECT_NE(app.image_window.picture.drawing, at_ten);
 
-    panel().HScroll1.value = 100;
-    HScroll1_Scroll(app);
-    EXPECT_EQ(app.form1.Picture1.drawing, at_ten);
+    panel().tension_scroll.value = 100;
+    tension_scrolled(app);
+    EXPECT_EQ(app.image_window.picture.drawing, at_ten);
 }
 
 TEST_F(CurveSettings, CurveKindShowsItsOwnControls) {
@@ -97,30 +97,30 @@ TEST_F(CurveSettings, CurveKindShowsItsOwnControls) {
         {BSpline, true, false, false, false, true, "Order"},
     };
     for (const Case& c : cases) {
-        panel().Combo1.list_index = c.kind;
-        Combo1_Click(app);
+        panel().curve_kinds.list_index = c.kind;
+        curve_kind_chosen(app);
         EXPECT_EQ(app.state.curve_kind, c.kind);
-        EXPECT_EQ(panel().List1.visible, c.list) << c.kind;
-        EXPECT_EQ(panel().Text2.visible, c.text) << c.kind;
-        EXPECT_EQ(panel().Text2.enabled, c.text_enabled) << c.kind;
-        EXPECT_EQ(panel().HScroll1.visible, c.scroll) << c.kind;
-        EXPECT_EQ(panel().Label1_0.visible, c.label) << c.kind;
-        EXPECT_EQ(panel().Label1_0.caption, c.caption) << c.kind;
+        EXPECT_EQ(panel().bspline_orders.visible, c.list) << c.kind;
+        EXPECT_EQ(panel().tension_box.visible, c.text) << c.kind;
+        EXPECT_EQ(panel().tension_box.enabled, c.text_enabled) << c.kind;
+        EXPECT_EQ(panel().tension_scroll.visible, c.scroll) << c.kind;
+        EXPECT_EQ(panel().setting_caption.visible, c.label) << c.kind;
+        EXPECT_EQ(panel().setting_caption.caption, c.caption) << c.kind;
     }
 }
 
 TEST_F(CurveSettings, ChoosingAKindRegeneratesTheCurve) {
     put(testing::zigzag(3));
     const auto middle = [&] { return std::pair{app.state.curve_x[25], app.state.curve_y[25]}; };
-    panel().Combo1.list_index = CubicSpline;
-    Combo1_Click(app);
+    panel().curve_kinds.list_index = CubicSpline;
+    curve_kind_chosen(app);
     EXPECT_EQ(middle(), (std::pair<double, double>{app.state.control_x[1], app.state.control_y[1]}));
 
-    panel().Combo1.list_index = BSpline;
-    Combo1_Click(app);
+    panel().curve_kinds.list_index = BSpline;
+    curve_kind_chosen(app);
     EXPECT_DOUBLE_EQ(app.state.curve_x[25], app.state.control_x[0] / 4.0 + app.state.control_x[1] / 2.0 +
                                                 app.state.control_x[2] / 4.0);
-    EXPECT_FALSE(app.form1.Picture1.drawing.empty());
+    EXPECT_FALSE(app.image_window.picture.drawing.empty());
 }
 
 TEST_F(CurveSettings, OrderListOffersEveryOrderFromTheTop) {
@@ -130,29 +130,29 @@ TEST_F(CurveSettings, OrderListOffersEveryOrderFromTheTop) {
     };
     for (const Case& c : {Case{-1, {}}, Case{0, {"0"}}, Case{3, {"3", "2", "1", "0"}}}) {
         app.state.last_control = c.last_control;
-        panel().List1.items = {"stale"};
-        panel().List1.list_index = 0;
+        panel().bspline_orders.items = {"stale"};
+        panel().bspline_orders.list_index = 0;
         fill_order_list(app);
-        EXPECT_EQ(panel().List1.items, c.items);
-        EXPECT_EQ(panel().List1.list_index, -1);
+        EXPECT_EQ(panel().bspline_orders.items, c.items);
+        EXPECT_EQ(panel().bspline_orders.list_index, -1);
     }
     app.state.last_control = 40;
     fill_order_list(app);
-    ASSERT_EQ(panel().List1.items.size(), 41u);
-    EXPECT_EQ(panel().List1.items.front(), "40");
-    EXPECT_EQ(panel().List1.items.back(), "0");
+    ASSERT_EQ(panel().bspline_orders.items.size(), 41u);
+    EXPECT_EQ(panel().bspline_orders.items.front(), "40");
+    EXPECT_EQ(panel().bspline_orders.items.back(), "0");
 }
 
 TEST_F(CurveSettings, PickingAnOrderDrawsThatOrder) {
     put(testing::zigzag(6));
     fill_order_list(app);
-    panel().Combo1.list_index = BSpline;
-    Combo1_Click(app);
+    panel().curve_kinds.list_index = BSpline;
+    curve_kind_chosen(app);
     EXPECT_EQ(app.state.bspline_order, 6);  // nothing selected: the number of control points
 
-    panel().List1.list_index = 3;
-    List1_Click(app);
-    EXPECT_EQ(std::to_string(app.state.bspline_order), panel().List1.items[3]);
+    panel().bspline_orders.list_index = 3;
+    bspline_order_chosen(app);
+    EXPECT_EQ(std::to_string(app.state.bspline_order), panel().bspline_orders.items[3]);
     // Order 2 is the polyline: every sample lies on it.
     const testing::ControlPoints p = testing::zigzag(6);
     for (int i = 0; i <= 66; ++i)
@@ -164,11 +164,11 @@ TEST_F(CurveSettings, Hints) {
          {std::pair{12, "Order of B-spline from 1 to 12"}, std::pair{0, "Order of B-spline from 1 to "},
           std::pair{-1, "Order of B-spline from 1 to -1"}}) {
         app.state.last_control = last;
-        List1_MouseMove(app);
-        EXPECT_EQ(panel().Text3.text, hint);
+        bspline_orders_hovered(app);
+        EXPECT_EQ(panel().hint_box.text, hint);
     }
-    Text2_MouseMove(app);
-    EXPECT_EQ(panel().Text3.text, "Tension parameter from 0.1 to 100");
+    tension_box_hovered(app);
+    EXPECT_EQ(panel().hint_box.text, "Tension parameter from 0.1 to 100");
 }
 
 }  // namespace

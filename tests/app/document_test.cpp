@@ -36,11 +36,11 @@ class DocumentTest : public testing::CalibratedChartTest {
 protected:
     void SetUp() override {
         testing::CalibratedChartTest::SetUp();
-        event([&] { Option1_Click(app, AddPoint); });
+        event([&] { choose_tool(app, AddPoint); });
         press(0.3, 0.6);
-        ASSERT_TRUE(write_dig_file(app, "other.dig"));  // a project of one point
+        ASSERT_TRUE(write_project_file(app, "other.dig"));  // a project of one point
         press(0.5, 0.4);
-        ASSERT_TRUE(write_dig_file(app, "base.dig"));  // and one of two
+        ASSERT_TRUE(write_project_file(app, "base.dig"));  // and one of two
         platform.messages.clear();
     }
 
@@ -52,9 +52,9 @@ protected:
     }
     // A click at a place given as a share of the picture box.
     void press(double fx, double fy) {
-        const float x = float(fx * app.form1.Picture1.width), y = float(fy * app.form1.Picture1.height);
-        event([&] { Picture1_MouseDown(app, 1, 0, x, y); }, Gesture::Press);
-        event([&] { Picture1_MouseUp(app, 1, 0, x, y); }, Gesture::Release);
+        const float x = float(fx * app.image_window.picture.width), y = float(fy * app.image_window.picture.height);
+        event([&] { picture_press(app, 1, 0, x, y); }, Gesture::Press);
+        event([&] { picture_release(app, 1, 0, x, y); }, Gesture::Release);
     }
     int points() const { return app.state.next_digitized_row - 1; }
     GraphPoint reads(int k) const {
@@ -63,8 +63,8 @@ protected:
 
     // base.dig opened again, with a third point not saved.
     void unsaved_work() {
-        app.MDIForm1.ended = false;
-        ASSERT_TRUE(read_dig_file(app, "base.dig"));
+        app.frame.ended = false;
+        ASSERT_TRUE(read_project_file(app, "base.dig"));
         press(0.7, 0.3);
         ASSERT_EQ(points(), 3);
         ASSERT_TRUE(app.history.modified());
@@ -86,7 +86,7 @@ TEST_F(DocumentTest, EveryPathThatReplacesTheDocumentAsksFirst) {
         {"Open dig...",
          [&] {
              platform.open_answers = {std::string("other.dig")};
-             menu_open_digitize(app);
+             menu_open_project(app);
          },
          opened_other},
         {"a project from Recent", [&] { open_recent(app, full_path("other.dig")); }, opened_other},
@@ -94,8 +94,8 @@ TEST_F(DocumentTest, EveryPathThatReplacesTheDocumentAsksFirst) {
         // main() hands the name to the same command as a drop, by its full path, after the banner.
         {"a project on the command line", [&] { open_file(app, full_path("other.dig")); }, opened_other},
         {"Clear image", [&] { menu_view_clear(app); },
-         [&] { return points() == 0 && !app.form1.Picture1.has_picture; }},
-        {"Exit", [&] { Menu_file_exit(app); }, [&] { return platform.end_calls == 1; }},
+         [&] { return points() == 0 && !app.image_window.picture.has_picture; }},
+        {"Exit", [&] { menu_exit(app); }, [&] { return platform.end_calls == 1; }},
         {"closing the window", [&] { closes = close_main_window(app); }, [&] { return closes; }},
     };
     using A = SaveAnswer;
@@ -137,7 +137,7 @@ TEST_F(DocumentTest, EveryPathThatReplacesTheDocumentAsksFirst) {
         // Nothing unsaved: no question, and the path goes on.
         SCOPED_TRACE(std::string(path.name) + ", nothing unsaved");
         unsaved_work();
-        ASSERT_TRUE(write_dig_file(app, "saved.dig"));
+        ASSERT_TRUE(write_project_file(app, "saved.dig"));
         platform.end_calls = 0;
         closes = false;
         path.run();
@@ -149,7 +149,7 @@ TEST_F(DocumentTest, EveryPathThatReplacesTheDocumentAsksFirst) {
 TEST_F(DocumentTest, ExitAsksOnceAndTheCloseThatEndsTheProgramAsksNothing) {
     unsaved_work();
     platform.save_question_answers = {SaveAnswer::Discard, SaveAnswer::Cancel};
-    Menu_file_exit(app);
+    menu_exit(app);
     ASSERT_EQ(platform.messages.size(), 1u);
     EXPECT_EQ(platform.messages[0].text, kExitText);
     EXPECT_EQ(platform.end_calls, 1);
@@ -159,24 +159,24 @@ TEST_F(DocumentTest, ExitAsksOnceAndTheCloseThatEndsTheProgramAsksNothing) {
 
 TEST_F(DocumentTest, ClearImageDiscardsWhatItSaysItDiscards) {
     unsaved_work();
-    app.Form2.Text4[1].text = "20";
-    event([&] { Text4_KeyDown(app, 1, 13, 0); });
+    app.panel.axis_values[1].text = "20";
+    event([&] { axis_value_key(app, 1, 13, 0); });
     platform.save_question_answers = {SaveAnswer::Discard};
     menu_view_clear(app);
     EXPECT_EQ(points(), 0);
-    EXPECT_EQ(app.Form2.Grid1.rows(), 2);
+    EXPECT_EQ(app.panel.point_table.rows(), 2);
     EXPECT_EQ(app.state.last_control, -1);
     EXPECT_EQ(app.state.image_file, "");
-    EXPECT_EQ(app.MDIForm1.project_file, "");
-    EXPECT_EQ(app.Form2.Text4[1].text, "1.00");
-    EXPECT_EQ(app.form1.Label1.caption, " ");
+    EXPECT_EQ(app.frame.project_file, "");
+    EXPECT_EQ(app.panel.axis_values[1].text, "1.00");
+    EXPECT_EQ(app.image_window.caption.caption, " ");
     EXPECT_FALSE(app.history.modified());
     EXPECT_FALSE(app.history.can_undo());
     // The start values on the default axes: the x-axis end reads 1.
-    EXPECT_NEAR(image_to_graph(app, app.form1.Line_x.X2, app.form1.Line_x.Y2).X, 1, 1e-9);
+    EXPECT_NEAR(image_to_graph(app, app.image_window.x_axis.X2, app.image_window.x_axis.Y2).X, 1, 1e-9);
     // A later save names no picture.
     platform.save_answers = {std::string("after.dig")};
-    ASSERT_TRUE(menu_file_savedig(app));
+    ASSERT_TRUE(menu_save_project(app));
     EXPECT_EQ(platform.save_requests.back().file_name, "default.dig");
 }
 
@@ -195,7 +195,7 @@ TEST_F(DocumentTest, EveryPictureLoadIsOneUndoableStepAndLeavesTheDocumentUnsave
         {"Load image...",
          [&] {
              platform.open_answers = {cleaner};
-             Menu_file_loadimage(app);
+             menu_load_image(app);
              return true;
          }},
         {"a picture from Recent",
@@ -212,8 +212,8 @@ TEST_F(DocumentTest, EveryPictureLoadIsOneUndoableStepAndLeavesTheDocumentUnsave
     };
     for (const auto& l : loads) {
         SCOPED_TRACE(l.name);
-        ASSERT_TRUE(read_dig_file(app, "base.dig"));
-        const Line axis = app.form1.Line_x;
+        ASSERT_TRUE(read_project_file(app, "base.dig"));
+        const Line axis = app.image_window.x_axis;
         const GraphPoint second = reads(2);
         platform.save_questions.clear();
 
@@ -221,33 +221,33 @@ TEST_F(DocumentTest, EveryPictureLoadIsOneUndoableStepAndLeavesTheDocumentUnsave
         EXPECT_TRUE(platform.save_questions.empty());
         EXPECT_TRUE(app.history.modified());
         EXPECT_EQ(points(), 2);
-        EXPECT_EQ(app.form1.Line_x.X1, app.form1.Picture1.width / 4) << "the axes start again";
-        EXPECT_EQ(app.Form2.Text3.text, kPictureLoadedHint);
+        EXPECT_EQ(app.image_window.x_axis.X1, app.image_window.picture.width / 4) << "the axes start again";
+        EXPECT_EQ(app.panel.hint_box.text, kPictureLoadedHint);
         EXPECT_EQ(app.history.undo_text(), "Undo Load picture");
 
         // The cleaner scan keeps the calibration: one undo, and the points read as before.
         app.history.undo(app);
-        EXPECT_EQ(app.form1.Line_x, axis);
+        EXPECT_EQ(app.image_window.x_axis, axis);
         EXPECT_NEAR(reads(2).X, second.X, 1e-9);
         EXPECT_NEAR(reads(2).Y, second.Y, 1e-9);
         EXPECT_TRUE(app.history.modified()) << "the project's picture is another one";
         EXPECT_NE(app.state.image_file, "chart.jpg");
         app.history.redo(app);
-        EXPECT_EQ(app.form1.Line_x.X1, app.form1.Picture1.width / 4);
+        EXPECT_EQ(app.image_window.x_axis.X1, app.image_window.picture.width / 4);
     }
 }
 
 // The digitize table, digitize.txt, the CSV and the clipboard give the same numbers after the
 // calibration changes, and so do the control-point table, spline.txt and its CSV.
 TEST_F(DocumentTest, TheTablesTheFilesTheCsvAndTheClipboardAgree) {
-    event([&] { Option1_Click(app, AddControl); });
+    event([&] { choose_tool(app, AddControl); });
     press(0.3, 0.7);
     press(0.5, 0.5);
     press(0.7, 0.4);
     const auto agree = [&](const char* after) {
         SCOPED_TRACE(after);
-        Command2_Click(app, 2);
-        Command1_Click(app, 3);
+        save_digitized_points(app);
+        save_spline_points(app);
         struct Table {
             TableChoice choice;
             const Grid& grid;
@@ -256,8 +256,8 @@ TEST_F(DocumentTest, TheTablesTheFilesTheCsvAndTheClipboardAgree) {
             std::string csv;
         };
         const Table tables[] = {
-            {TableChoice::Digitized, app.Form2.Grid1, points(), kDigitizeExport, digitized_csv_text(app)},
-            {TableChoice::Controls, app.Form2.Grid2, app.state.last_control + 1, kSplineExport,
+            {TableChoice::Digitized, app.panel.point_table, points(), kDigitizeExport, digitized_csv_text(app)},
+            {TableChoice::Controls, app.panel.control_table, app.state.last_control + 1, kSplineExport,
              spline_csv_text(app)},
         };
         for (const Table& t : tables) {
@@ -282,39 +282,39 @@ TEST_F(DocumentTest, TheTablesTheFilesTheCsvAndTheClipboardAgree) {
         }
     };
     agree("the points were added");
-    const std::string before = app.Form2.Grid1.cell(2, 1);
+    const std::string before = app.panel.point_table.cell(2, 1);
 
-    event([&] { Option1_Click(app, Axis); });
-    const Line lx = app.form1.Line_x;
-    event([&] { Picture1_MouseDown(app, 1, 0, lx.X2, lx.Y2); }, Gesture::Press);
+    event([&] { choose_tool(app, Axis); });
+    const Line lx = app.image_window.x_axis;
+    event([&] { picture_press(app, 1, 0, lx.X2, lx.Y2); }, Gesture::Press);
     for (int i = 1; i <= 10; ++i)  // in steps a slow hand makes
-        event([&] { Picture1_MouseMove(app, 1, 0, lx.X2 + 70 * i, lx.Y2 - 9 * i); }, Gesture::DragMove);
-    event([&] { Picture1_MouseUp(app, 1, 0, lx.X2 + 700, lx.Y2 - 90); }, Gesture::Release);
-    EXPECT_NE(app.Form2.Grid1.cell(2, 1), before) << "the table follows the axis dragged";
+        event([&] { picture_pointer_move(app, 1, 0, lx.X2 + 70 * i, lx.Y2 - 9 * i); }, Gesture::DragMove);
+    event([&] { picture_release(app, 1, 0, lx.X2 + 700, lx.Y2 - 90); }, Gesture::Release);
+    EXPECT_NE(app.panel.point_table.cell(2, 1), before) << "the table follows the axis dragged";
     agree("an axis drag");
 
-    app.Form2.Text4[3].text = "250";
-    event([&] { Text4_KeyDown(app, 3, 13, 0); });
+    app.panel.axis_values[3].text = "250";
+    event([&] { axis_value_key(app, 3, 13, 0); });
     agree("a value typed");
 
-    app.Form2.Text4[2].text = "1";
-    app.Form2.Check4[1].value = 1;
-    event([&] { Check4_Click(app, 1); });
+    app.panel.axis_values[2].text = "1";
+    app.panel.log_scale[1].value = 1;
+    event([&] { log_scale_toggled(app, 1); });
     ASSERT_TRUE(app.state.transform.y_log);
     agree("a log axis ticked");
 
     // Recal writes its own form, as it always did.
-    Command2_Click(app, 1);
-    EXPECT_EQ(app.Form2.Grid1.cell(1, 1).rfind("#", 0), std::string::npos);
-    EXPECT_EQ(app.Form2.Grid1.cell(1, 1), format_number(reads(1).X, "#######.0###"));
+    recalculate_points(app);
+    EXPECT_EQ(app.panel.point_table.cell(1, 1).rfind("#", 0), std::string::npos);
+    EXPECT_EQ(app.panel.point_table.cell(1, 1), format_number(reads(1).X, "#######.0###"));
 }
 
 TEST_F(DocumentTest, ARowThatShowsTheCalibrationInForceKeepsItsText) {
-    ASSERT_TRUE(read_dig_file(app, "base.dig"));
-    const Grid opened = app.Form2.Grid1;           // six decimals, as opening writes them
-    event([&] { Option1_Click(app, AddPoint); });  // recomputes from the lines: the same frame
+    ASSERT_TRUE(read_project_file(app, "base.dig"));
+    const Grid opened = app.panel.point_table;           // six decimals, as opening writes them
+    event([&] { choose_tool(app, AddPoint); });  // recomputes from the lines: the same frame
     for (int row = 1; row <= 2; ++row)
-        for (int col = 1; col <= 2; ++col) EXPECT_EQ(app.Form2.Grid1.cell(row, col), opened.cell(row, col));
+        for (int col = 1; col <= 2; ++col) EXPECT_EQ(app.panel.point_table.cell(row, col), opened.cell(row, col));
 }
 
 TEST_F(DocumentTest, AxisValuesThatAreNotNumbersAreRefusedVisibly) {
@@ -340,23 +340,23 @@ TEST_F(DocumentTest, AxisValuesThatAreNotNumbersAreRefusedVisibly) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("\"") + c.text + "\"");
-        app.Form2.Text4[1].text = "10";
-        event([&] { Text4_KeyDown(app, 1, 13, 0); });
+        app.panel.axis_values[1].text = "10";
+        event([&] { axis_value_key(app, 1, 13, 0); });
         const AxisTransform before = app.state.transform;
         const std::string undo = app.history.undo_text();
-        app.Form2.Text4[1].text = c.text;
-        event([&] { Text4_KeyDown(app, 1, 13, 0); });
-        const std::string& fault = app.Form2.Text4[1].fault;
+        app.panel.axis_values[1].text = c.text;
+        event([&] { axis_value_key(app, 1, 13, 0); });
+        const std::string& fault = app.panel.axis_values[1].fault;
         if (*c.fault) {
             EXPECT_NE(fault.find(c.fault), std::string::npos) << fault;
             EXPECT_TRUE(app.state.transform == before);
-            EXPECT_EQ(app.Form2.Text3.text.rfind("The x end value is refused: " + fault, 0), 0u)
-                << app.Form2.Text3.text;
+            EXPECT_EQ(app.panel.hint_box.text.rfind("The x end value is refused: " + fault, 0), 0u)
+                << app.panel.hint_box.text;
             EXPECT_EQ(app.history.undo_text(), undo) << "nothing changed";
         } else {
             EXPECT_EQ(fault, "");
-            EXPECT_EQ(app.Form2.Text3.text.find("refused"), std::string::npos) << "no refusal left";
-            EXPECT_NEAR(image_to_graph(app, app.form1.Line_x.X2, app.form1.Line_x.Y2).X, c.value,
+            EXPECT_EQ(app.panel.hint_box.text.find("refused"), std::string::npos) << "no refusal left";
+            EXPECT_NEAR(image_to_graph(app, app.image_window.x_axis.X2, app.image_window.x_axis.Y2).X, c.value,
                         1e-9 * std::fabs(c.value));
         }
     }
@@ -364,16 +364,16 @@ TEST_F(DocumentTest, AxisValuesThatAreNotNumbersAreRefusedVisibly) {
 
 TEST_F(DocumentTest, AZoomKeepsWhatPointsReadWhileABoxIsRefused) {
     const GraphPoint second = reads(2);
-    app.Form2.Text4[1].text = "12,5";
-    event([&] { Text4_KeyDown(app, 1, 13, 0); });
-    ASSERT_FALSE(app.Form2.Text4[1].fault.empty());
-    const std::vector<std::string> rows{app.Form2.Grid1.cell(2, 1), app.Form2.Grid1.cell(2, 2)};
+    app.panel.axis_values[1].text = "12,5";
+    event([&] { axis_value_key(app, 1, 13, 0); });
+    ASSERT_FALSE(app.panel.axis_values[1].fault.empty());
+    const std::vector<std::string> rows{app.panel.point_table.cell(2, 1), app.panel.point_table.cell(2, 2)};
     float x = 1000, y = 1000;
     event([&] { ASSERT_TRUE(zoom_picture(app, 2, x, y)); });
     EXPECT_NEAR(reads(2).X, second.X, 1e-6);
     EXPECT_NEAR(reads(2).Y, second.Y, 1e-5);
-    EXPECT_EQ(app.Form2.Grid1.cell(2, 1), rows[0]);
-    EXPECT_EQ(app.Form2.Grid1.cell(2, 2), rows[1]);
+    EXPECT_EQ(app.panel.point_table.cell(2, 1), rows[0]);
+    EXPECT_EQ(app.panel.point_table.cell(2, 2), rows[1]);
 }
 
 }  // namespace

@@ -34,20 +34,20 @@ protected:
         App a(p, p);
         start_program(a);
         a.state.image_file = image;
-        a.form1.Line_x = {1100, 5300, 7300, rotated ? 4600.f : 5300.f};
-        a.form1.Line_y = {1100, 5300, rotated ? 1700.f : 1100.f, 900};
+        a.image_window.x_axis = {1100, 5300, 7300, rotated ? 4600.f : 5300.f};
+        a.image_window.y_axis = {1100, 5300, rotated ? 1700.f : 1100.f, 900};
         const char* values[] = {"-2.5", "1e3", "0.001", "7"};
-        for (int i = 0; i < 4; ++i) a.Form2.Text4[i].text = values[i];
+        for (int i = 0; i < 4; ++i) a.panel.axis_values[i].text = values[i];
         compute_transform(a);
-        Option1_Click(a, AddPoint);
+        choose_tool(a, AddPoint);
         for (int k = 0; k < points; ++k)
-            Picture1_MouseDown(a, 1, 0, 1200.f + 61.f * k, 5000.f - 37.f * (k % 11));
-        Option1_Click(a, AddControl);
+            picture_press(a, 1, 0, 1200.f + 61.f * k, 5000.f - 37.f * (k % 11));
+        choose_tool(a, AddControl);
         for (int i = 0; i < controls; ++i)
-            Picture1_MouseDown(a, 1, 0, 1300.f + 150.f * i, 4800.f - 90.f * (i % 5));
+            picture_press(a, 1, 0, 1300.f + 150.f * i, 4800.f - 90.f * (i % 5));
         ASSERT_EQ(a.state.next_digitized_row, points + 1);
         ASSERT_EQ(a.state.last_control, controls - 1);
-        ASSERT_TRUE(write_dig_file(a, path));
+        ASSERT_TRUE(write_project_file(a, path));
     }
 
     // What the window writes: started, the project opened, the curve kind picked, both Saves.
@@ -55,11 +55,11 @@ protected:
         testing::FakePlatform p;
         App a(p, p);
         start_program(a);
-        EXPECT_TRUE(read_dig_file(a, project));
-        a.Form2.Combo1.list_index = kind;
-        Combo1_Click(a);
-        Command2_Click(a, 2);
-        Command1_Click(a, 3);
+        EXPECT_TRUE(read_project_file(a, project));
+        a.panel.curve_kinds.list_index = kind;
+        curve_kind_chosen(a);
+        save_digitized_points(a);
+        save_spline_points(a);
         return {read_file(dir / kDigitizeExport), read_file(dir / kSplineExport)};
     }
 };
@@ -109,7 +109,7 @@ TEST_F(HeadlessExportTest, ABadProjectGivesTheWindowsReasonAndNoFiles) {
     App a(p, p);
     start_program(a);
     p.messages.clear();
-    ASSERT_FALSE(read_dig_file(a, "bad.dig"));
+    ASSERT_FALSE(read_project_file(a, "bad.dig"));
     ASSERT_EQ(p.messages.size(), 1u);
 
     for (const std::string& project : {std::string("bad.dig"), std::string("absent.dig")}) {

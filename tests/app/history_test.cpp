@@ -26,10 +26,10 @@ class HistoryTest : public testing::CalibratedChartTest {
 protected:
     void SetUp() override {
         testing::CalibratedChartTest::SetUp();
-        event([&] { Option1_Click(app, AddPoint); });
+        event([&] { choose_tool(app, AddPoint); });
         press(2500, 3000);
         press(4100, 2200);
-        event([&] { Option1_Click(app, AddControl); });
+        event([&] { choose_tool(app, AddControl); });
         for (auto [x, y] : {std::pair{2200.f, 3900.f}, {3600.f, 2600.f}, {5000.f, 2400.f}}) press(x, y);
         platform.messages.clear();
     }
@@ -45,16 +45,16 @@ public:
         app.history.after_event(app, gesture);
     }
     void press(float x, float y) {
-        event([&] { Picture1_MouseDown(app, 1, 0, x, y); }, Gesture::Press);
-        event([&] { Picture1_MouseUp(app, 1, 0, x, y); }, Gesture::Release);
+        event([&] { picture_press(app, 1, 0, x, y); }, Gesture::Press);
+        event([&] { picture_release(app, 1, 0, x, y); }, Gesture::Release);
     }
     void drag(float x0, float y0, float x1, float y1) {
-        event([&] { Picture1_MouseDown(app, 1, 0, x0, y0); }, Gesture::Press);
+        event([&] { picture_press(app, 1, 0, x0, y0); }, Gesture::Press);
         for (int i = 1; i <= 4; ++i) {
             const float x = x0 + (x1 - x0) * i / 4, y = y0 + (y1 - y0) * i / 4;
-            event([&] { Picture1_MouseMove(app, 1, 0, x, y); }, Gesture::DragMove);
+            event([&] { picture_pointer_move(app, 1, 0, x, y); }, Gesture::DragMove);
         }
-        event([&] { Picture1_MouseUp(app, 1, 0, x1, y1); }, Gesture::Release);
+        event([&] { picture_release(app, 1, 0, x1, y1); }, Gesture::Release);
     }
 };
 
@@ -64,39 +64,39 @@ TEST_F(HistoryTest, EveryKindOfEditUndoesAndRedoesExactly) {
         std::function<void(HistoryTest&)> edit;
     };
     const Case cases[] = {
-        {"Add point", [](HistoryTest& t) { t.event([&] { Option1_Click(t.app, AddPoint); }); t.press(5200, 1800); }},
+        {"Add point", [](HistoryTest& t) { t.event([&] { choose_tool(t.app, AddPoint); }); t.press(5200, 1800); }},
         {"Insert control point",
-         [](HistoryTest& t) { t.event([&] { Option1_Click(t.app, InsertControl); }); t.press(2900, 3250); }},
+         [](HistoryTest& t) { t.event([&] { choose_tool(t.app, InsertControl); }); t.press(2900, 3250); }},
         {"Move control point",
-         [](HistoryTest& t) { t.event([&] { Option1_Click(t.app, MoveControl); }); t.drag(3600, 2600, 3900, 2300); }},
+         [](HistoryTest& t) { t.event([&] { choose_tool(t.app, MoveControl); }); t.drag(3600, 2600, 3900, 2300); }},
         {"Delete control point",
-         [](HistoryTest& t) { t.event([&] { Option1_Click(t.app, DeleteControl); }); t.press(3900, 2300); }},
+         [](HistoryTest& t) { t.event([&] { choose_tool(t.app, DeleteControl); }); t.press(3900, 2300); }},
         {"Move axes", [](HistoryTest& t) {
-             t.event([&] { Option1_Click(t.app, Axis); });
-             const Line& lx = t.app.form1.Line_x;
+             t.event([&] { choose_tool(t.app, Axis); });
+             const Line& lx = t.app.image_window.x_axis;
              t.drag(lx.X2, lx.Y2, lx.X2 + 300, lx.Y2 - 50);
          }},
         {"Axis values", [](HistoryTest& t) {
-             t.app.Form2.Text4[1].text = "20";  // typed, then applied with Enter
-             t.event([&] { Text4_KeyDown(t.app, 1, 13, 0); });
+             t.app.panel.axis_values[1].text = "20";  // typed, then applied with Enter
+             t.event([&] { axis_value_key(t.app, 1, 13, 0); });
          }},
         {"Orthogonal", [](HistoryTest& t) {
              t.event([&] {
-                 t.app.Form2.Check2.value = 0;
-                 Check2_Click(t.app);
+                 t.app.panel.orthogonal.value = 0;
+                 orthogonal_toggled(t.app);
              });
          }},
         {"Curve type", [](HistoryTest& t) {
              t.event([&] {
-                 t.app.Form2.Combo1.list_index = TensionSpline;
-                 Combo1_Click(t.app);
+                 t.app.panel.curve_kinds.list_index = TensionSpline;
+                 curve_kind_chosen(t.app);
              });
          }},
-        {"Clear points", [](HistoryTest& t) { t.event([&] { Command2_Click(t.app, 0); }); }},
-        {"Clear control points", [](HistoryTest& t) { t.event([&] { Command1_Click(t.app, 0); }); }},
+        {"Clear points", [](HistoryTest& t) { t.event([&] { clear_points(t.app); }); }},
+        {"Clear control points", [](HistoryTest& t) { t.event([&] { clear_control_points(t.app); }); }},
         {"Ruler", [](HistoryTest& t) {
-             t.event([&] { Option1_Click(t.app, Measure); });
-             const Line& d = t.app.form1.Line_d;
+             t.event([&] { choose_tool(t.app, Measure); });
+             const Line& d = t.app.image_window.ruler;
              t.drag(d.X1, d.Y1, d.X1 + 500, d.Y1 + 200);
          }},
     };
@@ -113,21 +113,21 @@ TEST_F(HistoryTest, EveryKindOfEditUndoesAndRedoesExactly) {
         app.history.undo(app);
         EXPECT_FALSE(app.history.modified()) << "back at the state last saved";
         EXPECT_TRUE(same_document(take_snapshot(app), before));
-        EXPECT_EQ(app.Form2.Grid1, before.Grid1);
-        EXPECT_EQ(app.Form2.Grid2, before.Grid2);
-        EXPECT_EQ(app.form1.Picture1.drawing, before.drawing);
+        EXPECT_EQ(app.panel.point_table, before.point_table);
+        EXPECT_EQ(app.panel.control_table, before.control_table);
+        EXPECT_EQ(app.image_window.picture.drawing, before.drawing);
         EXPECT_EQ(app.history.redo_text(), std::string("Redo ") + c.label);
 
         app.history.redo(app);
         EXPECT_TRUE(app.history.modified());
         EXPECT_TRUE(same_document(take_snapshot(app), after));
         EXPECT_EQ(app.state.transform.x_scale, after.transform.x_scale);
-        EXPECT_EQ(app.form1.Line_x, after.Line_x);
+        EXPECT_EQ(app.image_window.x_axis, after.x_axis);
     }
 }
 
 TEST_F(HistoryTest, ADragIsOneStepAndARunOfNudgesIsOne) {
-    event([&] { Option1_Click(app, MoveControl); });
+    event([&] { choose_tool(app, MoveControl); });
     const float x0 = app.state.control_x[1], y0 = app.state.control_y[1];
     drag(x0, y0, x0 + 400, y0 + 200);
     drag(x0 + 400, y0 + 200, x0 + 600, y0 + 300);
@@ -137,42 +137,42 @@ TEST_F(HistoryTest, ADragIsOneStepAndARunOfNudgesIsOne) {
     EXPECT_FLOAT_EQ(app.state.control_x[1], x0);
 
     // Nudging the x-axis end with the arrow keys: one step for the run.
-    event([&] { Option1_Click(app, Axis); });
-    const Line axis = app.form1.Line_x;
+    event([&] { choose_tool(app, Axis); });
+    const Line axis = app.image_window.x_axis;
     event([&] { cycle_handle(app); }, Gesture::Key);  // Tab to the x-axis end
     event([&] { cycle_handle(app); }, Gesture::Key);
-    for (int i = 0; i < 5; ++i) event([&] { Picture1_KeyDown(app, kKeyRight, 0); }, Gesture::Key);
-    EXPECT_NE(app.form1.Line_x, axis);
+    for (int i = 0; i < 5; ++i) event([&] { picture_key(app, kKeyRight, 0); }, Gesture::Key);
+    EXPECT_NE(app.image_window.x_axis, axis);
     app.history.undo(app);
-    EXPECT_EQ(app.form1.Line_x, axis);
+    EXPECT_EQ(app.image_window.x_axis, axis);
 }
 
 TEST_F(HistoryTest, AStepTakenBeforeAResizeUndoesOntoTheResizedPicture) {
-    const float x = app.state.digitized_x[2] / app.form1.Picture1.width;
-    Command2_Click(app, 1);
-    const std::vector<std::string> rows = {app.Form2.Grid1.cell(1, 1), app.Form2.Grid1.cell(2, 2)};
-    event([&] { Option1_Click(app, AddPoint); });
+    const float x = app.state.digitized_x[2] / app.image_window.picture.width;
+    recalculate_points(app);
+    const std::vector<std::string> rows = {app.panel.point_table.cell(1, 1), app.panel.point_table.cell(2, 2)};
+    event([&] { choose_tool(app, AddPoint); });
     press(6000, 2000);
     event([&] {  // a corner drag and its release: no step of their own
-        app.form1.Picture1.width *= 1.5f;
-        app.form1.Picture1.height *= 1.5f;
+        app.image_window.picture.width *= 1.5f;
+        app.image_window.picture.height *= 1.5f;
     });
-    event([&] { form1_MouseUp(app); });
+    event([&] { image_window_release(app); });
     EXPECT_EQ(app.history.undo_text(), "Undo Add point");
     app.history.undo(app);
     EXPECT_EQ(app.state.next_digitized_row, 3);
-    EXPECT_FLOAT_EQ(app.state.digitized_x[2] / app.form1.Picture1.width, x);
-    Command2_Click(app, 1);  // Recal reads the same values as before the resize
-    EXPECT_EQ(app.Form2.Grid1.cell(1, 1), rows[0]);
-    EXPECT_EQ(app.Form2.Grid1.cell(2, 2), rows[1]);
+    EXPECT_FLOAT_EQ(app.state.digitized_x[2] / app.image_window.picture.width, x);
+    recalculate_points(app);  // Recal reads the same values as before the resize
+    EXPECT_EQ(app.panel.point_table.cell(1, 1), rows[0]);
+    EXPECT_EQ(app.panel.point_table.cell(2, 2), rows[1]);
 }
 
 TEST_F(HistoryTest, OpeningAProjectStartsANewHistoryAndSavingKeepsIt) {
     ASSERT_TRUE(app.history.can_undo());
-    ASSERT_TRUE(write_dig_file(app, "p.dig"));
+    ASSERT_TRUE(write_project_file(app, "p.dig"));
     EXPECT_FALSE(app.history.modified());
     EXPECT_TRUE(app.history.can_undo());  // saving keeps the history
-    event([&] { ASSERT_TRUE(read_dig_file(app, "p.dig")); });
+    event([&] { ASSERT_TRUE(read_project_file(app, "p.dig")); });
     EXPECT_FALSE(app.history.can_undo());
     EXPECT_FALSE(app.history.modified());
     press(100, 100);  // the add tool of the opened project's session is still AddControl
@@ -180,7 +180,7 @@ TEST_F(HistoryTest, OpeningAProjectStartsANewHistoryAndSavingKeepsIt) {
 }
 
 TEST_F(HistoryTest, UndoAndRedoBackToTheSavedStateCountAsSaved) {
-    ASSERT_TRUE(write_dig_file(app, "p.dig"));
+    ASSERT_TRUE(write_project_file(app, "p.dig"));
     press(5200, 1800);
     press(5400, 1600);
     EXPECT_TRUE(app.history.modified());
@@ -193,19 +193,19 @@ TEST_F(HistoryTest, UndoAndRedoBackToTheSavedStateCountAsSaved) {
     EXPECT_FALSE(app.history.modified());
     // A run of nudges that begins on the saved state is a step of its own, so one undo of it
     // comes back to the state saved.
-    event([&] { Option1_Click(app, Axis); });
+    event([&] { choose_tool(app, Axis); });
     event([&] { cycle_handle(app); }, Gesture::Key);  // Tab to the x-axis end
     event([&] { cycle_handle(app); }, Gesture::Key);
-    event([&] { Picture1_KeyDown(app, kKeyRight, 0); }, Gesture::Key);
-    ASSERT_TRUE(write_dig_file(app, "p.dig"));
-    event([&] { Picture1_KeyDown(app, kKeyRight, 0); }, Gesture::Key);
-    event([&] { Picture1_KeyDown(app, kKeyRight, 0); }, Gesture::Key);
+    event([&] { picture_key(app, kKeyRight, 0); }, Gesture::Key);
+    ASSERT_TRUE(write_project_file(app, "p.dig"));
+    event([&] { picture_key(app, kKeyRight, 0); }, Gesture::Key);
+    event([&] { picture_key(app, kKeyRight, 0); }, Gesture::Key);
     app.history.undo(app);
     EXPECT_FALSE(app.history.modified());
 
     // An edit made after undoing past the saved state puts it out of reach for good.
     app.history.undo(app);
-    event([&] { Option1_Click(app, AddPoint); });
+    event([&] { choose_tool(app, AddPoint); });
     press(3000, 3000);
     EXPECT_TRUE(app.history.modified());
     app.history.undo(app);

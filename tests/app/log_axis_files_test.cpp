@@ -49,41 +49,41 @@ class LogAxisFilesTest : public testing::WorkDirTest {
 protected:
     // Upright frame, x 0..10 over 5000 twips (linear unless asked), y 1e-6..1e6 over 4000 twips.
     void calibrate(bool x_log, bool y_log) {
-        app.form1.Picture1.width = 8000;
-        app.form1.Picture1.height = 6000;
-        app.form1.Line_x = {1000, 5000, 6000, 5000};
-        app.form1.Line_y = {1000, 5000, 1000, 1000};
+        app.image_window.picture.width = 8000;
+        app.image_window.picture.height = 6000;
+        app.image_window.x_axis = {1000, 5000, 6000, 5000};
+        app.image_window.y_axis = {1000, 5000, 1000, 1000};
         const char* v[] = {x_log ? "1" : "0", x_log ? "1e10" : "10", y_log ? "1e-6" : "0", y_log ? "1e6" : "10"};
-        for (int i = 0; i < 4; ++i) app.Form2.Text4[i].text = v[i];
-        app.Form2.Check4[0].value = x_log;
-        app.Form2.Check4[1].value = y_log;
+        for (int i = 0; i < 4; ++i) app.panel.axis_values[i].text = v[i];
+        app.panel.log_scale[0].value = x_log;
+        app.panel.log_scale[1].value = y_log;
         compute_transform(app);
     }
     void add_points() {
-        Option1_Click(app, AddPoint);
-        Picture1_MouseDown(app, 1, 0, 3500, 3000);  // halfway along both axes
-        Picture1_MouseDown(app, 1, 0, 1500, 4950);
-        Option1_Click(app, AddControl);
-        for (float x : {1500.f, 3000.f, 4500.f, 5500.f}) Picture1_MouseDown(app, 1, 0, x, 4900 - x / 100);
+        choose_tool(app, AddPoint);
+        picture_press(app, 1, 0, 3500, 3000);  // halfway along both axes
+        picture_press(app, 1, 0, 1500, 4950);
+        choose_tool(app, AddControl);
+        for (float x : {1500.f, 3000.f, 4500.f, 5500.f}) picture_press(app, 1, 0, x, 4900 - x / 100);
     }
 };
 
 TEST_F(LogAxisFilesTest, TablesAndExportsWriteLogValuesInTheLogForm) {
     calibrate(false, true);
     add_points();
-    const Grid& g1 = app.Form2.Grid1;
+    const Grid& g1 = app.panel.point_table;
     EXPECT_EQ(g1.cell(1, 1), "5.0");  // a linear axis keeps its pattern
     EXPECT_EQ(g1.cell(1, 2), "1.0");  // halfway up 1e-6 .. 1e6
     EXPECT_EQ(g1.cell(2, 2), "1.412538E-06");
-    Command2_Click(app, 2);
+    save_digitized_points(app);
     EXPECT_EQ(read_file("digitize.txt"),
               "[digitized point]\r\n" + print_zone_line("5.0", "1.0") + print_zone_line("1.0", "1.412538E-06"));
-    Command2_Click(app, 1);  // Recal
+    recalculate_points(app);  // Recal
     EXPECT_EQ(g1.cell(2, 2), "1.412538E-06");
     EXPECT_EQ(g1.cell(2, 1), "1.0");
-    Command1_Click(app, 2);  // Recalc
-    for (int r = 1; r <= 4; ++r) EXPECT_NE(app.Form2.Grid2.cell(r, 2).find('E'), std::string::npos);
-    Command1_Click(app, 3);
+    recalculate_spline(app);  // Recalc
+    for (int r = 1; r <= 4; ++r) EXPECT_NE(app.panel.control_table.cell(r, 2).find('E'), std::string::npos);
+    save_spline_points(app);
     const std::string spline = read_file("spline.txt");
     EXPECT_EQ(spline.find("NaN"), std::string::npos);
     EXPECT_EQ(spline.find("Inf"), std::string::npos);
@@ -92,17 +92,17 @@ TEST_F(LogAxisFilesTest, TablesAndExportsWriteLogValuesInTheLogForm) {
     ASSERT_NE(curve, std::string::npos);
     EXPECT_NE(spline.find("E-0", curve), std::string::npos);
     // The readout follows the axis.
-    Picture1_MouseMove(app, 0, 0, 3500, 3000);
-    EXPECT_EQ(app.form1.Text1.text, "5.0, 1.0");
-    Picture1_MouseMove(app, 0, 0, 3500, 1000);
-    EXPECT_EQ(app.form1.Text1.text, "5.0, 1000000.0");
+    picture_pointer_move(app, 0, 0, 3500, 3000);
+    EXPECT_EQ(app.image_window.graph_readout.text, "5.0, 1.0");
+    picture_pointer_move(app, 0, 0, 3500, 1000);
+    EXPECT_EQ(app.image_window.graph_readout.text, "5.0, 1000000.0");
 }
 
 TEST_F(LogAxisFilesTest, TheAxisScaleSectionIsWrittenOnlyWithALogAxisAndReadsBack) {
     for (const auto& [x_log, y_log] : {std::pair{false, false}, {true, false}, {false, true}, {true, true}}) {
         calibrate(x_log, y_log);
         add_points();
-        ASSERT_TRUE(write_dig_file(app, "log.dig"));
+        ASSERT_TRUE(write_project_file(app, "log.dig"));
         const std::string first = read_file("log.dig");
         const std::size_t at = first.find("[axis scale]");
         if (!x_log && !y_log) {
@@ -116,29 +116,29 @@ TEST_F(LogAxisFilesTest, TheAxisScaleSectionIsWrittenOnlyWithALogAxisAndReadsBac
             EXPECT_EQ(first.substr(at - 4, 4), "\r\n\r\n");
         }
         const GraphPoint before = image_to_graph(app, 2000, 2000);
-        const std::string table = app.Form2.Grid1.cell(1, 2);
+        const std::string table = app.panel.point_table.cell(1, 2);
 
         testing::FakePlatform other_platform;
         App other{other_platform, other_platform};
-        ASSERT_TRUE(read_dig_file(other, "log.dig")) << other_platform.messages.back().text;
-        EXPECT_EQ(other.Form2.Check4[0].value, x_log ? 1 : 0);
-        EXPECT_EQ(other.Form2.Check4[1].value, y_log ? 1 : 0);
+        ASSERT_TRUE(read_project_file(other, "log.dig")) << other_platform.messages.back().text;
+        EXPECT_EQ(other.panel.log_scale[0].value, x_log ? 1 : 0);
+        EXPECT_EQ(other.panel.log_scale[1].value, y_log ? 1 : 0);
         EXPECT_TRUE(other.state.transform == app.state.transform);
         const GraphPoint after = image_to_graph(other, 2000, 2000);
         EXPECT_DOUBLE_EQ(after.X, before.X);
         EXPECT_DOUBLE_EQ(after.Y, before.Y);
-        EXPECT_EQ(other.Form2.Grid1.cell(1, 2), table);
-        ASSERT_TRUE(write_dig_file(other, "log.dig"));
+        EXPECT_EQ(other.panel.point_table.cell(1, 2), table);
+        ASSERT_TRUE(write_project_file(other, "log.dig"));
         EXPECT_EQ(read_file("log.dig"), first);
-        Command2_Click(app, 0);
-        Command1_Click(app, 0);
+        clear_points(app);
+        clear_control_points(app);
     }
 }
 
 TEST_F(LogAxisFilesTest, TheSectionIsOptionalAndAMalformedOneIsRefused) {
     calibrate(false, true);
     add_points();
-    ASSERT_TRUE(write_dig_file(app, "log.dig"));
+    ASSERT_TRUE(write_project_file(app, "log.dig"));
     const std::string good = read_file("log.dig");
     // Up to the last control point; the empty line after it is part of each case.
     const std::string body = good.substr(0, good.find("[axis scale]") - 2);
@@ -176,10 +176,10 @@ TEST_F(LogAxisFilesTest, TheSectionIsOptionalAndAMalformedOneIsRefused) {
         write_file("case.dig", body + blanks + c.tail);
         testing::FakePlatform other_platform;
         App other{other_platform, other_platform};
-        other.Form2.Check4[1].value = 0;
-        EXPECT_EQ(read_dig_file(other, "case.dig"), c.accepted) << c.name;
+        other.panel.log_scale[1].value = 0;
+        EXPECT_EQ(read_project_file(other, "case.dig"), c.accepted) << c.name;
         if (c.accepted) {
-            EXPECT_EQ(other.Form2.Check4[1].value, c.y_log) << c.name;
+            EXPECT_EQ(other.panel.log_scale[1].value, c.y_log) << c.name;
             EXPECT_EQ(other.state.transform.y_log, c.y_log == 1) << c.name;
         } else {
             ASSERT_EQ(other_platform.messages.size(), 1u) << c.name;

@@ -18,7 +18,7 @@ TEST_F(NewFileTest, PasteWritesANewNameBesideTheProjectAndLoadsIt) {
     const DateTime when{2026, 12, 13, 14, 25, 1};
     const fs::path folder = dir / "my charts ü";
     fs::create_directories(folder);
-    app.MDIForm1.project_file = (folder / "paper.dig").string();
+    app.frame.project_file = (folder / "paper.dig").string();
     // The first name is taken, so is the second: the paste takes the third and leaves both alone.
     testing::write_file(folder / "pasted-20261213-142501.png", "old");
     testing::write_file(folder / "pasted-20261213-142501-2.png", "older");
@@ -30,7 +30,7 @@ TEST_F(NewFileTest, PasteWritesANewNameBesideTheProjectAndLoadsIt) {
     EXPECT_EQ(testing::read_file(folder / "pasted-20261213-142501.png"), "old");
     EXPECT_EQ(testing::read_file(folder / "pasted-20261213-142501-2.png"), "older");
     EXPECT_EQ(app.state.image_file, expected);
-    EXPECT_EQ(app.MDIForm1.recent_files.front(), expected);
+    EXPECT_EQ(app.frame.recent_files.front(), expected);
 }
 
 TEST_F(NewFileTest, WithoutAProjectThePasteGoesToTheWorkingDirectory) {
@@ -49,7 +49,7 @@ TEST_F(NewFileTest, WithoutAProjectThePasteGoesToTheWorkingDirectory) {
 
 TEST_F(NewFileTest, AFolderThatCannotBeWrittenIsReported) {
     start_program(app);
-    app.MDIForm1.project_file = (dir / "gone" / "p.dig").string();
+    app.frame.project_file = (dir / "gone" / "p.dig").string();
     platform.messages.clear();
     EXPECT_FALSE(paste_image(app, "x", {}));
     ASSERT_EQ(platform.messages.size(), 1u);

@@ -45,7 +45,7 @@ TEST_F(OpenByNameTest, NonRegularFilesAreRefusedBeforeAnythingOpensThem) {
     EXPECT_EQ(port.calls, 0);
 
     platform.messages.clear();
-    EXPECT_FALSE(read_dig_file(app, "x.dig"));
+    EXPECT_FALSE(read_project_file(app, "x.dig"));
     ASSERT_EQ(platform.messages.size(), 1u);
     EXPECT_EQ(platform.messages[0].text,
               "The project \"x.dig\" cannot be opened: it is a pipe (FIFO), not a regular file. Nothing was changed.");

@@ -43,20 +43,20 @@ TEST_F(OpenFileTest, FilesOpenByKindAndJoinTheRecentList) {
     platform.pictures["chart ü.png"] = PictureInfo{true, 4800, 3600, {}};
     ASSERT_TRUE(open_file(app, "chart ü.png"));
     EXPECT_EQ(app.state.image_file, "chart ü.png");
-    ASSERT_TRUE(write_dig_file(app, "Project ü.DIG"));
+    ASSERT_TRUE(write_project_file(app, "Project ü.DIG"));
     ASSERT_TRUE(open_file(app, "Project ü.DIG"));
-    EXPECT_EQ(app.MDIForm1.project_file, (dir / "Project ü.DIG").string());
-    EXPECT_EQ(app.MDIForm1.recent_files, (List{(dir / "Project ü.DIG").string(), picture}));
+    EXPECT_EQ(app.frame.project_file, (dir / "Project ü.DIG").string());
+    EXPECT_EQ(app.frame.recent_files, (List{(dir / "Project ü.DIG").string(), picture}));
 
     // A picture that does not load leaves the name and the list as they were.
     EXPECT_FALSE(open_file(app, "broken.png"));
     EXPECT_EQ(app.state.image_file, "chart ü.png");
-    EXPECT_EQ(app.MDIForm1.recent_files.size(), 2u);
+    EXPECT_EQ(app.frame.recent_files.size(), 2u);
 }
 
 TEST_F(OpenFileTest, AMissingRecentFileSaysSoAndLeavesTheList) {
     start_program(app);
-    app.MDIForm1.recent_files = {(dir / "gone.dig").string(), (dir / "here.png").string()};
+    app.frame.recent_files = {(dir / "gone.dig").string(), (dir / "here.png").string()};
     testing::write_file(dir / "here.png", "");
     platform.pictures[(dir / "here.png").string()] = PictureInfo{true, 4800, 3600, {}};
     platform.messages.clear();
@@ -66,7 +66,7 @@ TEST_F(OpenFileTest, AMissingRecentFileSaysSoAndLeavesTheList) {
     EXPECT_EQ(platform.messages[0].text,
               "\"" + (dir / "gone.dig").string() + "\" is no longer there; it is taken off the Recent list.");
     EXPECT_EQ(platform.messages[0].title, "Recent");
-    EXPECT_EQ(app.MDIForm1.recent_files, (List{(dir / "here.png").string()}));
+    EXPECT_EQ(app.frame.recent_files, (List{(dir / "here.png").string()}));
 
     open_recent(app, (dir / "here.png").string());
     EXPECT_EQ(app.state.image_file, (dir / "here.png").string());
@@ -76,14 +76,14 @@ TEST_F(OpenFileTest, TheMenusKeepTheRecentListAndTheCurrentProject) {
     start_program(app);
     platform.open_answers = {std::string("a.png")};
     platform.pictures["a.png"] = PictureInfo{true, 4800, 3600, {}};
-    Menu_file_loadimage(app);
+    menu_load_image(app);
     EXPECT_EQ(platform.open_requests[0].filters.at(0), kPicturesFilter) << "the Pictures filter comes first";
     platform.save_answers = {std::string("p.dig")};
-    menu_file_savedig(app);
-    EXPECT_EQ(app.MDIForm1.project_file, (dir / "p.dig").string());
+    menu_save_project(app);
+    EXPECT_EQ(app.frame.project_file, (dir / "p.dig").string());
     platform.open_answers = {std::string("p.dig")};
-    menu_open_digitize(app);
-    EXPECT_EQ(app.MDIForm1.recent_files, (List{(dir / "p.dig").string(), (dir / "a.png").string()}));
+    menu_open_project(app);
+    EXPECT_EQ(app.frame.recent_files, (List{(dir / "p.dig").string(), (dir / "a.png").string()}));
 }
 
 }  // namespace

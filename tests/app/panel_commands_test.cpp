@@ -24,9 +24,9 @@ class PanelCommandsTest : public testing::WorkDirTest {
 protected:
     // Axes that make graph X = x and graph Y = 1000 - y once the transform is computed.
     void unit_axes() {
-        app.form1.Line_x = {0, 1000, 1000, 1000};
-        app.form1.Line_y = {0, 1000, 0, 0};
-        for (int i = 0; i < 4; ++i) app.Form2.Text4[i].text = i % 2 ? "1000" : "0";
+        app.image_window.x_axis = {0, 1000, 1000, 1000};
+        app.image_window.y_axis = {0, 1000, 0, 0};
+        for (int i = 0; i < 4; ++i) app.panel.axis_values[i].text = i % 2 ? "1000" : "0";
     }
     void add_controls(const std::vector<std::pair<float, float>>& points) {
         app.state.last_control = static_cast<int>(points.size()) - 1;
@@ -39,24 +39,24 @@ protected:
         for (std::size_t k = 1; k <= points.size(); ++k) {
             app.state.digitized_x[k] = points[k - 1].first;
             app.state.digitized_y[k] = points[k - 1].second;
-            app.form1.Shape3[k].visible = true;
+            app.image_window.point_markers[k].visible = true;
         }
         app.state.next_digitized_row = static_cast<std::int16_t>(points.size() + 1);
-        app.Form2.Grid1.set_rows(static_cast<int>(points.size()) + 1);
-        for (std::size_t k = 1; k <= points.size(); ++k) app.Form2.Grid1.cell(static_cast<int>(k), 0) = std::to_string(k);
+        app.panel.point_table.set_rows(static_cast<int>(points.size()) + 1);
+        for (std::size_t k = 1; k <= points.size(); ++k) app.panel.point_table.cell(static_cast<int>(k), 0) = std::to_string(k);
     }
 };
 
 TEST_F(PanelCommandsTest, DigitizeExportWritesTheTableTextsInPrintZones) {
-    Command2_Click(app, 2);
+    save_digitized_points(app);
     EXPECT_EQ(read_file("digitize.txt"), "[digitized point]\r\n");
 
     add_digitized({{0, 0}, {0, 0}});
-    app.Form2.Grid1.cell(1, 1) = "1.5";
-    app.Form2.Grid1.cell(1, 2) = "-2.25";
-    app.Form2.Grid1.cell(2, 1) = "-12345678.1234";  // 14 characters: the Y text moves to column 29
-    app.Form2.Grid1.cell(2, 2) = "7.0";
-    Command2_Click(app, 2);
+    app.panel.point_table.cell(1, 1) = "1.5";
+    app.panel.point_table.cell(1, 2) = "-2.25";
+    app.panel.point_table.cell(2, 1) = "-12345678.1234";  // 14 characters: the Y text moves to column 29
+    app.panel.point_table.cell(2, 2) = "7.0";
+    save_digitized_points(app);
     EXPECT_EQ(read_file("digitize.txt"),
               "[digitized point]\r\n"
               "1.5           -2.25\r\n"
@@ -67,12 +67,12 @@ TEST_F(PanelCommandsTest, DigitizeExportWritesTheTableTextsInPrintZones) {
 TEST_F(PanelCommandsTest, SplineExportWritesControlRowsAndTheCurveInGraphUnits) {
     unit_axes();
     add_controls({{0.5f, 1000}, {100, 1100}, {-2.25f, 0}});
-    Command1_Click(app, 2);  // Recalc fills the table the export copies
+    recalculate_spline(app);  // Recalc fills the table the export copies
     app.state.curve_last = 2;
     app.state.curve_x[0] = 1, app.state.curve_y[0] = 999.75;
     app.state.curve_x[1] = 2.5, app.state.curve_y[1] = 1000;
     app.state.curve_x[2] = -3, app.state.curve_y[2] = 1003.5;
-    Command1_Click(app, 3);
+    save_spline_points(app);
     EXPECT_EQ(read_file("spline.txt"),
               "[control points]\r\n"
               "0.5           0.0\r\n"
@@ -89,13 +89,13 @@ TEST_F(PanelCommandsTest, SplineExportWithSixControlsEndsTheCurveAtTheWholePartO
     std::vector<std::pair<float, float>> points;
     for (int i = 0; i < 6; ++i) points.push_back({100.0f * i + 0.5f, 1000.0f - 20.0f * i});
     add_controls(points);
-    Command1_Click(app, 2);
+    recalculate_spline(app);
     app.state.curve_last = 200.0 / 3;
     for (int j = 0; j <= 67; ++j) {
         app.state.curve_x[j] = 10.0 * j + 0.25;
         app.state.curve_y[j] = 1000 - j / 2.0;
     }
-    Command1_Click(app, 3);
+    save_spline_points(app);
     EXPECT_EQ(read_file("spline.txt"), read_file(testing::fixture_path("spline_6_controls.txt")));
 }
 
@@ -108,13 +108,13 @@ TEST_F(PanelCommandsTest, CurveSectionFollowsTheNumberOfControlPoints) {
     for (const Case c : {Case{0, 0}, Case{1, 0}, Case{2, 0}, Case{3, 51}, Case{6, 67}}) {
         SCOPED_TRACE(c.controls);
         unit_axes();
-        Command1_Click(app, 0);
+        clear_control_points(app);
         std::vector<std::pair<float, float>> points;
         for (int i = 0; i < c.controls; ++i) points.push_back({300.0f * i, 500.0f + 100.0f * (i % 2)});
         add_controls(points);
-        Command1_Click(app, 2);
-        Command1_Click(app, 1);
-        Command1_Click(app, 3);
+        recalculate_spline(app);
+        redraw_spline(app);
+        save_spline_points(app);
         const std::string text = read_file("spline.txt");
         const std::size_t section = text.find("[points on curve]\r\n");
         ASSERT_NE(section, std::string::npos);
@@ -130,9 +130,9 @@ TEST_F(PanelCommandsTest, CurveSectionFollowsTheNumberOfControlPoints) {
 TEST_F(PanelCommandsTest, RecalRewritesDigitizedCoordinatesWithTheCurrentAxes) {
     unit_axes();
     add_digitized({{0.5f, 999.5f}, {12, 1012}, {-0.25f, 1000}});
-    app.Form2.Grid1.cell(1, 1) = "stale";
-    Command2_Click(app, 1);
-    const Grid& g = app.Form2.Grid1;
+    app.panel.point_table.cell(1, 1) = "stale";
+    recalculate_points(app);
+    const Grid& g = app.panel.point_table;
     ASSERT_EQ(g.rows(), 4);
     const char* expected[][3] = {{"1", ".5", ".5"}, {"2", "12.0", "-12.0"}, {"3", "-.25", ".0"}};
     for (int k = 1; k <= 3; ++k)
@@ -142,50 +142,50 @@ TEST_F(PanelCommandsTest, RecalRewritesDigitizedCoordinatesWithTheCurrentAxes) {
 TEST_F(PanelCommandsTest, DigitizeClearEmptiesTheTableAndHidesAllMarkers) {
     add_digitized({{10, 10}, {20, 20}, {30, 30}});
     add_controls({{1, 1}, {2, 2}});
-    app.form1.Shape2[0].visible = app.form1.Shape2[1].visible = true;
-    app.form1.Picture1.drawing.push_back({0, 0, 1, 1, 0});
-    const Grid controls_table = app.Form2.Grid2;
+    app.image_window.control_markers[0].visible = app.image_window.control_markers[1].visible = true;
+    app.image_window.picture.drawing.push_back({0, 0, 1, 1, 0});
+    const Grid controls_table = app.panel.control_table;
 
-    Command2_Click(app, 0);
+    clear_points(app);
     EXPECT_EQ(app.state.next_digitized_row, 1);
-    for (const Shape& m : app.form1.Shape3) EXPECT_FALSE(m.visible);
-    EXPECT_FALSE(app.form1.Shape2[0].visible);
-    EXPECT_FALSE(app.form1.Shape2[1].visible);
-    const Grid& g = app.Form2.Grid1;
+    for (const Shape& m : app.image_window.point_markers) EXPECT_FALSE(m.visible);
+    EXPECT_FALSE(app.image_window.control_markers[0].visible);
+    EXPECT_FALSE(app.image_window.control_markers[1].visible);
+    const Grid& g = app.panel.point_table;
     ASSERT_EQ(g.rows(), 2);
     EXPECT_EQ(g.cell(1, 0), "1");
     EXPECT_EQ(g.cell(1, 1), " ");
     EXPECT_EQ(g.cell(1, 2), " ");
     // The control points, their table and the curve stay.
     EXPECT_EQ(app.state.last_control, 1);
-    EXPECT_EQ(app.Form2.Grid2, controls_table);
-    EXPECT_EQ(app.form1.Picture1.drawing.size(), 1u);
+    EXPECT_EQ(app.panel.control_table, controls_table);
+    EXPECT_EQ(app.image_window.picture.drawing.size(), 1u);
 
     // A control marker shows again as soon as an edit places it.
-    Option1_Click(app, MoveControl);
-    Picture1_MouseDown(app, 1, 0, 100, 100);
-    Picture1_MouseMove(app, 1, 0, 150, 150);
+    choose_tool(app, MoveControl);
+    picture_press(app, 1, 0, 100, 100);
+    picture_pointer_move(app, 1, 0, 150, 150);
     ASSERT_GE(app.state.selected_control, 0);
-    EXPECT_TRUE(app.form1.Shape2[static_cast<std::size_t>(app.state.selected_control)].visible);
+    EXPECT_TRUE(app.image_window.control_markers[static_cast<std::size_t>(app.state.selected_control)].visible);
 }
 
 TEST_F(PanelCommandsTest, SplineClearDropsPointsCurveAndMarkersButKeepsTheRowLabel) {
     unit_axes();
     add_controls({{100, 100}, {200, 300}, {400, 200}});
-    Command1_Click(app, 2);
-    Command1_Click(app, 1);
+    recalculate_spline(app);
+    redraw_spline(app);
     app.state.tab_control = 2;
-    ASSERT_FALSE(app.form1.Picture1.drawing.empty());
+    ASSERT_FALSE(app.image_window.picture.drawing.empty());
 
-    Command1_Click(app, 0);
+    clear_control_points(app);
     const AppState& s = app.state;
     EXPECT_EQ(s.last_control, -1);
     EXPECT_EQ(s.curve_last, 1);
     EXPECT_EQ(s.tab_control, -1);
     EXPECT_FALSE(s.control_markers_shown);
-    EXPECT_TRUE(app.form1.Picture1.drawing.empty());
-    for (int i = 0; i < 3; ++i) EXPECT_FALSE(app.form1.Shape2[i].visible);
-    const Grid& g = app.Form2.Grid2;
+    EXPECT_TRUE(app.image_window.picture.drawing.empty());
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(app.image_window.control_markers[i].visible);
+    const Grid& g = app.panel.control_table;
     ASSERT_EQ(g.rows(), 2);
     EXPECT_EQ(g.cell(1, 0), "0");
     EXPECT_EQ(g.cell(1, 1), " ");
@@ -195,17 +195,17 @@ TEST_F(PanelCommandsTest, SplineClearDropsPointsCurveAndMarkersButKeepsTheRowLab
 TEST_F(PanelCommandsTest, FirstRedrwShowsControlMarkersWhateverTheSwitchLaterOnesLeaveThem) {
     unit_axes();
     add_controls({{100, 100}, {200, 300}, {400, 200}});
-    app.Form3.Check1[kPrefControl].value = 0;
+    app.prefs_window.switches[kPrefControl].value = 0;
 
-    Command1_Click(app, 1);
+    redraw_spline(app);
     EXPECT_TRUE(app.state.control_markers_shown);
-    for (int i = 0; i < 3; ++i) EXPECT_TRUE(app.form1.Shape2[i].visible);
-    EXPECT_FALSE(app.form1.Shape2[3].visible);
-    EXPECT_FALSE(app.form1.Picture1.drawing.empty());
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(app.image_window.control_markers[i].visible);
+    EXPECT_FALSE(app.image_window.control_markers[3].visible);
+    EXPECT_FALSE(app.image_window.picture.drawing.empty());
 
-    for (int i = 0; i < 3; ++i) app.form1.Shape2[i].visible = false;
-    Command1_Click(app, 1);
-    for (int i = 0; i < 3; ++i) EXPECT_FALSE(app.form1.Shape2[i].visible);
+    for (int i = 0; i < 3; ++i) app.image_window.control_markers[i].visible = false;
+    redraw_spline(app);
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(app.image_window.control_markers[i].visible);
 }
 
 TEST_F(PanelCommandsTest, FailedExportKeepsTheOldFileAndSaysWhichFile) {
@@ -215,8 +215,8 @@ TEST_F(PanelCommandsTest, FailedExportKeepsTheOldFileAndSaysWhichFile) {
         const char* title;
     };
     const Case cases[] = {
-        {"digitize.txt", [](App& a) { Command2_Click(a, 2); }, "Save [digitize.txt]"},
-        {"spline.txt", [](App& a) { Command1_Click(a, 3); }, "Save [spline.txt]"},
+        {"digitize.txt", [](App& a) { save_digitized_points(a); }, "Save [digitize.txt]"},
+        {"spline.txt", [](App& a) { save_spline_points(a); }, "Save [spline.txt]"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -245,7 +245,7 @@ TEST_F(PanelCommandsTest, AFailedSaveInPlaceSaysTheOldFileWasPutBack) {
         if (::geteuid() != 0) ::chmod(dir.c_str(), 0555);
         {
             testing::FileSizeLimit full_disk(8);
-            Command2_Click(app, 2);
+            save_digitized_points(app);
         }
         if (platform.messages.size() != 1) return "not one message";
         const std::string& text = platform.messages[0].text;

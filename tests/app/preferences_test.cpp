@@ -29,15 +29,15 @@ class PreferencesTest : public testing::WorkDirTest {
 protected:
     void SetUp() override {
         WorkDirTest::SetUp();
-        for (int i = 0; i < 6; ++i) app.Form3.Shape1[i].fill_color = app.state.draw_colors[i];
+        for (int i = 0; i < 6; ++i) app.prefs_window.swatches[i].fill_color = app.state.draw_colors[i];
     }
     std::array<int, 6> switches() const {
         std::array<int, 6> v{};
-        for (int i = 0; i < 6; ++i) v[i] = app.Form3.Check1[i].value;
+        for (int i = 0; i < 6; ++i) v[i] = app.prefs_window.switches[i].value;
         return v;
     }
     void set_switches(const std::array<int, 6>& v) {
-        for (int i = 0; i < 6; ++i) app.Form3.Check1[i].value = v[i];
+        for (int i = 0; i < 6; ++i) app.prefs_window.switches[i].value = v[i];
     }
 };
 
@@ -107,11 +107,11 @@ TEST_F(PreferencesTest, ALargeFileIsReadOnlyAsFarAsItsTwelveNumbers) {
 
 TEST_F(PreferencesTest, SetColorChangesOnlyThePendingSwatch) {
     platform.color_answers = {std::optional<Color>(0x123456), std::nullopt};
-    Form3_Command2_Click(app, 3);
-    Form3_Command2_Click(app, 4);  // cancelled: the swatch keeps its colour
+    choose_preference_color(app, 3);
+    choose_preference_color(app, 4);  // cancelled: the swatch keeps its colour
     EXPECT_EQ(platform.color_requests, (std::vector<Color>{kDefaults[3], kDefaults[4]}));
-    EXPECT_EQ(app.Form3.Shape1[3].fill_color, 0x123456u);
-    EXPECT_EQ(app.Form3.Shape1[4].fill_color, kDefaults[4]);
+    EXPECT_EQ(app.prefs_window.swatches[3].fill_color, 0x123456u);
+    EXPECT_EQ(app.prefs_window.swatches[4].fill_color, kDefaults[4]);
     EXPECT_EQ(app.state.draw_colors, kDefaults);
 }
 
@@ -119,48 +119,48 @@ TEST_F(PreferencesTest, OkCommitsAndAppliesTheColoursAndSwitches) {
     app.state.last_control = 1;
     app.state.next_digitized_row = 3;
     app.state.control_markers_shown = true;  // so the closing Redrw leaves the markers alone
-    for (int i = 0; i < 6; ++i) app.Form3.Shape1[i].fill_color = 100 + i;
+    for (int i = 0; i < 6; ++i) app.prefs_window.swatches[i].fill_color = 100 + i;
     set_switches({1, 0, 1, 1, 0, 2});
-    app.form1.Shape2[0].visible = app.form1.Shape2[1].visible = true;
-    app.Form3.window.visible = true;
+    app.image_window.control_markers[0].visible = app.image_window.control_markers[1].visible = true;
+    app.prefs_window.window.visible = true;
 
-    Form3_Command1_Click(app, 0);
+    preferences_ok(app);
     EXPECT_EQ(app.state.draw_colors, (std::array<Color, 6>{100, 101, 102, 103, 104, 105}));
-    EXPECT_FALSE(app.form1.Shape2[1].visible);
-    EXPECT_EQ(app.form1.Shape2[40].border_color, 101u);
-    EXPECT_TRUE(app.form1.Shape3[2].visible);
-    EXPECT_FALSE(app.form1.Shape3[3].visible);
-    EXPECT_EQ(app.form1.Shape3[100].border_color, 100u);
-    EXPECT_EQ(app.form1.Line_d.color, 104u);
-    EXPECT_FALSE(app.form1.Line_d.visible);
-    EXPECT_EQ(app.form1.Line_y.color, 105u);
-    EXPECT_TRUE(app.form1.Line_x.visible);  // the dimmed 2 counts as on
-    EXPECT_FALSE(app.Form3.window.visible);
+    EXPECT_FALSE(app.image_window.control_markers[1].visible);
+    EXPECT_EQ(app.image_window.control_markers[40].border_color, 101u);
+    EXPECT_TRUE(app.image_window.point_markers[2].visible);
+    EXPECT_FALSE(app.image_window.point_markers[3].visible);
+    EXPECT_EQ(app.image_window.point_markers[100].border_color, 100u);
+    EXPECT_EQ(app.image_window.ruler.color, 104u);
+    EXPECT_FALSE(app.image_window.ruler.visible);
+    EXPECT_EQ(app.image_window.y_axis.color, 105u);
+    EXPECT_TRUE(app.image_window.x_axis.visible);  // the dimmed 2 counts as on
+    EXPECT_FALSE(app.prefs_window.window.visible);
 }
 
 TEST_F(PreferencesTest, CancelRestoresTheSwatchesButKeepsChangedSwitches) {
-    app.Form3.Shape1[2].fill_color = 0xABCDEF;
-    app.Form3.Check1[kPrefCurve].value = 0;
-    app.Form3.window.visible = true;
-    Form3_Command1_Click(app, 1);
-    EXPECT_EQ(app.Form3.Shape1[2].fill_color, kDefaults[2]);
+    app.prefs_window.swatches[2].fill_color = 0xABCDEF;
+    app.prefs_window.switches[kPrefCurve].value = 0;
+    app.prefs_window.window.visible = true;
+    preferences_cancel(app);
+    EXPECT_EQ(app.prefs_window.swatches[2].fill_color, kDefaults[2]);
     EXPECT_EQ(app.state.draw_colors, kDefaults);
-    EXPECT_EQ(app.Form3.Check1[kPrefCurve].value, 0);
-    EXPECT_FALSE(app.Form3.window.visible);
+    EXPECT_EQ(app.prefs_window.switches[kPrefCurve].value, 0);
+    EXPECT_FALSE(app.prefs_window.window.visible);
 }
 
 TEST_F(PreferencesTest, SaveWritesTheCommittedColoursAndLeavesSwatchesPending) {
-    app.Form3.Shape1[0].fill_color = 0xABCDEF;
-    app.Form3.Check1[kPrefRuler].value = 0;
-    Form3_Command1_Click(app, 2);
+    app.prefs_window.swatches[0].fill_color = 0xABCDEF;
+    app.prefs_window.switches[kPrefRuler].value = 0;
+    preferences_save(app);
     EXPECT_EQ(read_file("dig.cfg"), std::string(kDefaultFile).replace(4 * 19 + 15, 1, "0"));
     EXPECT_FALSE(std::filesystem::exists("kurvex.cfg"));
-    EXPECT_EQ(app.Form3.Shape1[0].fill_color, 0xABCDEFu);
+    EXPECT_EQ(app.prefs_window.swatches[0].fill_color, 0xABCDEFu);
     EXPECT_EQ(app.state.draw_colors, kDefaults);
 
-    menu_view_set(app);
-    EXPECT_TRUE(app.Form3.window.visible);
-    Form3_Command1_Click(app, 0);
+    menu_view_preferences(app);
+    EXPECT_TRUE(app.prefs_window.window.visible);
+    preferences_ok(app);
     EXPECT_EQ(app.state.draw_colors[0], 0xABCDEFu);
 }
 
@@ -170,14 +170,14 @@ TEST_F(PreferencesTest, ClosingRunsRedrwWhichShowsControlMarkersOnlyTheFirstTime
         app.state.control_x[i] = 100.0f * i;
         app.state.control_y[i] = 50.0f * (i % 2);
     }
-    app.Form3.Check1[kPrefControl].value = 0;
+    app.prefs_window.switches[kPrefControl].value = 0;
 
-    Form3_Command1_Click(app, 0);  // OK hides them, the closing Redrw shows them again
-    for (int i = 0; i < 3; ++i) EXPECT_TRUE(app.form1.Shape2[i].visible) << i;
-    EXPECT_FALSE(app.form1.Picture1.drawing.empty());
+    preferences_ok(app);  // OK hides them, the closing Redrw shows them again
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(app.image_window.control_markers[i].visible) << i;
+    EXPECT_FALSE(app.image_window.picture.drawing.empty());
 
-    Form3_Command1_Click(app, 0);
-    for (int i = 0; i < 3; ++i) EXPECT_FALSE(app.form1.Shape2[i].visible) << i;
+    preferences_ok(app);
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(app.image_window.control_markers[i].visible) << i;
 }
 
 TEST_F(PreferencesTest, FailedWritesAreReportedAndKeepTheOldFile) {
@@ -186,7 +186,7 @@ TEST_F(PreferencesTest, FailedWritesAreReportedAndKeepTheOldFile) {
         void (*act)(App&);
     };
     const Case cases[] = {
-        {"dig.cfg", [](App& a) { Form3_Command1_Click(a, 2); }},
+        {"dig.cfg", [](App& a) { preferences_save(a); }},
         {"kurvex.cfg", [](App& a) { load_startup_preferences(a); }},  // a damaged file is rebuilt
     };
     for (const Case& c : cases) {

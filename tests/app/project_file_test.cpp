@@ -51,10 +51,10 @@ const std::string kCaseHead =
 void set_case_state(App& app) {
     AppState& s = app.state;
     s.image_file = "/data/chart.jpg";
-    app.form1.Line_x = {1152, 2844, 5000.5f, 2844};
-    app.form1.Line_y = {1152, 2844, 1152, -0.25f};
+    app.image_window.x_axis = {1152, 2844, 5000.5f, 2844};
+    app.image_window.y_axis = {1152, 2844, 1152, -0.25f};
     const char* values[] = {"0.00", "1.00", "-5", "1e3"};
-    for (int i = 0; i < 4; ++i) app.Form2.Text4[i].text = values[i];
+    for (int i = 0; i < 4; ++i) app.panel.axis_values[i].text = values[i];
     s.transform.origin_x = 1152, s.transform.origin_y = 2844;
     s.transform.x_axis_cos = 1, s.transform.x_axis_sin = 0;
     s.transform.skew_cot = 1.23456789012345e-05, s.transform.skew_csc = -1;
@@ -105,7 +105,7 @@ TEST_F(ProjectFileTest, WritesEveryLineByteForByte) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.last_control);
         set_controls(app, c.last_control);
-        ASSERT_TRUE(write_dig_file(app, "case.dig"));
+        ASSERT_TRUE(write_project_file(app, "case.dig"));
         EXPECT_EQ(read_file("case.dig"), kCaseHead +
                                              " 1 \r\n"
                                              "              \r\n"  // the spare slot alone
@@ -117,7 +117,7 @@ TEST_F(ProjectFileTest, WritesEveryLineByteForByte) {
     app.state.digitized_x[1] = 1234, app.state.digitized_y[1] = -32768;
     app.state.digitized_x[2] = 0, app.state.digitized_y[2] = 32767;
     set_controls(app, -1);
-    ASSERT_TRUE(write_dig_file(app, "case.dig"));
+    ASSERT_TRUE(write_project_file(app, "case.dig"));
     EXPECT_EQ(read_file("case.dig"), kCaseHead +
                                          " 3 \r\n"
                                          " 1234         -32768 \r\n"
@@ -135,22 +135,22 @@ TEST_F(ProjectFileTest, OpeningPutsTheWholeProjectInForce) {
     app.state.digitized_x[1] = 1000, app.state.digitized_y[1] = 2000;
     app.state.digitized_x[2] = 1500, app.state.digitized_y[2] = 2500;
     set_controls(app, 3);
-    ASSERT_TRUE(write_dig_file(app, "case.dig"));
+    ASSERT_TRUE(write_project_file(app, "case.dig"));
 
     testing::FakePlatform other_platform;
     other_platform.pictures["/data/chart.jpg"] = {true, 4800, 3600, ""};
     App opened(other_platform, other_platform);
-    opened.Form2.List1.items = {"9", "8"};
-    opened.Form2.List1.list_index = 1;
-    ASSERT_TRUE(read_dig_file(opened, "case.dig"));
+    opened.panel.bspline_orders.items = {"9", "8"};
+    opened.panel.bspline_orders.list_index = 1;
+    ASSERT_TRUE(read_project_file(opened, "case.dig"));
     EXPECT_TRUE(other_platform.messages.empty());
     ASSERT_EQ(other_platform.loaded, std::vector<std::string>{"/data/chart.jpg"});
 
     const AppState& s = opened.state;
     EXPECT_EQ(s.image_file, "/data/chart.jpg");
-    EXPECT_EQ(opened.form1.Line_x, app.form1.Line_x);
-    EXPECT_EQ(opened.form1.Line_y, app.form1.Line_y);
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(opened.Form2.Text4[i].text, app.Form2.Text4[i].text);
+    EXPECT_EQ(opened.image_window.x_axis, app.image_window.x_axis);
+    EXPECT_EQ(opened.image_window.y_axis, app.image_window.y_axis);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(opened.panel.axis_values[i].text, app.panel.axis_values[i].text);
     // The stored transform is in force, not one recomputed from the lines.
     EXPECT_EQ(s.transform.skew_cot, 1.23456789012345e-05);
     EXPECT_EQ(s.transform.y_scale, -123456789012346000.0);
@@ -165,31 +165,31 @@ TEST_F(ProjectFileTest, OpeningPutsTheWholeProjectInForce) {
     EXPECT_EQ(s.control_x[1], -0.5f);
     EXPECT_EQ(s.control_y[3], 200);
 
-    const Shape& marker = opened.form1.Shape3[2];
+    const Shape& marker = opened.image_window.point_markers[2];
     EXPECT_TRUE(marker.visible);
     EXPECT_EQ(marker.left, 1475);
     EXPECT_EQ(marker.top, 2475);
-    EXPECT_TRUE(opened.form1.Shape2[3].visible);
-    EXPECT_EQ(opened.form1.Shape2[3].left, 60);
-    EXPECT_EQ(opened.form1.Shape2[3].border_color, s.draw_colors[kPrefControl]);
-    EXPECT_FALSE(opened.form1.Shape2[4].visible);
+    EXPECT_TRUE(opened.image_window.control_markers[3].visible);
+    EXPECT_EQ(opened.image_window.control_markers[3].left, 60);
+    EXPECT_EQ(opened.image_window.control_markers[3].border_color, s.draw_colors[kPrefControl]);
+    EXPECT_FALSE(opened.image_window.control_markers[4].visible);
 
     // Rows are numbered from 1 in both tables and written with "#####0.0#####".
-    const Grid& g1 = opened.Form2.Grid1;
+    const Grid& g1 = opened.panel.point_table;
     ASSERT_EQ(g1.rows(), 3);
     const GraphPoint p = image_to_graph(s, 1500, 2500);
     EXPECT_EQ(g1.cell(2, 0), "2");
     EXPECT_EQ(g1.cell(2, 1), format_number(p.X, "#####0.0#####"));
-    const Grid& g2 = opened.Form2.Grid2;
+    const Grid& g2 = opened.panel.control_table;
     ASSERT_EQ(g2.rows(), 5);
     EXPECT_EQ(g2.cell(1, 0), "1");
     EXPECT_EQ(g2.cell(4, 0), "4");
 
     // The order list is rebuilt for four points, and the curve regenerated and drawn.
-    EXPECT_EQ(opened.Form2.List1.items, (std::vector<std::string>{"3", "2", "1", "0"}));
-    EXPECT_EQ(opened.Form2.List1.list_index, -1);
+    EXPECT_EQ(opened.panel.bspline_orders.items, (std::vector<std::string>{"3", "2", "1", "0"}));
+    EXPECT_EQ(opened.panel.bspline_orders.list_index, -1);
     EXPECT_EQ(s.curve_last, 50);
-    EXPECT_FALSE(opened.form1.Picture1.drawing.empty());
+    EXPECT_FALSE(opened.image_window.picture.drawing.empty());
 }
 
 TEST_F(ProjectFileTest, SaveOpenSaveGivesTheSameFileForAwkwardPaths) {
@@ -200,19 +200,19 @@ TEST_F(ProjectFileTest, SaveOpenSaveGivesTheSameFileForAwkwardPaths) {
     app.state.next_digitized_row = 2;
     app.state.digitized_x[1] = -12, app.state.digitized_y[1] = 4321;
     set_controls(app, 5);
-    ASSERT_TRUE(write_dig_file(app, project));
+    ASSERT_TRUE(write_project_file(app, project));
     const std::string first = read_file(project);
 
     App opened(platform, platform);
-    ASSERT_TRUE(read_dig_file(opened, project));
+    ASSERT_TRUE(read_project_file(opened, project));
     EXPECT_EQ(opened.state.image_file, image);
-    ASSERT_TRUE(write_dig_file(opened, project));
+    ASSERT_TRUE(write_project_file(opened, project));
     EXPECT_EQ(read_file(project), first);
 }
 
 TEST_F(ProjectFileTest, DigitizedPositionsReadAs16BitIntegersHalvesToEven) {
     set_case_state(app);
-    ASSERT_TRUE(write_dig_file(app, "case.dig"));
+    ASSERT_TRUE(write_project_file(app, "case.dig"));
     std::string text = read_file("case.dig");
     const std::string slots = " 1 \r\n              \r\n";
     text.replace(text.find(slots), slots.size(),
@@ -222,7 +222,7 @@ TEST_F(ProjectFileTest, DigitizedPositionsReadAs16BitIntegersHalvesToEven) {
                  "-32768.5      -.5 \r\n"
                  "              \r\n");
     write_file("case.dig", text);
-    ASSERT_TRUE(read_dig_file(app, "case.dig")) << platform.messages.back().text;
+    ASSERT_TRUE(read_project_file(app, "case.dig")) << platform.messages.back().text;
     const AppState& s = app.state;
     EXPECT_EQ(s.digitized_x[1], 1234);
     EXPECT_EQ(s.digitized_y[1], 1236);
@@ -239,7 +239,7 @@ TEST_F(ProjectFileTest, DigitizedPositionsReadAs16BitIntegersHalvesToEven) {
 TEST_F(ProjectFileTest, PositionsAtThe32BitLimitsOpenAndSaveAgain) {
     set_case_state(app);
     set_controls(app, 2);
-    ASSERT_TRUE(write_dig_file(app, "case.dig"));
+    ASSERT_TRUE(write_project_file(app, "case.dig"));
     std::string text = read_file("case.dig");
     const std::string slots = " 1 \r\n              \r\n";
     text.replace(text.find(slots), slots.size(),
@@ -252,19 +252,19 @@ TEST_F(ProjectFileTest, PositionsAtThe32BitLimitsOpenAndSaveAgain) {
     write_file("case.dig", text);
 
     App opened(platform, platform);
-    ASSERT_TRUE(read_dig_file(opened, "case.dig")) << platform.messages.back().text;
+    ASSERT_TRUE(read_project_file(opened, "case.dig")) << platform.messages.back().text;
     EXPECT_EQ(opened.state.next_digitized_row, 3);
     EXPECT_GT(opened.state.digitized_x[1], 2147480000.f);
     EXPECT_LT(opened.state.digitized_y[1], -2147480000.f);
-    ASSERT_TRUE(write_dig_file(opened, "again.dig")) << platform.messages.back().text;
+    ASSERT_TRUE(write_project_file(opened, "again.dig")) << platform.messages.back().text;
     const std::string again = read_file("again.dig");
     EXPECT_NE(again.find(" 2.147483E+09 "), std::string::npos) << again;
     EXPECT_NE(again.find("-2.147483E+09 "), std::string::npos) << again;
     EXPECT_EQ(again.find("2.147484E+09"), std::string::npos) << again;
 
     App reopened(platform, platform);
-    ASSERT_TRUE(read_dig_file(reopened, "again.dig")) << platform.messages.back().text;
-    ASSERT_TRUE(write_dig_file(reopened, "again.dig"));
+    ASSERT_TRUE(read_project_file(reopened, "again.dig")) << platform.messages.back().text;
+    ASSERT_TRUE(write_project_file(reopened, "again.dig"));
     EXPECT_EQ(read_file("again.dig"), again);
 }
 
@@ -273,27 +273,27 @@ TEST_F(ProjectFileTest, ControlPositionsKeepTheirFractions) {
     set_controls(app, 0);
     app.state.control_x[0] = 1234.5f;
     app.state.control_y[0] = -0.125f;
-    ASSERT_TRUE(write_dig_file(app, "case.dig"));
+    ASSERT_TRUE(write_project_file(app, "case.dig"));
     App opened(platform, platform);
-    ASSERT_TRUE(read_dig_file(opened, "case.dig"));
+    ASSERT_TRUE(read_project_file(opened, "case.dig"));
     EXPECT_EQ(opened.state.control_x[0], 1234.5f);
     EXPECT_EQ(opened.state.control_y[0], -0.125f);
 }
 
 TEST_F(ProjectFileTest, OpeningHidesMarkersOfPointsBeyondTheNewCounts) {
-    for (int k = 1; k <= 5; ++k) app.form1.Shape3[k].visible = true;
-    for (int i = 0; i <= 4; ++i) app.form1.Shape2[i].visible = true;
+    for (int k = 1; k <= 5; ++k) app.image_window.point_markers[k].visible = true;
+    for (int i = 0; i <= 4; ++i) app.image_window.control_markers[i].visible = true;
     set_case_state(app);
     app.state.next_digitized_row = 3;
     set_controls(app, 1);
-    ASSERT_TRUE(write_dig_file(app, "case.dig"));
+    ASSERT_TRUE(write_project_file(app, "case.dig"));
 
-    app.Form3.Check1[kPrefDigitized].value = 0;  // the markers of the points read are then left alone
-    ASSERT_TRUE(read_dig_file(app, "case.dig"));
-    for (int k = 3; k <= 5; ++k) EXPECT_FALSE(app.form1.Shape3[k].visible) << k;
-    for (int i = 2; i <= 4; ++i) EXPECT_FALSE(app.form1.Shape2[i].visible) << i;
-    EXPECT_TRUE(app.form1.Shape3[1].visible);
-    EXPECT_TRUE(app.form1.Shape2[1].visible);
+    app.prefs_window.switches[kPrefDigitized].value = 0;  // the markers of the points read are then left alone
+    ASSERT_TRUE(read_project_file(app, "case.dig"));
+    for (int k = 3; k <= 5; ++k) EXPECT_FALSE(app.image_window.point_markers[k].visible) << k;
+    for (int i = 2; i <= 4; ++i) EXPECT_FALSE(app.image_window.control_markers[i].visible) << i;
+    EXPECT_TRUE(app.image_window.point_markers[1].visible);
+    EXPECT_TRUE(app.image_window.control_markers[1].visible);
 }
 
 TEST_F(ProjectFileTest, APictureThatCannotBeLoadedIsReportedAndTheRestAppliedWithoutAPicture) {
@@ -301,29 +301,29 @@ TEST_F(ProjectFileTest, APictureThatCannotBeLoadedIsReportedAndTheRestAppliedWit
     write_file(dir / "broken.jpg", "not a picture");
     for (const std::string picture : {"/data/chart.jpg", "broken.jpg"}) {  // not there; there but unreadable
         SCOPED_TRACE(picture);
-        ASSERT_TRUE(loadimage(app, "old.jpg"));
-        const int revision = app.form1.Picture1.picture_revision;
+        ASSERT_TRUE(show_picture(app, "old.jpg"));
+        const int revision = app.image_window.picture.picture_revision;
         set_case_state(app);
         app.state.image_file = picture;
         app.state.next_digitized_row = 2;
         app.state.digitized_x[1] = 700;
         set_controls(app, 2);
-        ASSERT_TRUE(write_dig_file(app, "case.dig"));
+        ASSERT_TRUE(write_project_file(app, "case.dig"));
         App opened(platform, platform);
-        opened.form1.Picture1 = app.form1.Picture1;
+        opened.image_window.picture = app.image_window.picture;
         platform.messages.clear();
-        ASSERT_TRUE(read_dig_file(opened, "case.dig"));
+        ASSERT_TRUE(read_project_file(opened, "case.dig"));
 
         // Not over the picture shown before, which belongs to another chart.
-        EXPECT_FALSE(opened.form1.Picture1.has_picture);
-        EXPECT_GT(opened.form1.Picture1.picture_revision, revision);
+        EXPECT_FALSE(opened.image_window.picture.has_picture);
+        EXPECT_GT(opened.image_window.picture.picture_revision, revision);
         ASSERT_EQ(platform.messages.size(), 1u);
         EXPECT_NE(platform.messages[0].text.find("\"" + picture + "\""), std::string::npos);
         EXPECT_EQ(platform.messages[0].title, picture == "broken.jpg" ? "Load image" : "Open dig");
         EXPECT_EQ(opened.state.image_file, picture);  // a save keeps the name
         EXPECT_EQ(opened.state.digitized_x[1], 700);
         EXPECT_EQ(opened.state.last_control, 2);
-        EXPECT_EQ(opened.form1.Line_x.X2, 5000.5f);
+        EXPECT_EQ(opened.image_window.x_axis.X2, 5000.5f);
     }
 }
 
@@ -343,14 +343,14 @@ struct Snapshot {
     bool operator==(const Snapshot&) const = default;
 
     Snapshot(const App& app, const testing::FakePlatform& p)
-        : project(dig_file_text(app, "x")),
-          controls(app.form1.Shape2),
-          digitized(app.form1.Shape3),
-          picture(app.form1.Picture1),
-          line_d(app.form1.Line_d),
-          grid1(app.Form2.Grid1),
-          grid2(app.Form2.Grid2),
-          list(app.Form2.List1),
+        : project(project_file_text(app, "x")),
+          controls(app.image_window.control_markers),
+          digitized(app.image_window.point_markers),
+          picture(app.image_window.picture),
+          line_d(app.image_window.ruler),
+          grid1(app.panel.point_table),
+          grid2(app.panel.control_table),
+          list(app.panel.bspline_orders),
           digitized_x(app.state.digitized_x),
           curve_x(app.state.curve_x),
           curve_last(app.state.curve_last),
@@ -362,7 +362,7 @@ TEST_F(ProjectFileTest, ABrokenFileIsRefusedAndChangesNothing) {
     set_case_state(app);
     app.state.next_digitized_row = 3;
     set_controls(app, 2);
-    ASSERT_TRUE(write_dig_file(app, "good.dig"));
+    ASSERT_TRUE(write_project_file(app, "good.dig"));
     const std::string good = read_file("good.dig");
     const auto lines_of = [&](std::size_t count) {
         std::size_t at = 0;
@@ -418,7 +418,7 @@ TEST_F(ProjectFileTest, ABrokenFileIsRefusedAndChangesNothing) {
     for (const Case& c : all) {
         SCOPED_TRACE(c.name);
         platform.messages.clear();
-        EXPECT_FALSE(read_dig_file(app, c.name));
+        EXPECT_FALSE(read_project_file(app, c.name));
         ASSERT_EQ(platform.messages.size(), 1u);
         const auto& box = platform.messages[0];
         EXPECT_EQ(box.title, "Open dig");
@@ -431,7 +431,7 @@ TEST_F(ProjectFileTest, ABrokenFileIsRefusedAndChangesNothing) {
 TEST_F(ProjectFileTest, HandEditedLineEndsAndMissingNumbersAreAccepted) {
     set_case_state(app);
     set_controls(app, 1);
-    ASSERT_TRUE(write_dig_file(app, "case.dig"));
+    ASSERT_TRUE(write_project_file(app, "case.dig"));
     std::string text = read_file("case.dig");
     // Bare LF line ends, no closing empty line, and a pair line holding one number.
     std::string lf;
@@ -441,8 +441,8 @@ TEST_F(ProjectFileTest, HandEditedLineEndsAndMissingNumbersAreAccepted) {
     lf.replace(lf.find(" 1152          2844 \n"), 21, " 1152\n");
     write_file("lf.dig", lf);
     App opened(platform, platform);
-    ASSERT_TRUE(read_dig_file(opened, "lf.dig"));
-    EXPECT_EQ(opened.form1.Line_x.Y1, 0);
+    ASSERT_TRUE(read_project_file(opened, "lf.dig"));
+    EXPECT_EQ(opened.image_window.x_axis.Y1, 0);
     EXPECT_EQ(opened.state.control_x[1], -0.5f);
 }
 
@@ -466,7 +466,7 @@ TEST_F(ProjectFileTest, SaveDigProposesANameFromTheImageAndTrimsIt) {
         SCOPED_TRACE(c.image);
         app.state.image_file = c.image;
         platform.save_answers.push_back("saved.dig");
-        menu_file_savedig(app);
+        menu_save_project(app);
         const FileDialogRequest& r = platform.save_requests.back();
         EXPECT_EQ(r.file_name, c.proposal);
         EXPECT_EQ(r.title, "Save dig");
@@ -484,10 +484,10 @@ TEST_F(ProjectFileTest, SaveDigProposesANameFromTheImageAndTrimsIt) {
 TEST_F(ProjectFileTest, CancelledDialogsChangeAndWriteNothing) {
     set_case_state(app);
     app.state.image_file = "  padded.jpg ";
-    app.form1.Picture1.drawing.push_back({1, 2, 3, 4, 5});
+    app.image_window.picture.drawing.push_back({1, 2, 3, 4, 5});
     const Snapshot before(app, platform);
-    menu_file_savedig(app);  // no answer queued: cancelled
-    menu_open_digitize(app);
+    menu_save_project(app);  // no answer queued: cancelled
+    menu_open_project(app);
     EXPECT_EQ(platform.save_requests.size(), 1u);
     ASSERT_EQ(platform.open_requests.size(), 1u);
     EXPECT_EQ(platform.open_requests[0].title, "Open dig");
@@ -502,10 +502,10 @@ TEST_F(ProjectFileTest, CancelledDialogsChangeAndWriteNothing) {
 TEST_F(ProjectFileTest, OpenDigReadsTheChosenFile) {
     set_case_state(app);
     set_controls(app, 2);
-    ASSERT_TRUE(write_dig_file(app, "case.dig"));
+    ASSERT_TRUE(write_project_file(app, "case.dig"));
     App opened(platform, platform);
     platform.open_answers.push_back("case.dig");
-    menu_open_digitize(opened);
+    menu_open_project(opened);
     EXPECT_EQ(opened.state.last_control, 2);
     EXPECT_EQ(opened.state.image_file, "/data/chart.jpg");
 }
@@ -515,17 +515,17 @@ TEST_F(ProjectFileTest, AFailedSaveKeepsTheOldFileAndSaysWhy) {
     write_file("old.dig", "old project");
     {
         testing::FileSizeLimit full_disk(100);
-        EXPECT_FALSE(write_dig_file(app, "old.dig"));
+        EXPECT_FALSE(write_project_file(app, "old.dig"));
     }
     EXPECT_EQ(read_file("old.dig"), "old project");
 
     write_file("plain-file", "x");
-    EXPECT_FALSE(write_dig_file(app, "plain-file/new.dig"));  // a folder that is a file
+    EXPECT_FALSE(write_project_file(app, "plain-file/new.dig"));  // a folder that is a file
     EXPECT_FALSE(fs::exists("plain-file/new.dig"));
 
     app.state.next_digitized_row = 2;
     app.state.digitized_x[1] = 3e9;  // beyond what a project holds: refused before writing
-    EXPECT_FALSE(write_dig_file(app, "old.dig"));
+    EXPECT_FALSE(write_project_file(app, "old.dig"));
     EXPECT_EQ(read_file("old.dig"), "old project");
 
     ASSERT_EQ(platform.messages.size(), 3u);

@@ -31,7 +31,7 @@ protected:
         start_program(maker, StartOptions{.banner = false, .preferences_file = false});
         maker.state.image_file = picture;
         if (project.has_parent_path()) fs::create_directories(project.parent_path());
-        EXPECT_TRUE(write_dig_file(maker, project.string()));
+        EXPECT_TRUE(write_project_file(maker, project.string()));
         return read_file(project);
     }
     // A picture file on disk that the platform can show.
@@ -45,14 +45,14 @@ protected:
         const std::string bytes = read_file(project);
         platform.messages.clear();
         platform.open_requests.clear();
-        ASSERT_TRUE(read_dig_file(app, project.string()));
+        ASSERT_TRUE(read_project_file(app, project.string()));
         EXPECT_TRUE(platform.messages.empty());
         EXPECT_TRUE(platform.open_requests.empty()) << "no need to ask where the picture is";
-        EXPECT_TRUE(app.form1.Picture1.has_picture);
+        EXPECT_TRUE(app.image_window.picture.has_picture);
         EXPECT_EQ(platform.loaded.back(), shown.string());
-        EXPECT_EQ(app.form1.Label1.caption.rfind(shown.string() + " ", 0), 0u);
+        EXPECT_EQ(app.image_window.caption.caption.rfind(shown.string() + " ", 0), 0u);
         EXPECT_EQ(app.state.image_file, stored);
-        ASSERT_TRUE(write_dig_file(app, project.string()));
+        ASSERT_TRUE(write_project_file(app, project.string()));
         EXPECT_EQ(read_file(project), bytes);
     }
 };
@@ -85,30 +85,30 @@ TEST_F(ProjectPictureTest, APictureFoundNowhereCanBeLocated) {
     make_project(project, "/old/place/chart.png");
     put_picture(dir / "new place" / "chart.png");
     platform.open_answers = {(dir / "new place" / "chart.png").string()};
-    ASSERT_TRUE(read_dig_file(app, project.string()));
+    ASSERT_TRUE(read_project_file(app, project.string()));
     ASSERT_EQ(platform.open_requests.size(), 1u);
     EXPECT_EQ(platform.open_requests[0].title, "Locate the picture \"chart.png\"");
     EXPECT_EQ(platform.open_requests[0].file_name, "chart.png");
     EXPECT_TRUE(platform.messages.empty());
-    EXPECT_TRUE(app.form1.Picture1.has_picture);
+    EXPECT_TRUE(app.image_window.picture.has_picture);
     // The user chose another file: a save names it.
     EXPECT_EQ(app.state.image_file, (dir / "new place" / "chart.png").string());
-    ASSERT_TRUE(write_dig_file(app, project.string()));
+    ASSERT_TRUE(write_project_file(app, project.string()));
     EXPECT_NE(
         read_file(project).find("[image file]\r\n" + (dir / "new place" / "chart.png").string() + "\r\n"),
         std::string::npos);
 
     // Not located: the project opens without a picture, and keeps the name it stored.
     const std::string bytes = make_project(project, "/old/place/chart.png");
-    ASSERT_TRUE(loadimage(app, (dir / "new place" / "chart.png").string()));
+    ASSERT_TRUE(show_picture(app, (dir / "new place" / "chart.png").string()));
     platform.messages.clear();
-    ASSERT_TRUE(read_dig_file(app, project.string()));
-    EXPECT_FALSE(app.form1.Picture1.has_picture);
+    ASSERT_TRUE(read_project_file(app, project.string()));
+    EXPECT_FALSE(app.image_window.picture.has_picture);
     ASSERT_EQ(platform.messages.size(), 1u);
     EXPECT_EQ(platform.messages[0].text,
               "The picture \"/old/place/chart.png\" is not there, nor beside the project: the project opens "
               "without a picture, and keeps the picture's name.");
-    ASSERT_TRUE(write_dig_file(app, project.string()));
+    ASSERT_TRUE(write_project_file(app, project.string()));
     EXPECT_EQ(read_file(project), bytes);
 }
 
@@ -117,9 +117,9 @@ TEST_F(ProjectPictureTest, TheSampleProjectOpensFromAnyWorkingFolder) {
     const fs::path chart = examples / "sample-chart.jpg";
     ASSERT_TRUE(fs::exists(chart));
     platform.pictures[chart.string()] = PictureInfo{true, 9600, 7200, {}};
-    ASSERT_TRUE(read_dig_file(app, (examples / "sample.dig").string()));  // from a temporary folder
+    ASSERT_TRUE(read_project_file(app, (examples / "sample.dig").string()));  // from a temporary folder
     EXPECT_TRUE(platform.messages.empty());
-    EXPECT_TRUE(app.form1.Picture1.has_picture);
+    EXPECT_TRUE(app.image_window.picture.has_picture);
     EXPECT_EQ(platform.loaded.back(), chart.string());
     EXPECT_EQ(app.state.image_file, "examples/sample-chart.jpg");
 }

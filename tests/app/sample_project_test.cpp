@@ -17,7 +17,7 @@ TEST_F(SampleProjectTest, OpensWithItsCalibratedPoints) {
     std::filesystem::copy_file(examples / "sample.dig", dir / "examples" / "sample.dig");
     platform.pictures["examples/sample-chart.jpg"] = PictureInfo{true, 9600, 7200, {}};
     start_program(app);
-    ASSERT_TRUE(read_dig_file(app, "examples/sample.dig"));
+    ASSERT_TRUE(read_project_file(app, "examples/sample.dig"));
     EXPECT_EQ(app.state.image_file, "examples/sample-chart.jpg");
     EXPECT_EQ(app.state.next_digitized_row, 6);
     EXPECT_EQ(app.state.last_control, 4);
@@ -30,7 +30,7 @@ TEST_F(SampleProjectTest, OpensWithItsCalibratedPoints) {
         EXPECT_NEAR(d.Y, curve(d.X), 0.05) << k;
         EXPECT_NEAR(c.Y, curve(c.X), 0.05) << k;
     }
-    EXPECT_EQ(app.Form2.Grid2.rows(), 6);
+    EXPECT_EQ(app.panel.control_table.rows(), 6);
 }
 
 }  // namespace

@@ -11,8 +11,8 @@ namespace {
 using StartupTest = testing::WorkDirTest;
 
 TEST_F(StartupTest, StartsWithBannerDefaultsAndHiddenPreferences) {
-    app.MDIForm1.window.width = 12000;
-    app.MDIForm1.window.height = 9000;
+    app.frame.window.width = 12000;
+    app.frame.window.height = 9000;
     start_program(app);
 
     ASSERT_FALSE(platform.messages.empty());
@@ -28,28 +28,28 @@ TEST_F(StartupTest, StartsWithBannerDefaultsAndHiddenPreferences) {
     EXPECT_EQ(s.curve_kind, CubicSpline);
 
     // The layout of a first start: panel at the right, image window beside it.
-    EXPECT_EQ(app.Form2.window.left, 9012);
-    EXPECT_EQ(app.form1.window.width, 9011);
-    EXPECT_EQ(app.form1.window.height, 8200);
-    EXPECT_EQ(app.Form2.window.height, 8200);
-    EXPECT_TRUE(app.form1.window.visible);
-    EXPECT_TRUE(app.Form2.window.visible);
-    EXPECT_FALSE(app.Form3.window.visible);
+    EXPECT_EQ(app.panel.window.left, 9012);
+    EXPECT_EQ(app.image_window.window.width, 9011);
+    EXPECT_EQ(app.image_window.window.height, 8200);
+    EXPECT_EQ(app.panel.window.height, 8200);
+    EXPECT_TRUE(app.image_window.window.visible);
+    EXPECT_TRUE(app.panel.window.visible);
+    EXPECT_FALSE(app.prefs_window.window.visible);
 
     // Picture area fills the image window less its margins; sizes recorded.
-    const PictureBox& box = app.form1.Picture1;
+    const PictureBox& box = app.image_window.picture;
     EXPECT_EQ(box.width, 9011 - 2 * box.left);
     EXPECT_EQ(box.height, 8200 - 2 * box.top);
     EXPECT_EQ(s.base_width, box.width);
     EXPECT_EQ(s.ref_height, box.height);
 
     // Default axes: origin (0, 0), x end x = 1, y end y = 1.
-    const Line& lx = app.form1.Line_x;
-    const Line& ly = app.form1.Line_y;
+    const Line& lx = app.image_window.x_axis;
+    const Line& ly = app.image_window.y_axis;
     EXPECT_FLOAT_EQ(lx.X1, box.width / 4);
     EXPECT_FLOAT_EQ(lx.Y1, 3 * box.height / 4);
     EXPECT_FLOAT_EQ(ly.Y2, box.height / 4);
-    EXPECT_FLOAT_EQ(app.form1.Line_d.Y1, box.height / 2);
+    EXPECT_FLOAT_EQ(app.image_window.ruler.Y1, box.height / 2);
     const GraphPoint o = image_to_graph(app, lx.X1, lx.Y1);
     const GraphPoint xe = image_to_graph(app, lx.X2, lx.Y2);
     const GraphPoint ye = image_to_graph(app, ly.X2, ly.Y2);
@@ -58,25 +58,25 @@ TEST_F(StartupTest, StartsWithBannerDefaultsAndHiddenPreferences) {
     EXPECT_NEAR(xe.X, 1, 1e-9);
     EXPECT_NEAR(ye.Y, 1, 1e-9);
     EXPECT_EQ(lx.color, palette::light_red);
-    EXPECT_EQ(app.form1.Line_d.color, palette::brown);
+    EXPECT_EQ(app.image_window.ruler.color, palette::brown);
 
     // Tables, curve box and the hidden curve settings.
-    EXPECT_EQ(app.Form2.Grid1.cell(0, 1), "X");
-    EXPECT_EQ(app.Form2.Grid1.cell(0, 2), "Y");
-    EXPECT_EQ(app.Form2.Grid2.cell(0, 1), "Xc");
-    EXPECT_EQ(app.Form2.Grid2.cell(0, 2), "Yc");
-    EXPECT_EQ(app.Form2.Grid1.col_width, (std::array<int, 3>{400, 801, 801}));  // (2352-350)*0.4 = 800.8
-    EXPECT_EQ(app.Form2.Combo1.list_index, 0);
-    EXPECT_EQ(app.Form2.Combo1.items.at(0), "Cubic spline");
-    EXPECT_FALSE(app.Form2.List1.visible);
-    EXPECT_FALSE(app.Form2.Text2.visible);
-    EXPECT_FALSE(app.Form2.HScroll1.visible);
-    EXPECT_FALSE(app.Form2.Label1_0.visible);
-    EXPECT_TRUE(app.Form2.Frame2.visible);
-    EXPECT_FALSE(app.Form2.Frame1.visible);
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(app.Form3.Shape1[i].fill_color, s.draw_colors[i]);
-    EXPECT_FALSE(app.form1.Shape1.visible);
-    EXPECT_EQ(app.form1.Shape2[40].width, 80);
+    EXPECT_EQ(app.panel.point_table.cell(0, 1), "X");
+    EXPECT_EQ(app.panel.point_table.cell(0, 2), "Y");
+    EXPECT_EQ(app.panel.control_table.cell(0, 1), "Xc");
+    EXPECT_EQ(app.panel.control_table.cell(0, 2), "Yc");
+    EXPECT_EQ(app.panel.point_table.col_width, (std::array<int, 3>{400, 801, 801}));  // (2352-350)*0.4 = 800.8
+    EXPECT_EQ(app.panel.curve_kinds.list_index, 0);
+    EXPECT_EQ(app.panel.curve_kinds.items.at(0), "Cubic spline");
+    EXPECT_FALSE(app.panel.bspline_orders.visible);
+    EXPECT_FALSE(app.panel.tension_box.visible);
+    EXPECT_FALSE(app.panel.tension_scroll.visible);
+    EXPECT_FALSE(app.panel.setting_caption.visible);
+    EXPECT_TRUE(app.panel.digitize_page.visible);
+    EXPECT_FALSE(app.panel.spline_page.visible);
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(app.prefs_window.swatches[i].fill_color, s.draw_colors[i]);
+    EXPECT_FALSE(app.image_window.cursor_marker.visible);
+    EXPECT_EQ(app.image_window.control_markers[40].width, 80);
 }
 
 }  // namespace

@@ -63,15 +63,15 @@ protected:
     void SetUp() override {
         WorkDirTest::SetUp();
         start_program(app);
-        app.form1.Line_x = {1000, 5000, 4000, 5000};
-        app.form1.Line_y = {1000, 5000, 1000, 2000};
+        app.image_window.x_axis = {1000, 5000, 4000, 5000};
+        app.image_window.y_axis = {1000, 5000, 1000, 2000};
         const char* values[] = {"0", "0.3", "-7", "1e5"};  // awkward scales give long fractions
-        for (int i = 0; i < 4; ++i) app.Form2.Text4[i].text = values[i];
+        for (int i = 0; i < 4; ++i) app.panel.axis_values[i].text = values[i];
         compute_transform(app);
-        Option1_Click(app, AddPoint);
-        for (float x : {1000.f, 1333.f, 2771.f}) Picture1_MouseDown(app, 1, 0, x, 4321.f);
-        Option1_Click(app, AddControl);
-        for (float x : {1500.f, 2500.f, 3500.f, 4500.f}) Picture1_MouseDown(app, 1, 0, x, 3000.f + x / 7);
+        choose_tool(app, AddPoint);
+        for (float x : {1000.f, 1333.f, 2771.f}) picture_press(app, 1, 0, x, 4321.f);
+        choose_tool(app, AddControl);
+        for (float x : {1500.f, 2500.f, 3500.f, 4500.f}) picture_press(app, 1, 0, x, 3000.f + x / 7);
     }
 };
 
@@ -120,7 +120,7 @@ TEST_F(TableExportTest, ExportCsvWritesTheShownPagesTableWhereTheUserChose) {
     EXPECT_EQ(platform.save_requests[0].file_name, "digitize.csv");
     EXPECT_EQ(testing::read_file(dir / "points ü.csv"), digitized_csv_text(app));
 
-    app.Form2.TabStrip1.selected = 2;
+    app.panel.tabs.selected = 2;
     menu_file_export_csv(app);  // cancelled
     EXPECT_EQ(platform.save_requests.back().file_name, "spline.csv");
     EXPECT_FALSE(std::filesystem::exists(dir / "spline.csv")) << "a cancel writes nothing";

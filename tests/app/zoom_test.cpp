@@ -23,20 +23,20 @@ class ZoomTest : public testing::CalibratedChartTest {
 protected:
     void SetUp() override {
         testing::CalibratedChartTest::SetUp();
-        Option1_Click(app, AddPoint);
-        for (auto [x, y] : {std::pair{2500.f, 3000.f}, {4100.f, 2200.f}}) Picture1_MouseDown(app, 1, 0, x, y);
+        choose_tool(app, AddPoint);
+        for (auto [x, y] : {std::pair{2500.f, 3000.f}, {4100.f, 2200.f}}) picture_press(app, 1, 0, x, y);
     }
 };
 
 TEST_F(ZoomTest, TheNumbersUnderThePointerStayAndZoomingBackRestoresEveryPosition) {
-    const PictureBox fitted = app.form1.Picture1;
-    const Line axis = app.form1.Line_x;
+    const PictureBox fitted = app.image_window.picture;
+    const Line axis = app.image_window.x_axis;
     const float px = app.state.digitized_x[2], py = app.state.digitized_y[2];
     float x = 3000, y = 2500;
     const GraphPoint under = image_to_graph(app, x, y);
 
     ASSERT_TRUE(zoom_picture(app, kZoomStep, x, y));
-    EXPECT_FLOAT_EQ(app.form1.Picture1.width, fitted.width * 1.25f);
+    EXPECT_FLOAT_EQ(app.image_window.picture.width, fitted.width * 1.25f);
     EXPECT_FLOAT_EQ(x, 3750);
     const GraphPoint after = image_to_graph(app, x, y);
     EXPECT_NEAR(after.X, under.X, 1e-6);
@@ -45,30 +45,30 @@ TEST_F(ZoomTest, TheNumbersUnderThePointerStayAndZoomingBackRestoresEveryPositio
 
     for (int i = 0; i < 3; ++i) zoom_picture(app, kZoomStep, x, y);
     for (int i = 0; i < 4; ++i) zoom_picture(app, 1 / kZoomStep, x, y);
-    EXPECT_NEAR(app.form1.Picture1.width, fitted.width, 0.01);
+    EXPECT_NEAR(app.image_window.picture.width, fitted.width, 0.01);
     EXPECT_NEAR(app.state.digitized_x[2], px, 1.0);
     EXPECT_NEAR(app.state.digitized_y[2], py, 1.0);
-    EXPECT_NEAR(app.form1.Line_x.X2, axis.X2, 1.0);
+    EXPECT_NEAR(app.image_window.x_axis.X2, axis.X2, 1.0);
     EXPECT_NEAR(x, 3000, 1.0);
 }
 
 TEST_F(ZoomTest, ZoomStaysBetweenATenthOfTheFitAndEightTimesThePicturesOwnPixels) {
     float x = 0, y = 0;
-    const float fitted = app.form1.Picture1.width;
+    const float fitted = app.image_window.picture.width;
     for (int i = 0; i < 100; ++i) zoom_picture(app, 1 / kZoomStep, x, y);
-    EXPECT_FLOAT_EQ(app.form1.Picture1.width, fitted / 10);
-    EXPECT_FLOAT_EQ(app.form1.Picture1.height / app.form1.Picture1.width, 0.75f);
+    EXPECT_FLOAT_EQ(app.image_window.picture.width, fitted / 10);
+    EXPECT_FLOAT_EQ(app.image_window.picture.height / app.image_window.picture.width, 0.75f);
     EXPECT_FALSE(zoom_picture(app, 1 / kZoomStep, x, y));
     for (int i = 0; i < 100; ++i) zoom_picture(app, kZoomStep, x, y);
-    EXPECT_FLOAT_EQ(app.form1.Picture1.width, 8 * 9600);
+    EXPECT_FLOAT_EQ(app.image_window.picture.width, 8 * 9600);
     EXPECT_FALSE(zoom_picture(app, kZoomStep, x, y));
     // Fit brings the box back with the points on their features.
-    const double share = app.state.digitized_x[1] / app.form1.Picture1.width;
+    const double share = app.state.digitized_x[1] / app.image_window.picture.width;
     ASSERT_TRUE(zoom_fit(app, x, y));
     double fit_w = 0, fit_h = 0;
     fitted_box_size(app, fit_w, fit_h);
-    EXPECT_NEAR(app.form1.Picture1.width, fit_w, 0.01);
-    EXPECT_NEAR(app.state.digitized_x[1] / app.form1.Picture1.width, share, 1e-6);
+    EXPECT_NEAR(app.image_window.picture.width, fit_w, 0.01);
+    EXPECT_NEAR(app.state.digitized_x[1] / app.image_window.picture.width, share, 1e-6);
 }
 
 // A fresh picture, Fit, the double click and Reset image size all give the box that lies whole
@@ -87,15 +87,15 @@ TEST(FitTest, APictureIsFittedWholeInsideTheWindowInBothDirections) {
         testing::FakePlatform platform;
         App app{platform, platform};
         platform.pictures["chart.png"] = PictureInfo{true, float(kTwipsPerPixel * c.picture_w), float(kTwipsPerPixel * c.picture_h), {}};
-        app.MDIForm1.window.width = float(kTwipsPerPixel * c.screen_w);
-        app.MDIForm1.window.height = float(kTwipsPerPixel * c.screen_h);
+        app.frame.window.width = float(kTwipsPerPixel * c.screen_w);
+        app.frame.window.height = float(kTwipsPerPixel * c.screen_h);
         start_program(app);
         // As the view measures them: frame and title bar, readouts, and the box's margins.
-        app.form1.fit_margin_width = kTwipsPerPixel * 24;
-        app.form1.fit_margin_height = kTwipsPerPixel * 80;
-        ASSERT_TRUE(loadimage(app, "chart.png"));
-        const double room_w = app.form1.window.width - kTwipsPerPixel * 24, room_h = app.form1.window.height - kTwipsPerPixel * 80;
-        const PictureBox fitted = app.form1.Picture1;
+        app.image_window.fit_margin_width = kTwipsPerPixel * 24;
+        app.image_window.fit_margin_height = kTwipsPerPixel * 80;
+        ASSERT_TRUE(show_picture(app, "chart.png"));
+        const double room_w = app.image_window.window.width - kTwipsPerPixel * 24, room_h = app.image_window.window.height - kTwipsPerPixel * 80;
+        const PictureBox fitted = app.image_window.picture;
         EXPECT_LE(fitted.width, room_w + 0.01);
         EXPECT_LE(fitted.height, room_h + 0.01);
         EXPECT_TRUE(std::fabs(fitted.width - room_w) < 0.01 || std::fabs(fitted.height - room_h) < 0.01);
@@ -104,14 +104,14 @@ TEST(FitTest, APictureIsFittedWholeInsideTheWindowInBothDirections) {
         float x = 0, y = 0;
         for (int i = 0; i < 3; ++i) zoom_picture(app, kZoomStep, x, y);
         ASSERT_TRUE(zoom_fit(app, x, y));
-        EXPECT_NEAR(app.form1.Picture1.width, fitted.width, 0.01);
+        EXPECT_NEAR(app.image_window.picture.width, fitted.width, 0.01);
         zoom_picture(app, kZoomStep, x, y);
         menu_view_reset(app);
-        EXPECT_NEAR(app.form1.Picture1.width, fitted.width, 0.01);
+        EXPECT_NEAR(app.image_window.picture.width, fitted.width, 0.01);
         zoom_picture(app, kZoomStep, x, y);
         fit_picture(app);
-        EXPECT_NEAR(app.form1.Picture1.width, fitted.width, 0.01);
-        EXPECT_NEAR(app.form1.Picture1.height, fitted.height, 0.01);
+        EXPECT_NEAR(app.image_window.picture.width, fitted.width, 0.01);
+        EXPECT_NEAR(app.image_window.picture.height, fitted.height, 0.01);
     }
 }
 

@@ -44,9 +44,9 @@ TEST_F(WindowTest, BrokenPicturesLeaveThePictureShownAndSayWhy) {
         f.write(encoded("JPEG"));
     }
     App& app = window->app();
-    ASSERT_TRUE(loadimage(app, good.toStdString()));
+    ASSERT_TRUE(show_picture(app, good.toStdString()));
     window->sync();
-    const PictureBox box = app.form1.Picture1;
+    const PictureBox box = app.image_window.picture;
     const QSize decoded = window->image_window()->picture()->picture_decoded_size();
 
     const QByteArray jpeg = encoded("JPEG"), gif = encoded("GIF"), bmp = encoded("BMP");
@@ -69,15 +69,15 @@ TEST_F(WindowTest, BrokenPicturesLeaveThePictureShownAndSayWhy) {
         f.write(c.bytes);
         f.close();
         messages.clear();
-        EXPECT_FALSE(loadimage(app, path.toStdString())) << c.name;
+        EXPECT_FALSE(show_picture(app, path.toStdString())) << c.name;
         window->sync();
         ASSERT_EQ(messages.size(), 1u) << c.name;
         EXPECT_EQ(messages[0].title, "Load image");
-        EXPECT_EQ(app.form1.Picture1, box) << c.name;
+        EXPECT_EQ(app.image_window.picture, box) << c.name;
         EXPECT_EQ(window->image_window()->picture()->picture_decoded_size(), decoded) << c.name;
     }
     messages.clear();
-    EXPECT_FALSE(loadimage(app, dir.filePath("absent.bmp").toStdString()));
+    EXPECT_FALSE(show_picture(app, dir.filePath("absent.bmp").toStdString()));
     EXPECT_EQ(messages.size(), 1u);
 }
 

@@ -12,8 +12,8 @@ namespace {
 
 TEST_F(WindowTest, SaveDigitizeFromTheMenuWritesTheFile) {
     App& app = window->app();
-    Option1_Click(app, AddPoint);
-    Picture1_MouseDown(app, 1, 0, app.form1.Line_x.X2, app.form1.Line_x.Y2);  // the x-axis end: (1, 0)
+    choose_tool(app, AddPoint);
+    picture_press(app, 1, 0, app.image_window.x_axis.X2, app.image_window.x_axis.Y2);  // the x-axis end: (1, 0)
     window->sync();
     menu_item(window->menuBar(), "menu_save_digitize")->trigger();
     QFile f(dir.filePath("digitize.txt"));
@@ -23,16 +23,16 @@ TEST_F(WindowTest, SaveDigitizeFromTheMenuWritesTheFile) {
 
 TEST_F(WindowTest, TheDrawnCurveReachesThePictureArea) {
     App& app = window->app();
-    Option1_Click(app, AddControl);
+    choose_tool(app, AddControl);
     PictureArea* area = window->image_window()->picture();
     const QPoint points[] = {{60, 200}, {150, 80}, {260, 200}};
     for (QPoint p : points) QTest::mouseClick(area, Qt::LeftButton, Qt::NoModifier, p);
     QApplication::processEvents();
     ASSERT_EQ(app.state.last_control, 2);
-    ASSERT_FALSE(app.form1.Picture1.drawing.empty());
+    ASSERT_FALSE(app.image_window.picture.drawing.empty());
     // The middle of each curve segment shows on screen in the curve colour.
     int found = 0;
-    for (const Segment& s : app.form1.Picture1.drawing) {
+    for (const Segment& s : app.image_window.picture.drawing) {
         if (s.color != app.state.draw_colors[kPrefCurve]) continue;
         const int x = to_px_i((s.x1 + s.x2) / 2), y = to_px_i((s.y1 + s.y2) / 2);
         const auto c = area->color_at_px(x, y);

@@ -44,15 +44,15 @@ protected:
     // A project made in the window: axes calibrated, points and control points clicked, saved.
     QString make_project(const QString& name, int controls) {
         App& app = window->app();
-        app.Form2.Text4[1].text = "7.25";
-        app.Form2.Text4[3].text = "-3";
+        app.panel.axis_values[1].text = "7.25";
+        app.panel.axis_values[3].text = "-3";
         compute_transform(app);
-        Option1_Click(app, AddPoint);
+        choose_tool(app, AddPoint);
         for (int k = 0; k < 9; ++k)
-            Picture1_MouseDown(app, 1, 0, 1500.f + 433.f * k, 3000.f + 97.f * (k % 4));
-        Option1_Click(app, AddControl);
+            picture_press(app, 1, 0, 1500.f + 433.f * k, 3000.f + 97.f * (k % 4));
+        choose_tool(app, AddControl);
         for (int i = 0; i < controls; ++i)
-            Picture1_MouseDown(app, 1, 0, 1200.f + 300.f * i, 2500.f + 170.f * (i % 3));
+            picture_press(app, 1, 0, 1200.f + 300.f * i, 2500.f + 170.f * (i % 3));
         window->sync();
         const QString path = dir.filePath(name);
         window->platform().intercept_file_dialog = [&](const FileDialogRequest&, bool) {
@@ -128,9 +128,9 @@ TEST_F(FilesTest, DropPasteAndCopyBringFilesInAndNumbersOut) {
     EXPECT_EQ(QImage(pasted).size(), QSize(200, 100));
 
     // Ctrl+C on the digitized-point table puts its rows on the clipboard.
-    Option1_Click(app, AddPoint);
-    Picture1_MouseDown(app, 1, 0, 1000, 2000);
-    Picture1_MouseDown(app, 1, 0, 1777, 2222);
+    choose_tool(app, AddPoint);
+    picture_press(app, 1, 0, 1000, 2000);
+    picture_press(app, 1, 0, 1777, 2222);
     window->sync();
     QTableView* grid = window->control_panel()->grid1();
     grid->setFocus();
@@ -188,8 +188,8 @@ TEST_F(FilesTest, ALargeClipboardPictureIsWrittenAsItCameAndLoaded) {
     QFile file(pasted);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll() == png);
-    EXPECT_TRUE(app.form1.Picture1.has_picture);
-    EXPECT_EQ(app.form1.Picture1.own_width, to_twips(8200));
+    EXPECT_TRUE(app.image_window.picture.has_picture);
+    EXPECT_EQ(app.image_window.picture.own_width, to_twips(8200));
 }
 
 }  // namespace

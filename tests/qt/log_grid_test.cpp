@@ -40,15 +40,15 @@ TEST_F(WindowTest, TheLogBoxesAndTheGridReachTheCore) {
 
     // Ticking it with the default values (0 and 1) is refused, and the box with 0 says so.
     QTest::mouseClick(log_y, Qt::LeftButton);
-    EXPECT_EQ(app.Form2.Check4[1].value, 1);
+    EXPECT_EQ(app.panel.log_scale[1].value, 1);
     EXPECT_FALSE(app.state.transform.y_log);
     QLineEdit* y_start = panel->findChild<QLineEdit*>("Text4_2");
     ASSERT_NE(y_start, nullptr);
     EXPECT_FALSE(y_start->toolTip().isEmpty());
 
-    app.Form2.Text4[2].text = "1";
-    app.Form2.Text4[3].text = "1000";
-    app.Form2.Check4[1].value = 0;
+    app.panel.axis_values[2].text = "1";
+    app.panel.axis_values[3].text = "1000";
+    app.panel.log_scale[1].value = 0;
     window->sync();
     QTest::mouseClick(log_y, Qt::LeftButton);
     EXPECT_TRUE(app.state.transform.y_log);
@@ -60,7 +60,7 @@ TEST_F(WindowTest, TheLogBoxesAndTheGridReachTheCore) {
     EXPECT_TRUE(grid->isCheckable());
     EXPECT_FALSE(grid->isChecked());
     grid->trigger();
-    EXPECT_TRUE(app.MDIForm1.grid_checked);
+    EXPECT_TRUE(app.frame.grid_checked);
     EXPECT_TRUE(grid->isChecked());
     QApplication::processEvents();
     PictureArea* area = window->image_window()->picture();

@@ -37,7 +37,7 @@ protected:
         source = distinct_pixels(1600, 1200);
         const QString path = dir.filePath("pixels.png");
         ASSERT_TRUE(source.save(path, "PNG"));
-        ASSERT_TRUE(loadimage(window->app(), path.toStdString()));
+        ASSERT_TRUE(show_picture(window->app(), path.toStdString()));
         window->sync();
         QApplication::processEvents();
         area = window->image_window()->picture();
@@ -52,7 +52,7 @@ protected:
     // that failed.
     std::vector<std::uint32_t> load_as_jpeg() {
         const QString path = dir.filePath("pixels.jpg");
-        if (!source.save(path, "JPG", 95) || !loadimage(window->app(), path.toStdString())) return {};
+        if (!source.save(path, "JPG", 95) || !show_picture(window->app(), path.toStdString())) return {};
         window->sync();
         QApplication::processEvents();
         std::vector<std::uint32_t> decoded(std::size_t(source.width()) * std::size_t(source.height()));
@@ -76,7 +76,7 @@ TEST_F(MagnifierWindowTest, CtrlMShowsTheOwnPixelsAroundThePointerUnderACrossHai
         key_handler(code, shift);
     };
     QTest::keyClick(area, Qt::Key_M, Qt::ControlModifier);
-    EXPECT_TRUE(app.MDIForm1.magnifier_checked);
+    EXPECT_TRUE(app.frame.magnifier_checked);
     EXPECT_EQ(keys, 0) << "the shortcut does not reach the picture's key handler";
     EXPECT_TRUE(menu_item(window->menuBar(), "menu_view_magnifier")->isChecked());
 
@@ -116,14 +116,14 @@ TEST_F(MagnifierWindowTest, CtrlMShowsTheOwnPixelsAroundThePointerUnderACrossHai
     move_to(at);
     EXPECT_TRUE(loupe->isVisible());
     QTest::keyClick(area, Qt::Key_M, Qt::ControlModifier);
-    EXPECT_FALSE(app.MDIForm1.magnifier_checked);
+    EXPECT_FALSE(app.frame.magnifier_checked);
     EXPECT_FALSE(loupe->isVisible());
 }
 
 TEST_F(MagnifierWindowTest, AZoomedViewPaintsTheOwnPixelsOfTheVisiblePartOnly) {
     App& app = window->app();
     const QSize fitted = area->picture_decoded_size();
-    while (app.form1.Picture1.width < to_twips(2.5 * source.width())) menu_item(window->menuBar(), "menu_view_zoom_in")->trigger();
+    while (app.image_window.picture.width < to_twips(2.5 * source.width())) menu_item(window->menuBar(), "menu_view_zoom_in")->trigger();
     QTest::qWait(300);  // the box settles
     area->repaint();
     ASSERT_TRUE(area->zoomed());
@@ -157,7 +157,7 @@ TEST_F(MagnifierWindowTest, AZoomedViewPaintsTheOwnPixelsOfTheVisiblePartOnly) {
 // the bar as a whole repaint draws it.
 TEST_F(MagnifierWindowTest, ScrollStepsLeaveTheBarsAsAWholeRepaintDrawsThem) {
     App& app = window->app();
-    while (app.form1.Picture1.width < to_twips(3.0 * source.width())) menu_item(window->menuBar(), "menu_view_zoom_in")->trigger();
+    while (app.image_window.picture.width < to_twips(3.0 * source.width())) menu_item(window->menuBar(), "menu_view_zoom_in")->trigger();
     QTest::qWait(300);
     QScrollArea* scroll = window->image_window()->scroll_area();
     for (QScrollBar* bar : {scroll->verticalScrollBar(), scroll->horizontalScrollBar()}) {
@@ -217,8 +217,8 @@ TEST_F(MagnifierWindowTest, AZoomedJpegShowsWhatAScrollUncoversFromItsPlanes) {
     const std::vector<std::uint32_t> decoded = load_as_jpeg();
     ASSERT_FALSE(decoded.empty());
     App& app = window->app();
-    ASSERT_FALSE(app.MDIForm1.magnifier_checked);
-    while (app.form1.Picture1.width < to_twips(2.0 * source.width())) menu_item(window->menuBar(), "menu_view_zoom_in")->trigger();
+    ASSERT_FALSE(app.frame.magnifier_checked);
+    while (app.image_window.picture.width < to_twips(2.0 * source.width())) menu_item(window->menuBar(), "menu_view_zoom_in")->trigger();
     QTest::qWait(300);  // the box settles
     for (int i = 0; i < 500 && !area->planes(); ++i) QTest::qWait(10);
     ASSERT_TRUE(area->planes());

@@ -54,7 +54,7 @@ TEST_F(WindowTest, LoadImageThroughTheMenuShowsThePicture) {
 
     App& app = window->app();
     EXPECT_EQ(app.state.image_file, sample);
-    EXPECT_EQ(app.form1.Label1.caption, sample + " 9600x7200");  // 640 x 480 pixels
+    EXPECT_EQ(app.image_window.caption.caption, sample + " 9600x7200");  // 640 x 480 pixels
     PictureArea* area = window->image_window()->picture();
     ASSERT_TRUE(area->has_picture());
     QApplication::processEvents();
@@ -101,7 +101,7 @@ TEST_F(WindowTest, PanelControlsSitWhereTheLayoutPlacesThem) {
     EXPECT_EQ(distance->height(), to_px_i(288));
     EXPECT_GT(distance->width(), to_px_i(1092));
     EXPECT_LE(distance->geometry().right(), distance->parentWidget()->width() - 1);
-    window->app().Form2.Text1.text = "5.1648, \xC3\x97" "31.62278";
+    window->app().panel.distance_box.text = "5.1648, \xC3\x97" "31.62278";
     window->sync();
     EXPECT_TRUE(static_cast<NumberBox*>(distance)->textFits()) << static_cast<NumberBox*>(distance)->width();
     // The hint box keeps its place and width and grows downwards for a longer hint.
@@ -114,7 +114,7 @@ TEST_F(WindowTest, PanelControlsSitWhereTheLayoutPlacesThem) {
 
 TEST_F(WindowTest, TileLaysOutAWindowMovedByHand) {
     window->image_sub()->move(200, 150);
-    EXPECT_EQ(window->app().form1.window.left, to_twips(200));
+    EXPECT_EQ(window->app().image_window.window.left, to_twips(200));
     QMenu* menu = nullptr;
     for (QAction* top : window->menuBar()->actions())
         if (top->text() == "&Window") menu = top->menu();

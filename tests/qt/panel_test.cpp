@@ -64,11 +64,11 @@ TEST_F(WindowTest, EveryTableCellShowsItsWholeText) {
             EXPECT_TRUE(seen.contains(QString::fromLatin1(t))) << t;
     }
     // Narrow numbers keep the designed widths; Clear brings a widened table back to them.
-    EXPECT_GT(panel->grid1()->columnWidth(1), to_px_i(app.Form2.Grid1.col_width[1]));
-    app.Form2.Grid1.set_rows(2);
-    app.Form2.Grid1.cell(1, 1) = app.Form2.Grid1.cell(1, 2) = " ";
+    EXPECT_GT(panel->grid1()->columnWidth(1), to_px_i(app.panel.point_table.col_width[1]));
+    app.panel.point_table.set_rows(2);
+    app.panel.point_table.cell(1, 1) = app.panel.point_table.cell(1, 2) = " ";
     window->sync();
-    EXPECT_EQ(panel->grid1()->columnWidth(1), to_px_i(app.Form2.Grid1.col_width[1]));
+    EXPECT_EQ(panel->grid1()->columnWidth(1), to_px_i(app.panel.point_table.col_width[1]));
 }
 
 TEST_F(WindowTest, NumberBoxesAndReadoutsNeverShowACutNumber) {
@@ -81,7 +81,7 @@ TEST_F(WindowTest, NumberBoxesAndReadoutsNeverShowACutNumber) {
         bool fits;
     };
     for (const Case c : {Case{"1.00", true}, Case{"1000000", false}, Case{"-123456789.125", false}}) {
-        app.Form2.Text4[1].text = c.text;
+        app.panel.axis_values[1].text = c.text;
         window->sync();
         const QString text = QString::fromLatin1(c.text);
         ASSERT_EQ(x_end->text(), text);
@@ -105,7 +105,7 @@ TEST_F(WindowTest, NumberBoxesAndReadoutsNeverShowACutNumber) {
     QTest::keyClicks(x_end, "-2500000.125");
     EXPECT_EQ(x_end->shownText(), "-2500000.125");
     QTest::keyClick(x_end, Qt::Key_Return);
-    EXPECT_EQ(app.Form2.Text4[1].text, "-2500000.125");
+    EXPECT_EQ(app.panel.axis_values[1].text, "-2500000.125");
     ASSERT_FALSE(x_end->textFits());
     EXPECT_TRUE(x_end->shownText().endsWith(QChar(0x2026)));
     QTest::keyClick(x_end, Qt::Key_Backspace);
@@ -113,7 +113,7 @@ TEST_F(WindowTest, NumberBoxesAndReadoutsNeverShowACutNumber) {
 
     for (const char* text :
          {"1.5, 2.25", "-123456789.12345, -987654321.54321 and far more digits than fit"}) {
-        app.form1.Text1.text = text;
+        app.image_window.graph_readout.text = text;
         window->sync();
         const QString shown = graph->shownText();
         EXPECT_LE(graph->fontMetrics().horizontalAdvance(shown), graph->width() - 8) << text;
@@ -123,17 +123,17 @@ TEST_F(WindowTest, NumberBoxesAndReadoutsNeverShowACutNumber) {
 
 TEST_F(WindowTest, ReadoutsAndControlsSpeakToAssistiveTechnology) {
     App& app = window->app();
-    app.form1.Text3.text = "1200, 3400";
-    app.form1.Text1.text = "0.25, 0.75";
-    app.form1.Text2.text = "RGB(12, 34, 56)";
+    app.image_window.twips_readout.text = "1200, 3400";
+    app.image_window.graph_readout.text = "0.25, 0.75";
+    app.image_window.color_readout.text = "RGB(12, 34, 56)";
     window->sync();
     const struct {
         const char* object;
         const char* name;
         std::string value;
-    } readouts[] = {{"Text3", "Twip", app.form1.Text3.text},
-                    {"Text1", "X-Y", app.form1.Text1.text},
-                    {"Text2", "Color", app.form1.Text2.text}};
+    } readouts[] = {{"Text3", "Twip", app.image_window.twips_readout.text},
+                    {"Text1", "X-Y", app.image_window.graph_readout.text},
+                    {"Text2", "Color", app.image_window.color_readout.text}};
     for (const auto& r : readouts) {
         auto* box = window->image_window()->findChild<ReadoutBox*>(r.object);
         ASSERT_NE(box, nullptr) << r.object;
@@ -225,7 +225,7 @@ TEST_F(WindowTest, ReadoutsAndControlsSpeakToAssistiveTechnology) {
     EXPECT_FALSE(axis->isChecked());
     EXPECT_TRUE(measure->isChecked());
     // A tool of the other page turns this page's tool off.
-    Option1_Click(app, AddControl);
+    choose_tool(app, AddControl);
     window->sync();
     EXPECT_FALSE(measure->isChecked());
     EXPECT_TRUE(add_control->isChecked());
@@ -258,8 +258,8 @@ TEST_F(WindowTest, PanelControlsNeitherOverlapNorClip) {
         app.state.control_y[i] = 500.0f;
     }
     app.state.last_control = 4;
-    app.Form2.Combo1.list_index = BSpline;
-    Combo1_Click(app);
+    app.panel.curve_kinds.list_index = BSpline;
+    curve_kind_chosen(app);
     fill_order_list(app);
     window->sync();
     auto* list = panel->findChild<QListWidget*>("List1");

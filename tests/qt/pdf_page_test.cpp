@@ -106,7 +106,7 @@ TEST_F(PdfPageTest, APageIsRenderedBesideThePdfAndZoomsFromItsFile) {
     // A4 at 150 dpi is 1240 x 1754 pixels; the caption gives twips (15 per pixel at 96 dpi).
     const QImage page(png);
     EXPECT_EQ(page.size(), QSize(1240, 1754));
-    EXPECT_EQ(app.form1.Label1.caption, ss(png) + " 18600x26310");
+    EXPECT_EQ(app.image_window.caption.caption, ss(png) + " 18600x26310");
     EXPECT_LT(qGray(page.pixel(600 / 2 + 100, 600 / 2 + 100)), 50) << "the block of page 2 is there";
 
     // The page was loaded from the file written, so zooming in reads that same file sharper

@@ -111,7 +111,7 @@ TEST_F(WindowTest, RefusalsSayTheRealReason) {
     };
     for (const auto& c : cases) {
         messages.clear();
-        EXPECT_FALSE(loadimage(window->app(), c.path.toStdString()));
+        EXPECT_FALSE(show_picture(window->app(), c.path.toStdString()));
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_NE(messages[0].text.find(c.says), std::string::npos) << c.says << ": " << messages[0].text;
         EXPECT_EQ(messages[0].text.find("Unknown error"), std::string::npos) << messages[0].text;
@@ -123,7 +123,7 @@ TEST_F(WindowTest, APictureReplacedOnDiskStaysAsLoadedWhenTheBoxGrows) {
     PictureArea* area = window->image_window()->picture();
     const std::string path = dir.filePath("scan.png").toStdString();
     testing::write_png(path, testing::pattern(3000, 2400), testing::PngKind::Rgb8);
-    ASSERT_TRUE(loadimage(app, path));
+    ASSERT_TRUE(show_picture(app, path));
     window->sync();
     const QSize first = area->picture_decoded_size();
     ASSERT_LT(first.width(), 3000);  // fitted to the box, smaller than the picture
@@ -131,8 +131,8 @@ TEST_F(WindowTest, APictureReplacedOnDiskStaysAsLoadedWhenTheBoxGrows) {
     // Another program writes a different picture under the same name.
     testing::write_png(path, testing::grey(testing::pattern(500, 400)), testing::PngKind::Grey8);
     auto grow = [&](int factor) {
-        app.form1.Picture1.width *= factor;
-        app.form1.Picture1.height *= factor;
+        app.image_window.picture.width *= factor;
+        app.image_window.picture.height *= factor;
         window->sync();
         QElapsedTimer t;
         t.start();
@@ -158,7 +158,7 @@ TEST_F(WindowTest, PartsOfThePictureAreReadInRowsThroughThePicturePort) {
     App& app = window->app();
     const std::string path = dir.filePath("chart.bmp").toStdString();
     const Picture stored = testing::write_bmp(path, testing::pattern(400, 300), testing::BmpKind::Rgb24);
-    ASSERT_TRUE(loadimage(app, path));
+    ASSERT_TRUE(show_picture(app, path));
     const auto read = [&](PictureRegionRequest part, std::vector<std::uint32_t>& got) {
         got.clear();
         int next = 0;
@@ -178,7 +178,7 @@ TEST_F(WindowTest, PartsOfThePictureAreReadInRowsThroughThePicturePort) {
     for (int y = 0; y < 10; ++y)
         for (int x = 0; x < 10; ++x) ASSERT_EQ(part[std::size_t(y * 10 + x)], stored.at(100 + x, 50 + y));
     EXPECT_NE(read({390, 0, 20, 20}, part), "");  // past the right edge
-    loadimage(app, "");
+    show_picture(app, "");
     EXPECT_NE(read({0, 0, 10, 10}, part), "");
 }
 

@@ -48,19 +48,19 @@ TEST_F(WindowTest, APressOnThePictureAddsAMarkerAndARow) {
     ASSERT_EQ(grid->model()->rowCount(), 1);
     EXPECT_EQ(grid->model()->index(0, 0).data().toString(), "1");
     EXPECT_FALSE(grid->model()->index(0, 1).data().toString().isEmpty());
-    EXPECT_TRUE(app.form1.Shape3[1].visible);
+    EXPECT_TRUE(app.image_window.point_markers[1].visible);
     // The marker's outline is painted, in the digitized-point colour, around the press.
-    EXPECT_TRUE(outline_shows(area, app.form1.Shape3[1], app.state.draw_colors[kPrefDigitized]));
+    EXPECT_TRUE(outline_shows(area, app.image_window.point_markers[1], app.state.draw_colors[kPrefDigitized]));
 
     // Ctrl+Z takes the point back: its row and its marker go.
-    const Shape marker = app.form1.Shape3[1];
+    const Shape marker = app.image_window.point_markers[1];
     QAction* undo = menu_item(window->menuBar(), "menu_edit_undo");
     ASSERT_NE(undo, nullptr);
     EXPECT_EQ(undo->text(), "Undo Add point");
     QTest::keyClick(area, Qt::Key_Z, Qt::ControlModifier);
     QApplication::processEvents();
     EXPECT_EQ(app.state.next_digitized_row, 1);
-    EXPECT_FALSE(app.form1.Shape3[1].visible);
+    EXPECT_FALSE(app.image_window.point_markers[1].visible);
     EXPECT_EQ(grid->model()->index(0, 1).data().toString().trimmed(), "");
     EXPECT_FALSE(outline_shows(area, marker, app.state.draw_colors[kPrefDigitized]));
     EXPECT_EQ(undo->text(), "Undo");
@@ -78,10 +78,10 @@ TEST_F(WindowTest, ArrowKeysMoveTheCursorMarker) {
     EXPECT_FLOAT_EQ(app.state.cursor_x, x0 + 3);
     QTest::keyClick(area, Qt::Key_Right, Qt::ShiftModifier);
     EXPECT_FLOAT_EQ(app.state.cursor_x, x0 + 93);
-    EXPECT_TRUE(app.form1.Shape1.visible);
+    EXPECT_TRUE(app.image_window.cursor_marker.visible);
     QApplication::processEvents();
     // The blue cursor marker is painted where the cursor now is.
-    EXPECT_TRUE(outline_shows(area, app.form1.Shape1, palette::light_blue));
+    EXPECT_TRUE(outline_shows(area, app.image_window.cursor_marker, palette::light_blue));
 }
 
 }  // namespace
@@ -92,10 +92,10 @@ namespace {
 
 TEST_F(WindowTest, OnlyTabEnterAndArrowsActOnThePicture) {
     App& app = window->app();
-    Option1_Click(app, Measure);
+    choose_tool(app, Measure);
     PictureArea* area = window->image_window()->picture();
     area->setFocus();
-    const Line ruler = app.form1.Line_d;
+    const Line ruler = app.image_window.ruler;
     app.state.cursor_x = ruler.X1;  // on the ruler's first end: an arrow would drag it
     app.state.cursor_y = ruler.Y1;
     const struct {
@@ -106,23 +106,23 @@ TEST_F(WindowTest, OnlyTabEnterAndArrowsActOnThePicture) {
                      {Qt::Key_Ampersand, Qt::ShiftModifier}, {Qt::Key_Escape, Qt::NoModifier}};
     for (const auto& k : idle_keys) {
         QTest::keyClick(area, k.key, k.modifiers);
-        EXPECT_EQ(app.form1.Line_d, ruler) << k.key;
+        EXPECT_EQ(app.image_window.ruler, ruler) << k.key;
         EXPECT_EQ(app.state.cursor_x, ruler.X1) << k.key;
     }
-    EXPECT_TRUE(app.form1.Shape1.visible) << "any key shows the cursor marker";
+    EXPECT_TRUE(app.image_window.cursor_marker.visible) << "any key shows the cursor marker";
     // Shift+Tab arrives as Backtab and still jumps between the ruler's handles.
     app.state.next_handle = 1;
     QTest::keyClick(area, Qt::Key_Backtab, Qt::ShiftModifier);
     EXPECT_EQ(app.state.next_handle, 2);
     QTest::keyClick(area, Qt::Key_Left);
-    EXPECT_NE(app.form1.Line_d, ruler) << "an arrow on a handle drags it";
+    EXPECT_NE(app.image_window.ruler, ruler) << "an arrow on a handle drags it";
 }
 
 // Tab goes from handle to handle inside the picture; Ctrl+Tab and Ctrl+Shift+Tab take the focus
 // out of it, and coming in by the keyboard the hint box says so.
 TEST_F(WindowTest, CtrlTabLeavesThePictureAndTheHintSaysSo) {
     App& app = window->app();
-    Option1_Click(app, Axis);
+    choose_tool(app, Axis);
     PictureArea* area = window->image_window()->picture();
     for (const Qt::KeyboardModifiers back :
          {Qt::KeyboardModifiers(), Qt::KeyboardModifiers(Qt::ShiftModifier)}) {
@@ -138,11 +138,11 @@ TEST_F(WindowTest, CtrlTabLeavesThePictureAndTheHintSaysSo) {
     }
     area->setFocus(Qt::TabFocusReason);
     QApplication::processEvents();
-    EXPECT_EQ(app.Form2.Text3.text, kPictureKeysHint);
+    EXPECT_EQ(app.panel.hint_box.text, kPictureKeysHint);
     area->clearFocus();
-    Option1_Click(app, Axis);
+    choose_tool(app, Axis);
     area->setFocus(Qt::MouseFocusReason);  // a click keeps the tool's hint
-    EXPECT_EQ(app.Form2.Text3.text, tool_hint(Axis));
+    EXPECT_EQ(app.panel.hint_box.text, tool_hint(Axis));
 }
 
 TEST_F(WindowTest, KeyboardSelectionsActLikeClicks) {
@@ -151,22 +151,22 @@ TEST_F(WindowTest, KeyboardSelectionsActLikeClicks) {
     ASSERT_NE(tabs, nullptr);
     tabs->setFocus();
     QTest::keyClick(tabs, Qt::Key_Right);
-    EXPECT_EQ(app.Form2.TabStrip1.selected, 2);
-    EXPECT_TRUE(app.Form2.Frame1.visible);
-    EXPECT_FALSE(app.Form2.Frame2.visible);
+    EXPECT_EQ(app.panel.tabs.selected, 2);
+    EXPECT_TRUE(app.panel.spline_page.visible);
+    EXPECT_FALSE(app.panel.digitize_page.visible);
 
     // Three control points, B-spline: an arrow key in the order list changes the order drawn.
-    Option1_Click(app, AddControl);
-    for (float x : {1000.f, 2000.f, 3000.f}) Picture1_MouseDown(app, 1, 0, x, x);
-    app.Form2.Combo1.list_index = BSpline;
-    Combo1_Click(app);
+    choose_tool(app, AddControl);
+    for (float x : {1000.f, 2000.f, 3000.f}) picture_press(app, 1, 0, x, x);
+    app.panel.curve_kinds.list_index = BSpline;
+    curve_kind_chosen(app);
     window->sync();
     auto* list = window->control_panel()->findChild<QListWidget*>("List1");
     ASSERT_NE(list, nullptr);
     list->setFocus();
     QTest::keyClick(list, Qt::Key_Down);
     QTest::keyClick(list, Qt::Key_Down);
-    EXPECT_EQ(app.Form2.List1.list_index, list->currentRow());
+    EXPECT_EQ(app.panel.bspline_orders.list_index, list->currentRow());
     EXPECT_EQ(app.state.bspline_order, std::max(1, 2 - list->currentRow()));  // entry "0" draws order 1
 }
 
@@ -181,7 +181,7 @@ TEST_F(WindowTest, DraggingThePictureCornerResizesItAndTheReleaseRescalesTheAxes
     ImageWindow* image = window->image_window();
     PictureArea* area = image->picture();
     const QRect box = area->geometry();
-    const Line axis = app.form1.Line_x;
+    const Line axis = app.image_window.x_axis;
     // The pointer beside the picture reaches the scrolled surface that holds it.
     QWidget* canvas = area->parentWidget();
     auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
@@ -191,7 +191,7 @@ TEST_F(WindowTest, DraggingThePictureCornerResizesItAndTheReleaseRescalesTheAxes
     const QPoint corner = box.bottomRight() + QPoint(1, 1);
     const QPoint start = corner + QPoint(-2, 6);  // beside the picture, within reach of its corner
     send(QEvent::MouseMove, start, Qt::NoButton);
-    EXPECT_EQ(app.form1.pointer, PointerShape::DiagonalResize);
+    EXPECT_EQ(app.image_window.pointer, PointerShape::DiagonalResize);
     send(QEvent::MouseButtonPress, start, Qt::LeftButton);
     // The corner follows the pointer step by step; a jump farther than its reach would lose it.
     QPoint end = start;
@@ -202,7 +202,7 @@ TEST_F(WindowTest, DraggingThePictureCornerResizesItAndTheReleaseRescalesTheAxes
     send(QEvent::MouseButtonRelease, end, Qt::NoButton);
     QApplication::processEvents();
     EXPECT_NEAR(area->width(), box.width() / 2, 10);
-    EXPECT_NEAR(app.form1.Line_x.X2 / axis.X2, area->width() / double(box.width()), 0.02);
+    EXPECT_NEAR(app.image_window.x_axis.X2 / axis.X2, area->width() / double(box.width()), 0.02);
 }
 
 }  // namespace
@@ -219,8 +219,8 @@ TEST_F(WindowTest, APictureBoxLargerThanTheWindowScrolls) {
     QScrollArea* scroll = image->scroll_area();
     EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible()) << "a fitted box needs no scrolling";
 
-    app.form1.Picture1.width = 3000 * kTwipsPerPixel;
-    app.form1.Picture1.height = 2000 * kTwipsPerPixel;
+    app.image_window.picture.width = 3000 * kTwipsPerPixel;
+    app.image_window.picture.height = 2000 * kTwipsPerPixel;
     window->sync();
     QApplication::processEvents();
     const QScrollBar* h = scroll->horizontalScrollBar();
@@ -257,7 +257,7 @@ TEST_F(WindowTest, CtrlWheelZoomsAboutThePointer) {
     App& app = window->app();
     PictureArea* area = window->image_window()->picture();
     QWidget* viewport = window->image_window()->scroll_area()->viewport();
-    const float fitted = app.form1.Picture1.width;
+    const float fitted = app.image_window.picture.width;
     const QPoint at(300, 200);
     const GraphPoint before = image_to_graph(app, to_twips(at.x()), to_twips(at.y()));
     const QPoint in_view = area->mapTo(viewport, at);
@@ -267,7 +267,7 @@ TEST_F(WindowTest, CtrlWheelZoomsAboutThePointer) {
         QApplication::sendEvent(area, &wheel);
         QApplication::processEvents();
     }
-    EXPECT_NEAR(app.form1.Picture1.width, fitted * 1.953125f, 1);
+    EXPECT_NEAR(app.image_window.picture.width, fitted * 1.953125f, 1);
     // A touchpad turns a notch in eighths; they add up to one more step, and each is taken (none
     // goes on to scroll the window).
     for (int i = 0; i < 8; ++i) {
@@ -278,10 +278,10 @@ TEST_F(WindowTest, CtrlWheelZoomsAboutThePointer) {
         EXPECT_TRUE(wheel.isAccepted());
         QApplication::processEvents();
         if (i < 7) {
-            EXPECT_NEAR(app.form1.Picture1.width, fitted * 1.953125f, 1);
+            EXPECT_NEAR(app.image_window.picture.width, fitted * 1.953125f, 1);
         }
     }
-    EXPECT_NEAR(app.form1.Picture1.width, fitted * 2.44140625f, 1);
+    EXPECT_NEAR(app.image_window.picture.width, fitted * 2.44140625f, 1);
     const QPoint now = area->mapFrom(viewport, in_view);
     const GraphPoint after = image_to_graph(app, to_twips(now.x()), to_twips(now.y()));
     EXPECT_NEAR(after.X, before.X, 0.01);
@@ -290,7 +290,7 @@ TEST_F(WindowTest, CtrlWheelZoomsAboutThePointer) {
     menu_item(window->menuBar(), "menu_view_fit")->trigger();
     double fit_w = 0, fit_h = 0;
     fitted_box_size(app, fit_w, fit_h);
-    EXPECT_NEAR(app.form1.Picture1.width, fit_w, 1);
+    EXPECT_NEAR(app.image_window.picture.width, fit_w, 1);
     // The fit of the window as it is now: the whole box in view.
     QApplication::processEvents();
     EXPECT_FALSE(window->image_window()->scroll_area()->horizontalScrollBar()->isVisible());
@@ -309,7 +309,7 @@ TEST_F(WindowTest, AFreshPictureShowsWholeWithNoScrollBars) {
         SCOPED_TRACE(::testing::Message() << frame.width() << "x" << frame.height());
         window->resize(frame);
         QApplication::processEvents();
-        ASSERT_TRUE(loadimage(app, chart.toStdString()));
+        ASSERT_TRUE(show_picture(app, chart.toStdString()));
         window->sync();
         QApplication::processEvents();
         EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());

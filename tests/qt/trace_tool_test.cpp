@@ -44,7 +44,7 @@ TEST_P(TraceTest, ATracePressOnTheCurveFillsTheTable) {
     };
     menu_item(window->menuBar(), "menu_open_digitize")->trigger();
     QApplication::processEvents();
-    ASSERT_TRUE(app.form1.Picture1.has_picture);
+    ASSERT_TRUE(app.image_window.picture.has_picture);
     auto* clear = window->control_panel()->findChild<QPushButton*>("Command2_0");
     ASSERT_NE(clear, nullptr);
     clear->click();
@@ -55,7 +55,7 @@ TEST_P(TraceTest, ATracePressOnTheCurveFillsTheTable) {
     EXPECT_EQ(trace->text(), "Trace");
     QTest::mouseClick(trace, Qt::LeftButton, Qt::NoModifier, QPoint(5, trace->height() / 2));
     ASSERT_EQ(app.state.edit_mode, Trace);
-    EXPECT_EQ(app.Form2.Text3.text, "Trace a curve by its colour");
+    EXPECT_EQ(app.panel.hint_box.text, "Trace a curve by its colour");
 
     // The orange curve crosses pixel (340, 227) of the 640 x 480 chart.
     PictureArea* area = window->image_window()->picture();
@@ -67,7 +67,7 @@ TEST_P(TraceTest, ATracePressOnTheCurveFillsTheTable) {
     EXPECT_EQ(app.state.next_digitized_row, 101);
     EXPECT_EQ(grid->model()->rowCount(), 100);
     EXPECT_FALSE(grid->model()->index(99, 1).data().toString().trimmed().isEmpty());
-    EXPECT_EQ(app.Form2.Text3.text, "Trace: 100 points added along the curve.");
+    EXPECT_EQ(app.panel.hint_box.text, "Trace: 100 points added along the curve.");
     EXPECT_EQ(menu_item(window->menuBar(), "menu_edit_undo")->text(), "Undo Trace");
     // Every row reads the function the chart was drawn from, within half a pixel across the
     // line (3.6 pixels a unit of y, 52 of x), and the rows span the curve.

@@ -26,15 +26,15 @@ protected:
 
     void SetUp() override {
         set_frame(kFrame);
-        app.form1.Line_d = {2000, 3000, 6000, 3000};
+        app.image_window.ruler = {2000, 3000, 6000, 3000};
     }
     void set_frame(const Frame& f) {
-        app.form1.Line_x = {f.ox, f.oy, f.xx, f.xy};
-        app.form1.Line_y = {f.ox, f.oy, f.yx, f.yy};
+        app.image_window.x_axis = {f.ox, f.oy, f.xx, f.xy};
+        app.image_window.y_axis = {f.ox, f.oy, f.yx, f.yy};
     }
     void expect_frame(const Frame& f, const std::string& name) {
-        const Line& lx = app.form1.Line_x;
-        const Line& ly = app.form1.Line_y;
+        const Line& lx = app.image_window.x_axis;
+        const Line& ly = app.image_window.y_axis;
         const float got[] = {lx.X1, lx.Y1, lx.X2, lx.Y2, ly.X2, ly.Y2};
         const float want[] = {f.ox, f.oy, f.xx, f.xy, f.yx, f.yy};
         for (int i = 0; i < 6; ++i) EXPECT_NEAR(got[i], want[i], 1e-2) << name << " [" << i << "]";
@@ -44,7 +44,7 @@ protected:
 };
 
 TEST_F(AxisDragTest, OneHandleMovesAndTheOriginWinsThenTheXAxisEnd) {
-    app.Form2.Check2.value = 0;
+    app.panel.orthogonal.value = 0;
     struct Case {
         const char* name;
         Frame frame;
@@ -78,7 +78,7 @@ TEST_F(AxisDragTest, OneHandleMovesAndTheOriginWinsThenTheXAxisEnd) {
 }
 
 TEST_F(AxisDragTest, AnXAxisEndDraggedCloseToTheOriginHandsTheDragToTheOrigin) {
-    app.Form2.Check2.value = 0;
+    app.panel.orthogonal.value = 0;
     set_frame({1000, 5000, 1500, 5000, 1000, 1000});
     drag_axes(app, 1, 0, 1300, 5000);
     expect_frame({1000, 5000, 1300, 5000, 1000, 1000}, "x end");
@@ -87,7 +87,7 @@ TEST_F(AxisDragTest, AnXAxisEndDraggedCloseToTheOriginHandsTheDragToTheOrigin) {
 }
 
 TEST_F(AxisDragTest, ShiftAloneKeepsTheXAxisLevel) {
-    app.Form2.Check2.value = 0;
+    app.panel.orthogonal.value = 0;
     const struct {
         int shift;
         float end_y;
@@ -95,8 +95,8 @@ TEST_F(AxisDragTest, ShiftAloneKeepsTheXAxisLevel) {
     for (const auto& c : cases) {
         set_frame(kFrame);
         drag_axes(app, 1, c.shift, 5050, 4900);
-        EXPECT_EQ(app.form1.Line_x.X2, 5050) << c.shift;
-        EXPECT_EQ(app.form1.Line_x.Y2, c.end_y) << c.shift;
+        EXPECT_EQ(app.image_window.x_axis.X2, 5050) << c.shift;
+        EXPECT_EQ(app.image_window.x_axis.Y2, c.end_y) << c.shift;
     }
 }
 
@@ -126,7 +126,7 @@ TEST_F(AxisDragTest, OrthogonalSwitchDecidesHowEachHandleMoves) {
     };
     for (const Case& c : cases) {
         set_frame(kFrame);
-        app.Form2.Check2.value = c.orthogonal;
+        app.panel.orthogonal.value = c.orthogonal;
         drag_axes(app, c.button, 0, c.x, c.y);
         expect_frame(c.expected, c.name);
     }
@@ -147,10 +147,10 @@ TEST_F(AxisDragTest, OrthogonalRebuildsTheYAxisSquareWithItsLengthAndSide) {
     };
     for (const Case& c : cases) {
         set_frame(kFrame);
-        app.Form2.Check2.value = 1;
+        app.panel.orthogonal.value = 1;
         drag_axes(app, c.button, 0, c.x, c.y);
-        const Line& lx = app.form1.Line_x;
-        const Line& ly = app.form1.Line_y;
+        const Line& lx = app.image_window.x_axis;
+        const Line& ly = app.image_window.y_axis;
         EXPECT_EQ(lx.X1, c.ox) << c.name;
         EXPECT_EQ(lx.Y1, c.oy) << c.name;
         EXPECT_EQ(lx.X2, c.xx) << c.name;
@@ -179,18 +179,18 @@ TEST_F(AxisDragTest, RulerDragsAnEndBeforeTheMidpointAndTheFirstEndBeforeTheSeco
         {"240 from the midpoint", {2000, 3000, 6000, 3000}, 4240, 3000, {2000, 3000, 6000, 3000}},
     };
     for (const Case& c : cases) {
-        app.form1.Line_d = c.ruler;
+        app.image_window.ruler = c.ruler;
         drag_ruler(app, 1, 0, c.x, c.y);
-        EXPECT_EQ(app.form1.Line_d, c.expected) << c.name;
+        EXPECT_EQ(app.image_window.ruler, c.expected) << c.name;
     }
 }
 
 // x values 0 to 10 and y values 0 to 1000 over two axes of 4000 twips each.
 TEST_F(AxisDragTest, DistanceIsInGraphUnitsAndRefreshedByEveryRulerStep) {
-    app.Form2.Text4[0].text = "0";
-    app.Form2.Text4[1].text = "10";
-    app.Form2.Text4[2].text = "0";
-    app.Form2.Text4[3].text = "1000";
+    app.panel.axis_values[0].text = "0";
+    app.panel.axis_values[1].text = "10";
+    app.panel.axis_values[2].text = "0";
+    app.panel.axis_values[3].text = "1000";
     compute_transform(app);
     const struct {
         Line ruler;
@@ -202,11 +202,11 @@ TEST_F(AxisDragTest, DistanceIsInGraphUnitsAndRefreshedByEveryRulerStep) {
         {{2000, 3000, 2300, 2600}, "100.0028"},
     };
     for (const auto& c : cases) {
-        app.form1.Line_d = c.ruler;
-        app.Form2.Text1.text = "stale";
+        app.image_window.ruler = c.ruler;
+        app.panel.distance_box.text = "stale";
         drag_ruler(app, 1, 0, 7900, 100);  // far from the ruler: nothing moves, the box refreshes
-        EXPECT_EQ(app.form1.Line_d, c.ruler);
-        EXPECT_EQ(app.Form2.Text1.text, c.shown);
+        EXPECT_EQ(app.image_window.ruler, c.ruler);
+        EXPECT_EQ(app.panel.distance_box.text, c.shown);
     }
 }
 

@@ -34,12 +34,12 @@ protected:
 
     void calibrate(const Frame& f, const std::string& xs, const std::string& xe, const std::string& ys,
                    const std::string& ye, bool x_log, bool y_log) {
-        app.form1.Line_x = {f.ox, f.oy, f.xx, f.xy};
-        app.form1.Line_y = {f.ox, f.oy, f.yx, f.yy};
+        app.image_window.x_axis = {f.ox, f.oy, f.xx, f.xy};
+        app.image_window.y_axis = {f.ox, f.oy, f.yx, f.yy};
         const std::string v[] = {xs, xe, ys, ye};
-        for (int i = 0; i < 4; ++i) app.Form2.Text4[i].text = v[i];
-        app.Form2.Check4[0].value = x_log;
-        app.Form2.Check4[1].value = y_log;
+        for (int i = 0; i < 4; ++i) app.panel.axis_values[i].text = v[i];
+        app.panel.log_scale[0].value = x_log;
+        app.panel.log_scale[1].value = y_log;
         compute_transform(app);
     }
 };
@@ -114,14 +114,14 @@ TEST_F(LogScaleTest, RefusedLogCalibrationsKeepThePreviousTransformAndMarkTheBox
         calibrate(kFrames[2], c.values[0], c.values[1], c.values[2], c.values[3], c.x_log, c.y_log);
         const AxisTransform after = app.state.transform;
         EXPECT_TRUE(before == after) << c.name;
-        for (int i = 0; i < 4; ++i) EXPECT_EQ(!app.Form2.Text4[i].fault.empty(), c.faulty[i]) << c.name << " box " << i;
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(!app.panel.axis_values[i].fault.empty(), c.faulty[i]) << c.name << " box " << i;
         // What the readouts show still comes from the kept transform, finite.
         const GraphPoint g = image_to_graph(app, 3000, 3000);
         EXPECT_TRUE(std::isfinite(g.X) && std::isfinite(g.Y)) << c.name;
     }
     // A calibration that works clears the marks.
     calibrate(kFrames[0], "1", "10", "1", "100", true, true);
-    for (const TextBox& box : app.Form2.Text4) EXPECT_TRUE(box.fault.empty());
+    for (const TextBox& box : app.panel.axis_values) EXPECT_TRUE(box.fault.empty());
     // Equal ends stay allowed on a linear axis, as they always were (a zero scale).
     calibrate(kFrames[0], "1", "10", "5", "5", true, false);
     EXPECT_EQ(app.state.transform.y_scale, 0);
@@ -153,15 +153,15 @@ TEST_F(LogScaleTest, TheRulerShowsRatiosOnLogAxesAndDifferencesOnLinearOnes) {
     for (const Case& c : cases) {
         calibrate(kFrames[0], c.x_log ? "1" : "0", c.x_log ? "1000" : "10", c.y_log ? "1" : "0",
                   c.y_log ? "1000" : "1000", c.x_log, c.y_log);
-        app.form1.Line_d = {c.x1, c.y1, c.x2, c.y2};
+        app.image_window.ruler = {c.x1, c.y1, c.x2, c.y2};
         show_distance(app);
-        EXPECT_EQ(app.Form2.Text1.text, c.text);
+        EXPECT_EQ(app.panel.distance_box.text, c.text);
     }
     // Both linear: the length in graph units, as always.
     calibrate(kFrames[0], "0", "10", "0", "1000", false, false);
-    app.form1.Line_d = {1000, 5000, 1000, 1000};
+    app.image_window.ruler = {1000, 5000, 1000, 1000};
     show_distance(app);
-    EXPECT_EQ(app.Form2.Text1.text, "1000.0");
+    EXPECT_EQ(app.panel.distance_box.text, "1000.0");
 }
 
 TEST_F(LogScaleTest, GridValuesAreRoundAndFiveToFifteenPerAxis) {
@@ -200,13 +200,13 @@ TEST_F(LogScaleTest, GridValuesAreRoundAndFiveToFifteenPerAxis) {
 }
 
 TEST_F(LogScaleTest, GridLinesLieWhereGraphToImagePutsTheirValues) {
-    app.form1.Picture1.width = 7000;
-    app.form1.Picture1.height = 6000;
-    app.MDIForm1.grid_checked = true;
+    app.image_window.picture.width = 7000;
+    app.image_window.picture.height = 6000;
+    app.frame.grid_checked = true;
     for (const Frame& f : kFrames) {
         calibrate(f, "0", "10", "1", "1000", false, true);
         // The grid follows the lines and boxes as they are, before any recompute.
-        app.form1.Line_x.X2 += 300;
+        app.image_window.x_axis.X2 += 300;
         const AxisTransform live = *make_transform(app);
         const std::vector<GridLine> lines = calibration_grid(app);
         ASSERT_FALSE(lines.empty()) << f.name;
@@ -225,9 +225,9 @@ TEST_F(LogScaleTest, GridLinesLieWhereGraphToImagePutsTheirValues) {
         }
     }
     // Off, or with values that cannot calibrate, there is no grid.
-    app.Form2.Text4[2].text = "0";
+    app.panel.axis_values[2].text = "0";
     EXPECT_TRUE(calibration_grid(app).empty());
-    app.Form2.Text4[2].text = "1";
+    app.panel.axis_values[2].text = "1";
     EXPECT_FALSE(calibration_grid(app).empty());
     menu_view_grid(app);
     EXPECT_TRUE(calibration_grid(app).empty());

@@ -21,14 +21,14 @@ protected:
     App app{platform, platform};
 
     void set_axes(const Frame& f) {
-        app.form1.Line_x = {f.ox, f.oy, f.xx, f.xy};
-        app.form1.Line_y = {f.ox, f.oy, f.yx, f.yy};
+        app.image_window.x_axis = {f.ox, f.oy, f.xx, f.xy};
+        app.image_window.y_axis = {f.ox, f.oy, f.yx, f.yy};
     }
     void set_values(const char* xs, const char* xe, const char* ys, const char* ye) {
-        app.Form2.Text4[0].text = xs;
-        app.Form2.Text4[1].text = xe;
-        app.Form2.Text4[2].text = ys;
-        app.Form2.Text4[3].text = ye;
+        app.panel.axis_values[0].text = xs;
+        app.panel.axis_values[1].text = xe;
+        app.panel.axis_values[2].text = ys;
+        app.panel.axis_values[3].text = ye;
     }
     GraphPoint at(double x, double y) { return image_to_graph(app, x, y); }
 };
@@ -110,11 +110,11 @@ TEST_F(TransformTest, DegenerateFramesKeepThePreviousTransformAndLines) {
         EXPECT_EQ(app.state.transform.x_scale, good.transform.x_scale);
         EXPECT_EQ(app.state.transform.skew_csc, good.transform.skew_csc);
         EXPECT_EQ(app.state.transform.origin_x, good.transform.origin_x);
-        const Line before_y = app.form1.Line_y;
-        app.Form2.Check2.value = 1;
-        Check2_Click(app);  // squaring a degenerate frame leaves the lines alone
-        EXPECT_EQ(app.form1.Line_y, before_y);
-        EXPECT_TRUE(std::isfinite(app.form1.Line_y.X2) && std::isfinite(app.form1.Line_y.Y2));
+        const Line before_y = app.image_window.y_axis;
+        app.panel.orthogonal.value = 1;
+        orthogonal_toggled(app);  // squaring a degenerate frame leaves the lines alone
+        EXPECT_EQ(app.image_window.y_axis, before_y);
+        EXPECT_TRUE(std::isfinite(app.image_window.y_axis.X2) && std::isfinite(app.image_window.y_axis.Y2));
     }
 }
 
@@ -127,7 +127,7 @@ TEST_F(TransformTest, AxisValuesThatAreNotWholeNumbersKeepTheCalibration) {
     set_values(" 1e999", "10 apples", "abc", "5E0x");
     compute_transform(app);
     EXPECT_TRUE(app.state.transform == good);
-    for (const TextBox& box : app.Form2.Text4) EXPECT_FALSE(box.fault.empty()) << box.text;
+    for (const TextBox& box : app.panel.axis_values) EXPECT_FALSE(box.fault.empty()) << box.text;
     // Values whose difference overflows would put infinities in every readout: kept out.
     set_values("-1e308", "1e308", "0", "1");
     compute_transform(app);
@@ -138,16 +138,16 @@ TEST_F(TransformTest, TypedValuesWaitForTheNextRecompute) {
     set_axes({1000, 3000, 3000, 3000, 1000, 1000});
     set_values("0", "1", "0", "1");
     compute_transform(app);
-    app.Form2.Text4[1].text = "10";
+    app.panel.axis_values[1].text = "10";
     EXPECT_NEAR(at(3000, 3000).X, 1, 1e-12);
-    Text4_KeyDown(app, 1, 65, 0);  // any key but Enter leaves the transform alone
+    axis_value_key(app, 1, 65, 0);  // any key but Enter leaves the transform alone
     EXPECT_NEAR(at(3000, 3000).X, 1, 1e-12);
-    Option1_Click(app, Axis);  // choosing the axis tool does not commit the axes
+    choose_tool(app, Axis);  // choosing the axis tool does not commit the axes
     EXPECT_NEAR(at(3000, 3000).X, 1, 1e-12);
-    Option1_Click(app, AddPoint);
+    choose_tool(app, AddPoint);
     EXPECT_NEAR(at(3000, 3000).X, 10, 1e-12);
-    app.Form2.Text4[1].text = "20";
-    Text4_KeyDown(app, 1, 13, 1);  // Enter with any shift state
+    app.panel.axis_values[1].text = "20";
+    axis_value_key(app, 1, 13, 1);  // Enter with any shift state
     EXPECT_NEAR(at(3000, 3000).X, 20, 1e-12);
 }
 
@@ -156,16 +156,16 @@ TEST_F(TransformTest, OrthogonalSquaresTheYAxisAtItsLengthOnItsSide) {
         // x axis rising at an angle, y axis slanted off the perpendicular
         set_axes({1000, 3000, 3000, 2000, 1500, 3000 - side * 2000});
         set_values("0", "1", "0", "1");
-        app.Form2.Check2.value = 0;
-        Check2_Click(app);
+        app.panel.orthogonal.value = 0;
+        orthogonal_toggled(app);
         const GraphPoint before = at(2222, 1111);
-        const Line y_before = app.form1.Line_y;
+        const Line y_before = app.image_window.y_axis;
         const double len_before = std::hypot(y_before.X2 - y_before.X1, y_before.Y2 - y_before.Y1);
 
-        app.Form2.Check2.value = 1;
-        Check2_Click(app);
-        const Line& lx = app.form1.Line_x;
-        const Line& ly = app.form1.Line_y;
+        app.panel.orthogonal.value = 1;
+        orthogonal_toggled(app);
+        const Line& lx = app.image_window.x_axis;
+        const Line& ly = app.image_window.y_axis;
         const double ex = lx.X2 - lx.X1, ey = lx.Y2 - lx.Y1, vx = ly.X2 - ly.X1, vy = ly.Y2 - ly.Y1;
         EXPECT_NEAR(ex * vx + ey * vy, 0, 1e-2 * std::hypot(ex, ey));
         EXPECT_NEAR(std::hypot(vx, vy), len_before, 1e-2);

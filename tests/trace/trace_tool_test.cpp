@@ -40,20 +40,20 @@ protected:
     Canvas canvas{640, 480};
     DrawnCurve curve;
 
-    double kx() const { return app.form1.Picture1.width / 640.0; }
-    double ky() const { return app.form1.Picture1.height / 480.0; }
+    double kx() const { return app.image_window.picture.width / 640.0; }
+    double ky() const { return app.image_window.picture.height / 480.0; }
 
     // Calibrates the axes and draws y = f(x) in graph units across the whole x axis.
     void chart(Axis x, Axis y, const std::function<double(double)>& f, std::uint32_t color = kBlue) {
-        app.form1.Line_x = {float(kLeft * kx()), float(kBottom * ky()), float(kRight * kx()),
+        app.image_window.x_axis = {float(kLeft * kx()), float(kBottom * ky()), float(kRight * kx()),
                             float(kBottom * ky())};
-        app.form1.Line_y = {float(kLeft * kx()), float(kBottom * ky()), float(kLeft * kx()),
+        app.image_window.y_axis = {float(kLeft * kx()), float(kBottom * ky()), float(kLeft * kx()),
                             float(kTop * ky())};
         const std::string values[4] = {std::to_string(x.lo), std::to_string(x.hi), std::to_string(y.lo),
                                        std::to_string(y.hi)};
-        for (int i = 0; i < 4; ++i) app.Form2.Text4[i].text = values[i];
-        app.Form2.Check4[0].value = x.log;
-        app.Form2.Check4[1].value = y.log;
+        for (int i = 0; i < 4; ++i) app.panel.axis_values[i].text = values[i];
+        app.panel.log_scale[0].value = x.log;
+        app.panel.log_scale[1].value = y.log;
         compute_transform(app);
         curve = sample_curve(
             [=](double px) {
@@ -73,7 +73,7 @@ protected:
     // A press of the Trace tool at a place in picture pixels, as one event.
     void trace_at(double px, double py) {
         app.history.before_event(app);
-        Picture1_MouseDown(app, 1, 0, float(px * kx()), float(py * ky()));
+        picture_press(app, 1, 0, float(px * kx()), float(py * ky()));
         app.history.after_event(app, Gesture::Press);
     }
 
@@ -108,13 +108,13 @@ TEST_F(TraceToolTest, FillsTheListAlongTheCurveEvenlyInGraphX) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         canvas = Canvas(640, 480);
-        Command2_Click(app, 0);
+        clear_points(app);
         chart(c.x, c.y, c.f);
-        Option1_Click(app, Trace);
-        EXPECT_EQ(app.Form2.Text3.text, "Trace a curve by its colour");
+        choose_tool(app, Trace);
+        EXPECT_EQ(app.panel.hint_box.text, "Trace a curve by its colour");
         trace_at(300, y_at(300) + 1);
         ASSERT_EQ(points(), 100);
-        EXPECT_EQ(app.Form2.Text3.text, "Trace: 100 points added along the curve.");
+        EXPECT_EQ(app.panel.hint_box.text, "Trace: 100 points added along the curve.");
         const AxisTransform t = app.state.transform;
         double step = 0;
         for (int k = 1; k <= 100; ++k) {
@@ -138,79 +138,79 @@ TEST_F(TraceToolTest, FillsTheListAlongTheCurveEvenlyInGraphX) {
 
 TEST_F(TraceToolTest, GivesWhatClicksAtThosePlacesGive) {
     chart({0, 10, false}, {0, 100, false}, [](double X) { return 50 + 40 * std::sin(X); });
-    Option1_Click(app, Trace);
+    choose_tool(app, Trace);
     trace_at(200, y_at(200));
     ASSERT_GT(points(), 50);
 
     FakePlatform other_platform;
     App clicked(other_platform, other_platform);
     other_platform.pictures["chart.jpg"] = PictureInfo{true, 9600, 7200, {}};
-    clicked.MDIForm1.window = app.MDIForm1.window;
+    clicked.frame.window = app.frame.window;
     start_program(clicked);
     other_platform.open_answers.push_back("chart.jpg");
-    Menu_file_loadimage(clicked);
-    clicked.form1.Line_x = app.form1.Line_x;
-    clicked.form1.Line_y = app.form1.Line_y;
-    clicked.Form2.Text4 = app.Form2.Text4;
+    menu_load_image(clicked);
+    clicked.image_window.x_axis = app.image_window.x_axis;
+    clicked.image_window.y_axis = app.image_window.y_axis;
+    clicked.panel.axis_values = app.panel.axis_values;
     compute_transform(clicked);
-    Option1_Click(clicked, AddPoint);
+    choose_tool(clicked, AddPoint);
     for (int k = 1; k <= points(); ++k)
-        Picture1_MouseDown(clicked, 1, 0, app.state.digitized_x[std::size_t(k)],
+        picture_press(clicked, 1, 0, app.state.digitized_x[std::size_t(k)],
                            app.state.digitized_y[std::size_t(k)]);
-    EXPECT_EQ(clicked.Form2.Grid1, app.Form2.Grid1);
-    EXPECT_EQ(clicked.form1.Shape3, app.form1.Shape3);
+    EXPECT_EQ(clicked.panel.point_table, app.panel.point_table);
+    EXPECT_EQ(clicked.image_window.point_markers, app.image_window.point_markers);
     EXPECT_EQ(clicked.state.digitized_x, app.state.digitized_x);
 }
 
 TEST_F(TraceToolTest, OneUndoTakesBackTheWholeTrace) {
     chart({0, 10, false}, {0, 100, false}, [](double X) { return 50 + 40 * std::sin(X); });
-    Option1_Click(app, AddPoint);
+    choose_tool(app, AddPoint);
     app.history.before_event(app);
-    Picture1_MouseDown(app, 1, 0, 1000, 1000);
+    picture_press(app, 1, 0, 1000, 1000);
     app.history.after_event(app, Gesture::Press);
-    const Grid one_point = app.Form2.Grid1;
-    Option1_Click(app, Trace);
+    const Grid one_point = app.panel.point_table;
+    choose_tool(app, Trace);
     trace_at(300, y_at(300));
     ASSERT_EQ(points(), 100);  // the one clicked and 99 from the trace: all the room there was
     EXPECT_EQ(app.history.undo_text(), "Undo Trace");
     app.history.undo(app);
     EXPECT_EQ(points(), 1);
-    EXPECT_EQ(app.Form2.Grid1, one_point);
-    EXPECT_FALSE(app.form1.Shape3[2].visible);
+    EXPECT_EQ(app.panel.point_table, one_point);
+    EXPECT_FALSE(app.image_window.point_markers[2].visible);
     app.history.redo(app);
     EXPECT_EQ(points(), 100);
 }
 
 TEST_F(TraceToolTest, SaysWhyItAddsNothing) {
     chart({0, 10, false}, {0, 100, false}, [](double X) { return 50 + 40 * std::sin(X); });
-    Option1_Click(app, Trace);
+    choose_tool(app, Trace);
     const std::size_t banner = platform.messages.size();
     const std::string undo = app.history.undo_text();  // the picture's load
 
     trace_at(300, y_at(300) + 60);  // on the white well away from the curve
     EXPECT_EQ(points(), 0);
-    EXPECT_EQ(app.Form2.Text3.text, "no pixels of this colour here");
+    EXPECT_EQ(app.panel.hint_box.text, "no pixels of this colour here");
     EXPECT_EQ(app.history.undo_text(), undo);
 
-    app.Form2.Text4[1].text = app.Form2.Text4[0].text;  // x axis from 0 to 0: no scale
+    app.panel.axis_values[1].text = app.panel.axis_values[0].text;  // x axis from 0 to 0: no scale
     compute_transform(app);
     trace_at(300, y_at(300));
     EXPECT_EQ(points(), 0);
-    EXPECT_NE(app.Form2.Text3.text.find("not calibrated"), std::string::npos);
-    app.Form2.Text4[1].text = "10";
+    EXPECT_NE(app.panel.hint_box.text.find("not calibrated"), std::string::npos);
+    app.panel.axis_values[1].text = "10";
     compute_transform(app);
 
     // The picture's pixels cannot be allocated: said, and nothing added.
     platform.out_of_memory = true;
     trace_at(300, y_at(300));
     EXPECT_EQ(points(), 0);
-    EXPECT_EQ(app.Form2.Text3.text, "Trace: the picture cannot be read (there is not enough memory to read the picture).");
+    EXPECT_EQ(app.panel.hint_box.text, "Trace: the picture cannot be read (there is not enough memory to read the picture).");
     platform.out_of_memory = false;
 
     app.state.next_digitized_row = 101;  // the list is full
     trace_at(300, y_at(300));
     EXPECT_EQ(app.state.next_digitized_row, 101);
-    EXPECT_NE(app.Form2.Text3.text.find("100 points"), std::string::npos);
+    EXPECT_NE(app.panel.hint_box.text.find("100 points"), std::string::npos);
     EXPECT_EQ(platform.messages.size(), banner) << "no message box: the hint box says it";
 }
 
@@ -223,7 +223,7 @@ TEST_F(TraceToolTest, ToleranceBoxReadsWithinItsRange) {
                                                     {"500", 100},
                                                     {"0.2", 1}};
     for (auto [text, want] : cases) {
-        app.Form2.trace_tolerance.text = text;
+        app.panel.trace_tolerance.text = text;
         EXPECT_EQ(trace_tolerance(app), want) << text;
     }
 }

@@ -12,7 +12,7 @@ namespace {
 
 class CursorTest : public testing::WorkspaceTest {
 protected:
-    void key(int code, int shift = 0) { Picture1_KeyDown(app, code, shift); }
+    void key(int code, int shift = 0) { picture_key(app, code, shift); }
     std::pair<float, float> cursor() const { return {app.state.cursor_x, app.state.cursor_y}; }
 };
 
@@ -37,28 +37,28 @@ TEST_F(CursorTest, PointerMoveFillsTheThreeReadouts) {
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.x << ", " << c.y);
         platform.color_under_pointer = c.color;
-        Picture1_MouseMove(app, 0, 0, c.x, c.y);
-        EXPECT_EQ(app.form1.Text1.text, c.graph);
-        EXPECT_EQ(app.form1.Text3.text, c.twips);
-        EXPECT_EQ(app.form1.Text2.text, c.color_text);
-        EXPECT_EQ(app.form1.Shape4.fill_color, c.swatch);
+        picture_pointer_move(app, 0, 0, c.x, c.y);
+        EXPECT_EQ(app.image_window.graph_readout.text, c.graph);
+        EXPECT_EQ(app.image_window.twips_readout.text, c.twips);
+        EXPECT_EQ(app.image_window.color_readout.text, c.color_text);
+        EXPECT_EQ(app.image_window.color_swatch.fill_color, c.swatch);
         EXPECT_EQ(cursor(), std::pair(c.x, c.y));
     }
 }
 
 TEST_F(CursorTest, KeysShowTheMarkerAndThePointerHidesIt) {
-    Picture1_MouseMove(app, 0, 0, 2000, 1000);
-    EXPECT_FALSE(app.form1.Shape1.visible);
-    EXPECT_EQ(app.form1.Shape1.left, 1950);
-    EXPECT_EQ(app.form1.Shape1.top, 950);
+    picture_pointer_move(app, 0, 0, 2000, 1000);
+    EXPECT_FALSE(app.image_window.cursor_marker.visible);
+    EXPECT_EQ(app.image_window.cursor_marker.left, 1950);
+    EXPECT_EQ(app.image_window.cursor_marker.top, 950);
     key(65);  // any key at all
-    EXPECT_TRUE(app.form1.Shape1.visible);
+    EXPECT_TRUE(app.image_window.cursor_marker.visible);
     EXPECT_EQ(cursor(), std::pair(2000.0f, 1000.0f));
     key(kKeyRight);
-    EXPECT_EQ(app.form1.Shape1.left, 1953);
-    EXPECT_EQ(app.form1.Text3.text, "2003, 5000");
-    Picture1_MouseMove(app, 0, 0, 2000, 1000);
-    EXPECT_FALSE(app.form1.Shape1.visible);
+    EXPECT_EQ(app.image_window.cursor_marker.left, 1953);
+    EXPECT_EQ(app.image_window.twips_readout.text, "2003, 5000");
+    picture_pointer_move(app, 0, 0, 2000, 1000);
+    EXPECT_FALSE(app.image_window.cursor_marker.visible);
 }
 
 TEST_F(CursorTest, ArrowsStepThreeOrNinetyAndStopAtTheEdges) {
@@ -86,13 +86,13 @@ TEST_F(CursorTest, ArrowsStepThreeOrNinetyAndStopAtTheEdges) {
         place_cursor_marker(app, c.x, c.y);
         key(c.key, c.shift);
         EXPECT_EQ(cursor(), std::pair(c.to_x, c.to_y)) << c.name;
-        EXPECT_EQ(app.form1.Shape1.left, c.to_x - 50) << c.name;
+        EXPECT_EQ(app.image_window.cursor_marker.left, c.to_x - 50) << c.name;
     }
 }
 
 // Tab puts the cursor on a handle, and the arrows then drag that handle as a left-button move.
 TEST_F(CursorTest, TabThenArrowDragsTheHandleOfEachTool) {
-    app.Form2.Check2.value = 0;
+    app.panel.orthogonal.value = 0;
     set_controls({{3000, 2000}});
     app.state.tab_control = -1;
     app.state.next_handle = 0;
@@ -102,41 +102,41 @@ TEST_F(CursorTest, TabThenArrowDragsTheHandleOfEachTool) {
         float from;
     };
     const Case cases[] = {
-        {Axis, &app.form1.Line_x.X1, 1000},
-        {Measure, &app.form1.Line_d.X1, app.form1.Line_d.X1},
+        {Axis, &app.image_window.x_axis.X1, 1000},
+        {Measure, &app.image_window.ruler.X1, app.image_window.ruler.X1},
         {MoveControl, &app.state.control_x[0], 3000},
     };
     for (const Case& c : cases) {
-        Option1_Click(app, c.tool);
+        choose_tool(app, c.tool);
         app.state.next_handle = 0;
         key(kKeyTab);
         EXPECT_EQ(app.state.cursor_x, c.from) << c.tool;
         key(kKeyRight, 1);
         EXPECT_EQ(*c.moved_x, c.from + 90) << c.tool;
     }
-    EXPECT_EQ(app.form1.Line_y.X1, 1090);  // the origin is both lines' first end
+    EXPECT_EQ(app.image_window.y_axis.X1, 1090);  // the origin is both lines' first end
 }
 
 TEST_F(CursorTest, TabVisitsTheAxisAndRulerHandlesInTurn) {
-    Option1_Click(app, Axis);
-    const Line& lx = app.form1.Line_x;
-    const Line& ly = app.form1.Line_y;
+    choose_tool(app, Axis);
+    const Line& lx = app.image_window.x_axis;
+    const Line& ly = app.image_window.y_axis;
     const std::pair<float, float> axis_stops[] = {
         {lx.X1, lx.Y1}, {lx.X2, lx.Y2}, {ly.X2, ly.Y2}, {lx.X1, lx.Y1}};
-    Picture1_MouseMove(app, 0, 0, 7000, 100);
-    const std::string readout = app.form1.Text1.text;
+    picture_pointer_move(app, 0, 0, 7000, 100);
+    const std::string readout = app.image_window.graph_readout.text;
     for (auto stop : axis_stops) {
         key(kKeyTab);
         EXPECT_EQ(cursor(), stop);
     }
-    EXPECT_EQ(app.form1.Text1.text, readout);  // a jump leaves the readouts as they were
+    EXPECT_EQ(app.image_window.graph_readout.text, readout);  // a jump leaves the readouts as they were
 
-    Picture1_MouseMove(app, 1, 0, 7000, 100);  // a drag step, even one that hits nothing
+    picture_pointer_move(app, 1, 0, 7000, 100);  // a drag step, even one that hits nothing
     key(kKeyTab);
     EXPECT_EQ(cursor(), std::pair(lx.X2, lx.Y2));
 
-    Option1_Click(app, Measure);
-    app.form1.Line_d = {2000, 3000, 6000, 1000};
+    choose_tool(app, Measure);
+    app.image_window.ruler = {2000, 3000, 6000, 1000};
     app.state.next_handle = 0;
     const std::pair<float, float> ruler_stops[] = {{2000, 3000}, {4000, 2000}, {6000, 1000}, {2000, 3000}};
     for (auto stop : ruler_stops) {
@@ -146,7 +146,7 @@ TEST_F(CursorTest, TabVisitsTheAxisAndRulerHandlesInTurn) {
 }
 
 TEST_F(CursorTest, TabInTheMoveToolWrapsOverTheControlPoints) {
-    Option1_Click(app, MoveControl);
+    choose_tool(app, MoveControl);
     place_cursor_marker(app, 10, 20);
     key(kKeyTab);  // no control points: nothing
     EXPECT_EQ(cursor(), std::pair(10.0f, 20.0f));
@@ -162,25 +162,25 @@ TEST_F(CursorTest, TabInTheMoveToolWrapsOverTheControlPoints) {
     key(kKeyTab);
     EXPECT_EQ(app.state.tab_control, 0);
 
-    Option1_Click(app, AddControl);  // other tools have no Tab stops
+    choose_tool(app, AddControl);  // other tools have no Tab stops
     place_cursor_marker(app, 10, 20);
     key(kKeyTab);
     EXPECT_EQ(cursor(), std::pair(10.0f, 20.0f));
 }
 
 TEST_F(CursorTest, EnterIsAPressAtTheKeyboardCursor) {
-    Option1_Click(app, AddPoint);
-    Picture1_MouseMove(app, 0, 0, 2345, 1234);
+    choose_tool(app, AddPoint);
+    picture_pointer_move(app, 0, 0, 2345, 1234);
     key(kKeyLeft);
     key(kKeyEnter);
     press(2342, 1234);
-    const Grid& g = app.Form2.Grid1;
+    const Grid& g = app.panel.point_table;
     ASSERT_EQ(g.rows(), 3);
     EXPECT_EQ(g.cell(1, 1), g.cell(2, 1));
     EXPECT_EQ(g.cell(1, 2), g.cell(2, 2));
     EXPECT_EQ(g.cell(1, 1), "1.342");
-    EXPECT_EQ(app.form1.Shape3[1].left, app.form1.Shape3[2].left);
-    EXPECT_EQ(app.form1.Shape3[1].top, app.form1.Shape3[2].top);
+    EXPECT_EQ(app.image_window.point_markers[1].left, app.image_window.point_markers[2].left);
+    EXPECT_EQ(app.image_window.point_markers[1].top, app.image_window.point_markers[2].top);
 }
 
 // The picture area sits at (120, 720) in the window, 8000 x 6000: its corner is at (8120, 6720).
@@ -194,16 +194,16 @@ TEST_F(CursorTest, ResizePointerShowsOnlyWithinReachOfTheCorner) {
                  {0, -240, PointerShape::Arrow},
                  {-2000, -2000, PointerShape::Arrow}};
     for (const auto& c : cases) {
-        form1_MouseMove(app, 0, 0, 8120 + c.dx, 6720 + c.dy);
-        EXPECT_EQ(app.form1.pointer, c.shape) << c.dx << ", " << c.dy;
+        image_window_pointer_move(app, 0, 0, 8120 + c.dx, 6720 + c.dy);
+        EXPECT_EQ(app.image_window.pointer, c.shape) << c.dx << ", " << c.dy;
     }
 }
 
 TEST_F(CursorTest, CornerDragResizesThePictureAndLeavesTheDrawingForTheRelease) {
     app.state.base_width = 8000;
     app.state.base_height = 6000;
-    const Line axis_x = app.form1.Line_x;
-    const Line ruler = app.form1.Line_d;
+    const Line axis_x = app.image_window.x_axis;
+    const Line ruler = app.image_window.ruler;
     struct Case {
         int button, shift;
         float x, y;
@@ -217,19 +217,19 @@ TEST_F(CursorTest, CornerDragResizesThePictureAndLeavesTheDrawingForTheRelease) 
         {0, 0, 8320, 6900, 8200, 6180},
     };
     for (const Case& c : cases) {
-        form1_MouseMove(app, c.button, c.shift, c.x, c.y);
-        EXPECT_EQ(app.form1.Picture1.width, c.width) << c.x << ", " << c.y;
-        EXPECT_EQ(app.form1.Picture1.height, c.height) << c.x << ", " << c.y;
+        image_window_pointer_move(app, c.button, c.shift, c.x, c.y);
+        EXPECT_EQ(app.image_window.picture.width, c.width) << c.x << ", " << c.y;
+        EXPECT_EQ(app.image_window.picture.height, c.height) << c.x << ", " << c.y;
     }
-    EXPECT_EQ(app.form1.Line_d, ruler);  // the ruler and the axes wait for the release
-    EXPECT_EQ(app.form1.Line_x, axis_x);
+    EXPECT_EQ(app.image_window.ruler, ruler);  // the ruler and the axes wait for the release
+    EXPECT_EQ(app.image_window.x_axis, axis_x);
 
     // Dragged past the top left corner the area shrinks to nothing, never below.
     for (int shift : {0, 1}) {
-        app.form1.Picture1.width = app.form1.Picture1.height = 100;
-        form1_MouseMove(app, 1, shift, 100, 700);
-        EXPECT_EQ(app.form1.Picture1.width, 0) << shift;
-        EXPECT_EQ(app.form1.Picture1.height, 0) << shift;
+        app.image_window.picture.width = app.image_window.picture.height = 100;
+        image_window_pointer_move(app, 1, shift, 100, 700);
+        EXPECT_EQ(app.image_window.picture.width, 0) << shift;
+        EXPECT_EQ(app.image_window.picture.height, 0) << shift;
     }
 }
 

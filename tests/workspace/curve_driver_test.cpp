@@ -29,7 +29,7 @@ protected:
         }
         app.state.last_control = p.last();
     }
-    std::vector<Segment>& drawing() { return app.form1.Picture1.drawing; }
+    std::vector<Segment>& drawing() { return app.image_window.picture.drawing; }
 };
 
 TEST_F(CurveDriver, SampleCountFollowsTheNumberOfControlPoints) {
@@ -113,8 +113,8 @@ TEST_F(CurveDriver, RedrawFollowsTheTwoSwitches) {
     // Value 2 (dimmed) counts as on.
     for (const Case c :
          {Case{1, 1, 5, 67}, Case{0, 1, 0, 67}, Case{1, 0, 5, 0}, Case{0, 0, 0, 0}, Case{2, 2, 5, 67}}) {
-        app.Form3.Check1[kPrefPolyline].value = c.polyline;
-        app.Form3.Check1[kPrefCurve].value = c.curve;
+        app.prefs_window.switches[kPrefPolyline].value = c.polyline;
+        app.prefs_window.switches[kPrefCurve].value = c.curve;
         drawing().assign(2, Segment{});  // left over from an earlier drawing
         redraw_curve(app);
         ASSERT_EQ(drawing().size(), c.polyline_lines + c.curve_lines) << c.polyline << c.curve;
@@ -165,18 +165,18 @@ TEST_F(CurveDriver, TensionIsClampedIntoACopy) {
 TEST_F(CurveDriver, BSplineOrderComesFromTheOrderListSelection) {
     put(testing::zigzag(6));  // last_control 5; the list reads 5 4 3 2 1 0
     app.state.curve_kind = BSpline;
-    app.form1.Text1.text = "X-Y ";
+    app.image_window.graph_readout.text = "X-Y ";
     struct Case {
         int list_index, order;
         const char* readout;  // the readout shows the order only when it had to be changed
     };
     for (const Case c : {Case{-1, 6, "X-Y "}, Case{0, 5, "X-Y "}, Case{3, 2, "X-Y "}, Case{5, 1, "1"},
                          Case{9, 1, "1"}, Case{-3, 6, "6"}}) {
-        app.form1.Text1.text = "X-Y ";
-        app.Form2.List1.list_index = c.list_index;
+        app.image_window.graph_readout.text = "X-Y ";
+        app.panel.bspline_orders.list_index = c.list_index;
         generate_curve(app);
         EXPECT_EQ(app.state.bspline_order, c.order) << c.list_index;
-        EXPECT_EQ(app.form1.Text1.text, c.readout) << c.list_index;
+        EXPECT_EQ(app.image_window.graph_readout.text, c.readout) << c.list_index;
 
         std::array<double, 201> x{}, y{};
         int k = c.order;

@@ -13,7 +13,7 @@ class MagnifierTest : public WorkspaceTest {
 protected:
     void SetUp() override {
         WorkspaceTest::SetUp();
-        PictureBox& box = app.form1.Picture1;
+        PictureBox& box = app.image_window.picture;
         box.has_picture = true;
         box.own_width = 2000 * kTwipsPerPixel;
         box.own_height = 1500 * kTwipsPerPixel;
@@ -35,8 +35,8 @@ TEST_F(MagnifierTest, TheSpotAPressWouldHitSitsUnderTheCrossHairAtFourTimesTheOw
 
     // Zoomed in twice, the same feature is under the pointer at twice the twips: the loupe shows
     // the same own pixels, not twice as many.
-    app.form1.Picture1.width *= 2;
-    app.form1.Picture1.height *= 2;
+    app.image_window.picture.width *= 2;
+    app.image_window.picture.height *= 2;
     const auto z = place_loupe(app, 8004, 6002, 300, 200, 800, 600);
     ASSERT_TRUE(z);
     EXPECT_DOUBLE_EQ(z->spot_x, 1000.5);
@@ -45,12 +45,12 @@ TEST_F(MagnifierTest, TheSpotAPressWouldHitSitsUnderTheCrossHairAtFourTimesTheOw
 }
 
 TEST_F(MagnifierTest, APointAddedAtThePointerShowsAtTheCrossHair) {
-    Option1_Click(app, AddControl);
+    choose_tool(app, AddControl);
     press(4321, 2987);
     ASSERT_EQ(app.state.last_control, 0);
     const auto l = place_loupe(app, 4321, 2987, 300, 200, 800, 600);
     ASSERT_TRUE(l);
-    const Shape& marker = app.form1.Shape2[0];
+    const Shape& marker = app.image_window.control_markers[0];
     ASSERT_GT(marker.width, 0);
     EXPECT_NEAR(l->to_loupe_x(marker.left + marker.width / 2), kLoupeSide / 2.0, 0.5);
     EXPECT_NEAR(l->to_loupe_y(marker.top + marker.height / 2), kLoupeSide / 2.0, 0.5);
@@ -89,16 +89,16 @@ TEST_F(MagnifierTest, AtAndBeyondThePicturesEdgesOnlyItsOwnPixelsAreRead) {
     ASSERT_TRUE(l);
     EXPECT_TRUE(l->source.empty());
 
-    app.form1.Picture1.has_picture = false;
+    app.image_window.picture.has_picture = false;
     EXPECT_FALSE(place_loupe(app, 4000, 3000, 10, 10, 800, 600));
 }
 
 TEST_F(MagnifierTest, TheMenuItemTurnsTheLoupeOnAndOff) {
-    EXPECT_FALSE(app.MDIForm1.magnifier_checked);
+    EXPECT_FALSE(app.frame.magnifier_checked);
     menu_view_magnifier(app);
-    EXPECT_TRUE(app.MDIForm1.magnifier_checked);
+    EXPECT_TRUE(app.frame.magnifier_checked);
     menu_view_magnifier(app);
-    EXPECT_FALSE(app.MDIForm1.magnifier_checked);
+    EXPECT_FALSE(app.frame.magnifier_checked);
 }
 
 }  // namespace

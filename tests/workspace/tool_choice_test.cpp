@@ -21,11 +21,11 @@ TEST_F(ToolChoiceTest, RulerShowsForMeasureAndHidesForOtherToolsOnlyWithItsSwitc
         {2, AddPoint, true, false},     {2, Measure, false, true},
     };
     for (const Case& c : cases) {
-        app.Form3.Check1[kPrefRuler].value = c.ruler_switch;
-        app.form1.Line_d.visible = c.visible_before;
-        Option1_Click(app, c.tool);
-        EXPECT_EQ(app.form1.Line_d.visible, c.visible_after) << c.ruler_switch << " " << c.tool;
-        for (int i = 0; i < 8; ++i) EXPECT_EQ(app.Form2.Option1[i].value, i == c.tool);
+        app.prefs_window.switches[kPrefRuler].value = c.ruler_switch;
+        app.image_window.ruler.visible = c.visible_before;
+        choose_tool(app, c.tool);
+        EXPECT_EQ(app.image_window.ruler.visible, c.visible_after) << c.ruler_switch << " " << c.tool;
+        for (int i = 0; i < 8; ++i) EXPECT_EQ(app.panel.tools[i].value, i == c.tool);
     }
 }
 

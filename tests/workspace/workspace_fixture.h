@@ -22,13 +22,13 @@ protected:
     App app{platform, platform};
 
     void SetUp() override {
-        app.form1.Picture1.width = 8000;
-        app.form1.Picture1.height = 6000;
+        app.image_window.picture.width = 8000;
+        app.image_window.picture.height = 6000;
         init_controls(app);
-        app.form1.Line_x = {1000, 5000, 5000, 5000};
-        app.form1.Line_y = {1000, 5000, 1000, 1000};
-        app.form1.Line_d = {2000, 3000, 6000, 3000};
-        for (int i = 0; i < 4; ++i) app.Form2.Text4[i].text = (i % 2 == 0) ? "0" : "4";
+        app.image_window.x_axis = {1000, 5000, 5000, 5000};
+        app.image_window.y_axis = {1000, 5000, 1000, 1000};
+        app.image_window.ruler = {2000, 3000, 6000, 3000};
+        for (int i = 0; i < 4; ++i) app.panel.axis_values[i].text = (i % 2 == 0) ? "0" : "4";
         compute_transform(app);
     }
 
@@ -56,14 +56,14 @@ protected:
         show_controls();
     }
 
-    void press(float x, float y, int button = 1) { Picture1_MouseDown(app, button, 0, x, y); }
+    void press(float x, float y, int button = 1) { picture_press(app, button, 0, x, y); }
 
 private:
     void show_controls() {
         AppState& s = app.state;
         for (int i = 0; i <= s.last_control; ++i) {
             place_control_marker(app, i, s.control_x[i], s.control_y[i]);
-            app.form1.Shape2[i].visible = true;
+            app.image_window.control_markers[i].visible = true;
         }
         refill_control_table(app);
     }
