@@ -10,21 +10,6 @@
 namespace kurvex {
 namespace {
 
-// generate_curve never reaches the platform; this one only satisfies App.
-class NoPlatform : public Platform {
-public:
-    void message_box(const std::string&, const std::string&) override {}
-    SaveAnswer ask_save_changes(const std::string&, const std::string&) override { return SaveAnswer::Cancel; }
-    std::optional<std::string> open_file_dialog(const FileDialogRequest&) override { return {}; }
-    std::optional<std::string> save_file_dialog(const FileDialogRequest&) override { return {}; }
-    std::optional<Color> choose_color(Color) override { return {}; }
-    PictureInfo load_picture(const std::string&) override { return {}; }
-    PicturePixels read_picture_region(const PictureRegionRequest&) override { return {}; }
-    void clear_picture() override {}
-    std::optional<Color> color_at(float, float) override { return {}; }
-    void end_program() override {}
-};
-
 struct Setup {
     int kind;
     int list_index = -1;  // B-spline order = 40 - list_index: -1 is 41, 1 is 40, 21 is 20, 37 is 4
@@ -32,8 +17,10 @@ struct Setup {
 };
 
 void BM_GenerateCurve(benchmark::State& bench, Setup setup) {
-    NoPlatform platform;
-    App app(platform);
+    // generate_curve asks nothing of the user and reads no picture.
+    NoDialogs dialogs;
+    NoPictures pictures;
+    App app(dialogs, pictures);
     // A wavy row of 41 points across a large picture.
     for (int i = 0; i <= control_capacity; ++i) {
         app.state.control_x[i] = static_cast<float>(200 + 310 * i);

@@ -16,14 +16,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::put("kurvex.cfg", data, size);
     testing::FakePlatform platform;
-    App app(platform);
+    App app(platform, platform);
     load_startup_preferences(app);
     fuzz::require(platform.messages.empty(), "no message at start-up");
     for (const CheckBox& box : app.prefs_window.switches) fuzz::require(box.value >= 0 && box.value <= 2, "switch 0, 1 or 2");
     for (Color c : app.state.draw_colors) fuzz::require(c <= 0xFFFFFF, "colour within 24 bits");
 
     const std::string left = fuzz::get("kurvex.cfg");
-    App next(platform);
+    App next(platform, platform);
     load_startup_preferences(next);
     fuzz::require(fuzz::get("kurvex.cfg") == left, "the next start reads the file without repair");
     fuzz::require(next.state.draw_colors == app.state.draw_colors, "the next start reads the same colours");

@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::put("input.dig", data, size);
     testing::FakePlatform platform;
     platform.pictures["chart.jpg"] = {true, 4800, 3600, ""};
-    App app(platform);
+    App app(platform, platform);
     if (!read_project_file(app, "input.dig")) {
         fuzz::require(platform.messages.size() == 1 && platform.messages[0].title == "Open dig",
                       "a refused file is reported once");
@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     fuzz::require(write_project_file(app, "again.dig"), "an opened project can be saved");
     testing::FakePlatform other_platform;
-    App again(other_platform);
+    App again(other_platform, other_platform);
     fuzz::require(read_project_file(again, "again.dig"), "a saved project opens");
     const AppState& a = app.state;
     const AppState& b = again.state;

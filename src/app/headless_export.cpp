@@ -8,35 +8,33 @@
 #include "app/panel_commands.h"
 #include "app/project_file.h"
 #include "app/startup.h"
+#include "model/units.h"
 
 namespace kurvex {
 
 namespace {
 
-// A platform with no screen: messages are collected, dialogs are cancelled, and pictures are not
-// decoded, since no number the exports hold depends on the pixels or on the picture's size.
-class HeadlessPlatform : public Platform {
+// No screen: messages are collected and every dialog is cancelled.
+class HeadlessDialogs : public NoDialogs {
 public:
     std::vector<std::string> messages;
 
     void message_box(const std::string& text, const std::string&) override { messages.push_back(text); }
-    SaveAnswer ask_save_changes(const std::string&, const std::string&) override { return SaveAnswer::Cancel; }
-    std::optional<std::string> open_file_dialog(const FileDialogRequest&) override { return std::nullopt; }
-    std::optional<std::string> save_file_dialog(const FileDialogRequest&) override { return std::nullopt; }
-    std::optional<Color> choose_color(Color) override { return std::nullopt; }
+};
+
+// Pictures are not decoded, since no number the exports hold depends on the pixels or on the
+// picture's size.
+class HeadlessPictures : public NoPictures {
+public:
     PictureInfo load_picture(const std::string& path) override {
         // Only whether the file can be read is checked, so that a project whose picture has gone
         // gets the same warning as in the window. Never opened: a pipe there would wait for ever.
         if (const auto why = why_not_a_readable_file(path)) return {false, 0, 0, *why};
         return {true, kNominalWidth, kNominalHeight, {}};
     }
-    void clear_picture() override {}
-    std::optional<Color> color_at(float, float) override { return std::nullopt; }
-    PicturePixels read_picture_region(const PictureRegionRequest&) override { return {}; }
-    void end_program() override {}
 
 private:
-    static constexpr float kNominalWidth = 9600, kNominalHeight = 7200;  // 640 x 480 pixels
+    static constexpr float kNominalWidth = float(640 * kTwipsPerPixel), kNominalHeight = float(480 * kTwipsPerPixel);
 };
 
 }  // namespace
@@ -55,17 +53,18 @@ int run_headless_export(const ExportJob& job, std::ostream& err) {
         err << "kurvex: the exports \"" << *job.digitize << "\" and \"" << *job.spline << "\" are the same file\n";
         return 1;
     }
-    HeadlessPlatform platform;
-    App app(platform);
+    HeadlessDialogs dialogs;
+    HeadlessPictures pictures;
+    App app(dialogs, pictures);
     start_program(app, StartOptions{.banner = false, .preferences_file = false});
-    platform.messages.clear();
+    dialogs.messages.clear();
 
     if (!read_project_file(app, job.project)) {
-        for (const std::string& m : platform.messages) err << "kurvex: " << m << '\n';
+        for (const std::string& m : dialogs.messages) err << "kurvex: " << m << '\n';
         return 1;
     }
-    for (const std::string& m : platform.messages) err << "kurvex: warning: " << m << '\n';
-    platform.messages.clear();
+    for (const std::string& m : dialogs.messages) err << "kurvex: warning: " << m << '\n';
+    dialogs.messages.clear();
 
     if (job.curve_kind != app.panel.curve_kinds.list_index) {
         // As a pick in the curve-type box after opening.
@@ -78,7 +77,7 @@ int run_headless_export(const ExportJob& job, std::ostream& err) {
         ok = save_file_or_report(app, *job.digitize, digitize_export_text(app), "Save [digitize.txt]") && ok;
     if (job.spline)
         ok = save_file_or_report(app, *job.spline, spline_export_text(app), "Save [spline.txt]") && ok;
-    for (const std::string& m : platform.messages) err << "kurvex: " << m << '\n';
+    for (const std::string& m : dialogs.messages) err << "kurvex: " << m << '\n';
     return ok ? 0 : 1;
 }
 

@@ -39,11 +39,11 @@ bool show_picture(App& app, const std::string& imagefile, bool report_failure, s
     PictureBox& box = app.image_window.picture;
     if (imagefile.empty()) {
         // An empty name gives an empty picture box, which keeps its size.
-        app.platform.clear_picture();
+        app.pictures.clear_picture();
         box.has_picture = false;
         ++box.picture_revision;
     } else {
-        const PictureInfo info = app.platform.load_picture(imagefile);
+        const PictureInfo info = app.pictures.load_picture(imagefile);
         if (!info.ok) {
             if (why) *why = info.error;
             if (report_failure) report_picture_failure(app, imagefile, info.error);
@@ -68,18 +68,17 @@ bool show_picture(App& app, const std::string& imagefile, bool report_failure, s
 }
 
 void report_picture_failure(App& app, const std::string& imagefile, const std::string& why) {
-    app.platform.message_box("The picture \"" + imagefile + "\" could not be loaded: " + why, "Load image");
+    app.dialogs.message_box("The picture \"" + imagefile + "\" could not be loaded: " + why, "Load image");
 }
 
 void menu_load_image(App& app) {
     FileDialogRequest request;
     request.file_name = app.state.image_file;
-    request.filter = std::string(kPicturesFilter) +
-                     "JPEG (*.jpg)|*.jpg|GIF (*.gif)|*.gif|Bitmap (*.bmp)|*.bmp|All file (*.*)|*.*|";
+    request.filters = {kPicturesFilter, {"JPEG", {"*.jpg"}}, {"GIF", {"*.gif"}}, {"Bitmap", {"*.bmp"}}, kAllFilesFilter};
     request.filter_index = 1;
     request.default_ext = ".jpg";
     request.title = "Load image";
-    const auto chosen = app.platform.open_file_dialog(request);
+    const auto chosen = app.dialogs.open_file_dialog(request);
     if (!chosen) return;  // a cancelled dialog changes nothing
     // The name is kept only when the picture is shown, so a later save names what is on screen.
     load_picture_file(app, *chosen);
@@ -97,7 +96,7 @@ void menu_view_clear(App& app) {
     // with the picture, so that Discard keeps nothing it said it would discard. What is left is
     // the document the program starts with, on the box as it is.
     if (!confirm_discard_changes(app)) return;
-    app.platform.clear_picture();
+    app.pictures.clear_picture();
     PictureBox& box = app.image_window.picture;
     box.has_picture = false;
     ++box.picture_revision;
@@ -117,9 +116,9 @@ void menu_view_clear(App& app) {
 
 void menu_exit(App& app) {
     if (!confirm_discard_changes(app)) return;
-    app.platform.message_box(kExitText, "Exit");
+    app.dialogs.message_box(kExitText, "Exit");
     app.frame.ended = true;
-    app.platform.end_program();
+    app.dialogs.end_program();
 }
 
 bool close_main_window(App& app) {

@@ -73,14 +73,14 @@ std::string paste_folder(const App& app) {
 
 bool paste_image(App& app, std::string_view png, const DateTime& now) {
     if (png.empty()) {
-        app.platform.message_box("The clipboard holds no picture to paste.", kPasteTitle);
+        app.dialogs.message_box("The clipboard holds no picture to paste.", kPasteTitle);
         return false;
     }
     std::string error;
     const std::string folder = paste_folder(app);
     const std::string path = write_new_file(folder, pasted_picture_stem(now), ".png", png, error);
     if (path.empty()) {
-        app.platform.message_box(
+        app.dialogs.message_box(
             "The pasted picture could not be written to \"" + folder + "\": " + error + ".", kPasteTitle);
         return false;
     }

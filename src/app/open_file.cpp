@@ -58,7 +58,7 @@ void open_recent(App& app, const std::string& path) {
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) {
         std::erase(app.frame.recent_files, path);
-        app.platform.message_box("\"" + path + "\" is no longer there; it is taken off the Recent list.",
+        app.dialogs.message_box("\"" + path + "\" is no longer there; it is taken off the Recent list.",
                                  kRecentTitle);
         return;
     }

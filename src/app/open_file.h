@@ -11,9 +11,10 @@ namespace kurvex {
 inline constexpr std::size_t kRecentLimit = 8;
 
 // The first choice of the picture dialogs: every format the picture decoders read.
-inline constexpr const char* kPicturesFilter =
-    "Pictures (*.jpg;*.jpeg;*.jpe;*.jfif;*.png;*.gif;*.bmp;*.dib;*.tif;*.tiff;*.webp)|"
-    "*.jpg;*.jpeg;*.jpe;*.jfif;*.png;*.gif;*.bmp;*.dib;*.tif;*.tiff;*.webp|";
+inline const FileFilter kPicturesFilter{
+    "Pictures", {"*.jpg", "*.jpeg", "*.jpe", "*.jfif", "*.png", "*.gif", "*.bmp", "*.dib", "*.tif", "*.tiff", "*.webp"}};
+// The last choice of every file dialog: any file, a name with no dot too.
+inline const FileFilter kAllFilesFilter{"All file", {"*"}};
 inline constexpr const char* kRecentTitle = "Recent";
 
 inline constexpr const char* kLoadPictureStep = "Load picture";

@@ -126,7 +126,7 @@ bool save_file_or_report(App& app, const std::string& path, std::string_view byt
     else if (old_file == OldFile::Damaged)
         outcome = "Nothing was saved, and the file there is damaged: no new file could be made in its folder, "
                   "so it was written in place, and when that failed its old contents could not be put back.";
-    app.platform.message_box("The file \"" + (ec ? path : full.lexically_normal().string()) + "\" could not be written (" +
+    app.dialogs.message_box("The file \"" + (ec ? path : full.lexically_normal().string()) + "\" could not be written (" +
                                  error + "). " + outcome,
                              title);
     return false;

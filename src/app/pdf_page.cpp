@@ -42,7 +42,7 @@ std::string why(const PdfReply& reply, const PdfLimits& limits, const std::strin
 // "The PDF "x.pdf" cannot be read: <reason>." unless the user cancelled.
 bool refuse_pdf(App& app, const std::string& pdf, const std::string& reason) {
     if (!reason.empty())
-        app.platform.message_box("The PDF \"" + pdf + "\" cannot be read: " + reason + ".", kPdfTitle);
+        app.dialogs.message_box("The PDF \"" + pdf + "\" cannot be read: " + reason + ".", kPdfTitle);
     return false;
 }
 
@@ -83,10 +83,10 @@ bool load_pdf_page(App& app, PdfPort& port, const std::optional<std::string>& gi
     if (!pdf) {
         FileDialogRequest request;
         request.title = kPdfTitle;
-        request.filter = kPdfFilter;
+        request.filters = {kPdfFilter, kAllFilesFilter};
         request.filter_index = 1;
         request.default_ext = ".pdf";
-        pdf = app.platform.open_file_dialog(request);
+        pdf = app.dialogs.open_file_dialog(request);
         if (!pdf) return false;
     }
     // A pipe or a device would hold the PDF library until its time runs out: refused by name.
@@ -99,7 +99,7 @@ bool load_pdf_page(App& app, PdfPort& port, const std::optional<std::string>& gi
     const std::optional<PdfPageChoice> choice = port.ask_page(*pdf, pages.pages);
     if (!choice) return false;
     if (choice->page < 1 || choice->page > pages.pages || choice->dpi < 1) {
-        app.platform.message_box("The PDF \"" + *pdf + "\" has no page " + std::to_string(choice->page) + ".",
+        app.dialogs.message_box("The PDF \"" + *pdf + "\" has no page " + std::to_string(choice->page) + ".",
                                  kPdfTitle);
         return false;
     }
@@ -115,7 +115,7 @@ bool load_pdf_page(App& app, PdfPort& port, const std::optional<std::string>& gi
         const PixelSize least = pdf_page_pixels(size.width, size.height, kMinPdfDpi);
         const bool sized = std::isfinite(size.width) && std::isfinite(size.height) && asked.width >= 1 &&
                            asked.height >= 1;
-        app.platform.message_box(
+        app.dialogs.message_box(
             page_of(choice->page, *pdf) +
                 (sized ? " is too large to show: at " + inches(size.width) + " x " + inches(size.height) +
                              " inches it would take " + std::to_string(least.width) + " x " +
@@ -160,7 +160,7 @@ bool load_pdf_page(App& app, PdfPort& port, const std::optional<std::string>& gi
                                                                    : why(rendered, render_limits, "drawing it");
         if (rendered.outcome == PdfOutcome::TimedOut || rendered.outcome == PdfOutcome::OutOfMemory)
             reason += dpi > kMinPdfDpi ? " (a lower resolution may do)" : "";
-        app.platform.message_box(page_of(choice->page, *pdf) + " could not be rendered: " + reason + ".", kPdfTitle);
+        app.dialogs.message_box(page_of(choice->page, *pdf) + " could not be rendered: " + reason + ".", kPdfTitle);
         return false;
     }
     // The picture is written whole and closed before it is loaded from its file, so what is shown
@@ -176,7 +176,7 @@ bool load_pdf_page(App& app, PdfPort& port, const std::optional<std::string>& gi
         written = write_new_file(t.parent_path().string(), t.stem().string(), ".png", rendered.png, error);
     }
     if (written.empty()) {
-        app.platform.message_box("The picture \"" + target + "\" could not be written: " + error + ".",
+        app.dialogs.message_box("The picture \"" + target + "\" could not be written: " + error + ".",
                                  kPdfTitle);
         return false;
     }

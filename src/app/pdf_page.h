@@ -91,7 +91,7 @@ public:
     virtual PdfReply render_png(const std::string& pdf, int page, int dpi, const PdfLimits& limits) = 0;
 };
 
-inline constexpr const char* kPdfFilter = "PDF (*.pdf)|*.pdf|All file (*.*)|*.*|";
+inline const FileFilter kPdfFilter{"PDF", {"*.pdf"}};
 
 // A name ending in ".pdf" (any case).
 bool is_pdf_path(const std::string& path);

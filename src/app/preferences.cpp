@@ -107,7 +107,7 @@ void load_startup_preferences(App& app) {
 void choose_preference_color(App& app, int i) {
     if (i < 0 || i > last_pref) return;
     Shape& swatch = app.prefs_window.swatches[static_cast<std::size_t>(i)];
-    if (const auto chosen = app.platform.choose_color(swatch.fill_color)) swatch.fill_color = *chosen;
+    if (const auto chosen = app.dialogs.choose_color(swatch.fill_color)) swatch.fill_color = *chosen;
 }
 
 void preferences_ok(App& app) {

@@ -21,7 +21,7 @@ namespace kurvex {
 
 namespace {
 
-constexpr const char* kDigFilter = "DIG (*.dig)|*.dig|All file (*.*)|*.*|";
+const FileFilter kDigFilter{"DIG", {"*.dig"}};
 constexpr const char* kOpenTitle = "Open dig";
 constexpr const char* kSaveTitle = "Save dig";
 constexpr const char* kGridPattern = "#####0.0#####";
@@ -63,7 +63,7 @@ Project project_of(const App& app) {
 }
 
 void refuse(App& app, const std::string& path, const std::string& why) {
-    app.platform.message_box("The project \"" + path + "\" cannot be opened: " + why + ". Nothing was changed.",
+    app.dialogs.message_box("The project \"" + path + "\" cannot be opened: " + why + ". Nothing was changed.",
                              kOpenTitle);
 }
 
@@ -102,16 +102,16 @@ void show_project_picture(App& app, const std::string& project_path) {
     }
     FileDialogRequest request;
     request.title = "Locate the picture \"" + name.string() + "\"";
-    request.filter = std::string(kPicturesFilter) + "All file (*.*)|*.*|";
+    request.filters = {kPicturesFilter, kAllFilesFilter};
     request.filter_index = 1;
     request.file_name = name.string();
-    if (const auto chosen = app.platform.open_file_dialog(request)) {
+    if (const auto chosen = app.dialogs.open_file_dialog(request)) {
         if (show_picture(app, *chosen, true)) {
             app.state.image_file = *chosen;
             return;
         }
     } else {
-        app.platform.message_box("The picture \"" + stored +
+        app.dialogs.message_box("The picture \"" + stored +
                                      "\" is not there, nor beside the project: the project opens without a "
                                      "picture, and keeps the picture's name.",
                                  kOpenTitle);
@@ -227,7 +227,7 @@ std::string project_file_text(const App& app, const std::string& path) { return 
 
 bool write_project_file(App& app, const std::string& path) {
     if (const auto why = why_unstorable(project_of(app), path)) {
-        app.platform.message_box("The project cannot be saved as \"" + path + "\": " + *why + ". Nothing was written.",
+        app.dialogs.message_box("The project cannot be saved as \"" + path + "\": " + *why + ". Nothing was written.",
                                  kSaveTitle);
         return false;
     }
@@ -263,7 +263,7 @@ bool read_project_file(App& app, const std::string& path) {
 
 bool confirm_discard_changes(App& app) {
     if (!app.history.modified()) return true;
-    switch (app.platform.ask_save_changes("Save changes to the project?", "Kurvex")) {
+    switch (app.dialogs.ask_save_changes("Save changes to the project?", "Kurvex")) {
         case SaveAnswer::Save: return menu_save_project(app);
         case SaveAnswer::Discard: return true;
         case SaveAnswer::Cancel: return false;
@@ -285,11 +285,11 @@ bool menu_save_project(App& app) {
 
     FileDialogRequest request;
     request.title = kSaveTitle;
-    request.filter = kDigFilter;
+    request.filters = {kDigFilter, kAllFilesFilter};
     request.filter_index = 1;
     request.default_ext = ".dig";
     request.file_name = propose_dig_name(image);
-    const auto chosen = app.platform.save_file_dialog(request);
+    const auto chosen = app.dialogs.save_file_dialog(request);
     if (!chosen) return false;  // cancelled: nothing changes, nothing is written
 
     app.state.image_file = image;
@@ -303,10 +303,10 @@ void menu_open_project(App& app) {
     if (!confirm_discard_changes(app)) return;
     FileDialogRequest request;
     request.title = kOpenTitle;
-    request.filter = kDigFilter;
+    request.filters = {kDigFilter, kAllFilesFilter};
     request.filter_index = 1;
     request.default_ext = ".dig";
-    const auto chosen = app.platform.open_file_dialog(request);
+    const auto chosen = app.dialogs.open_file_dialog(request);
     if (!chosen) return;
     if (read_project_file(app, *chosen)) note_project(app, *chosen);
 }

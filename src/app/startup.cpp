@@ -12,7 +12,7 @@
 namespace kurvex {
 
 void start_program(App& app, StartOptions options) {
-    if (options.banner) app.platform.message_box(kBannerText, kBannerTitle);
+    if (options.banner) app.dialogs.message_box(kBannerText, kBannerTitle);
     init_state(app, options.preferences_file);
     // The image window's first load fits the picture area and places the lines.
     app.image_window.window.visible = true;

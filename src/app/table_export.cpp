@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "app/open_file.h"
 #include "app/panel_commands.h"
 #include "state/transform.h"
 
@@ -97,11 +98,11 @@ void menu_file_export_csv(App& app) {
     const bool spline = shown_table(app) == TableChoice::Controls;
     FileDialogRequest request;
     request.title = kExportCsvTitle;
-    request.filter = "CSV (*.csv)|*.csv|All file (*.*)|*.*|";
+    request.filters = {{"CSV", {"*.csv"}}, kAllFilesFilter};
     request.filter_index = 1;
     request.default_ext = ".csv";
     request.file_name = spline ? "spline.csv" : "digitize.csv";
-    const auto chosen = app.platform.save_file_dialog(request);
+    const auto chosen = app.dialogs.save_file_dialog(request);
     if (!chosen) return;
     save_file_or_report(app, *chosen, spline ? spline_csv_text(app) : digitized_csv_text(app),
                         kExportCsvTitle);

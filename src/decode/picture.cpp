@@ -224,8 +224,8 @@ FileIdentity identity_of(const std::string& path) {
     return id;
 }
 
-RegionReader::RegionReader(std::string path, Limits limits, std::size_t cache_entries)
-    : path_(std::move(path)), limits_(limits), identity_(identity_of(path_)), capacity_(cache_entries) {}
+RegionReader::RegionReader(std::string path, Limits limits)
+    : path_(std::move(path)), limits_(limits), identity_(identity_of(path_)) {}
 
 std::string RegionReader::stream(Rect region, const RowVisitor& visit) {
     if (identity_of(path_) != identity_) return "the picture file has changed since it was loaded";
@@ -236,40 +236,6 @@ std::string RegionReader::planes(std::unique_ptr<PicturePlanes>& out, std::size_
     out.reset();
     if (identity_of(path_) != identity_) return "the picture file has changed since it was loaded";
     return read_planes(path_, out, limits_, max_bytes);
-}
-
-RegionPixels RegionReader::read(Rect region, Size target) {
-    for (std::size_t i = 0; i < recent_.size(); ++i)
-        if (recent_[i].region == region && recent_[i].target == target) {
-            std::rotate(recent_.begin(), recent_.begin() + std::ptrdiff_t(i),
-                        recent_.begin() + std::ptrdiff_t(i) + 1);
-            return *recent_.front().pixels;
-        }
-    RegionPixels r;
-    if (identity_of(path_) != identity_) {
-        r.error = "the picture file has changed since it was loaded";
-        return r;
-    }
-    if (target.width <= 0 || target.height <= 0 || std::int64_t(target.width) * target.height > (64 << 20)) {
-        r.error = "no size to show the part at";
-        return r;
-    }
-    try {
-        r.width = target.width;
-        r.height = target.height;
-        r.pixels.assign(std::size_t(target.width) * std::size_t(target.height), 0);
-        r.error = decode(path_, region, target, r.pixels.data(), target.width, limits_);
-        if (r.error.empty()) {
-            recent_.insert(recent_.begin(), Entry{region, target, std::make_shared<const RegionPixels>(r)});
-            if (recent_.size() > capacity_) recent_.pop_back();
-            return r;
-        }
-    } catch (const std::bad_alloc&) {
-        r.error = kNoMemory;
-    }
-    r.pixels = {};
-    r.width = r.height = 0;
-    return r;
 }
 
 }  // namespace kurvex::decode

@@ -161,37 +161,21 @@ FileIdentity identity_of(const std::string& path);
 // words for the user; empty when it is a readable regular file.
 std::string file_problem(const std::string& path);
 
-struct RegionPixels {
-    int width = 0, height = 0;
-    std::vector<std::uint32_t> pixels;  // width * height, row by row
-    std::string error;
-};
-
-// Regions of one picture at any scale, keeping the last few answers: a magnifier or a zoom that
-// asks again for what it showed a moment ago is answered without reading the file.
+// Regions of one picture, read only while its file is the one the reader was made for.
 class RegionReader {
 public:
-    explicit RegionReader(std::string path, Limits limits = {}, std::size_t cache_entries = 4);
+    explicit RegionReader(std::string path, Limits limits = {});
     const std::string& path() const { return path_; }
-    // A copy of the region's pixels; refused when the file changed since the reader was made.
-    RegionPixels read(Rect region, Size target);
     // The region's rows at the picture's own resolution, streamed (see stream_rows); nothing is
-    // kept for later reads.
+    // kept for later reads. Refused when the file changed since the reader was made.
     std::string stream(Rect region, const RowVisitor& visit);
     // The whole picture as planes (see read_planes); refused when the file changed.
     std::string planes(std::unique_ptr<PicturePlanes>& out, std::size_t max_bytes = SIZE_MAX);
 
 private:
-    struct Entry {
-        Rect region;
-        Size target;
-        std::shared_ptr<const RegionPixels> pixels;
-    };
     std::string path_;
     Limits limits_;
     FileIdentity identity_;
-    std::size_t capacity_;
-    std::vector<Entry> recent_;  // most recent first
 };
 
 }  // namespace kurvex::decode

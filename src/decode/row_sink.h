@@ -25,8 +25,6 @@ public:
     // the region does not lie inside it.
     std::string check_header(std::int64_t width, std::int64_t height);
     const Limits& limits() const { return limits_; }
-    // Rows are handed on at the picture's own resolution (a trace reads them) rather than shown.
-    bool visiting() const { return bool(visit_); }
     std::int64_t own_width() const { return own_w_; }
     std::int64_t own_height() const { return own_h_; }
     Size target() const { return target_; }

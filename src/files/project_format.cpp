@@ -34,7 +34,6 @@ float stored_position(double v) { return static_cast<float>(std::clamp(v, -kMaxS
 namespace {
 
 bool storable_position(double v) { return std::fabs(v) <= double(stored_position(kMaxStoredPosition)); }
-constexpr double kMaxBoxTwips = kMaxBoxSide;
 // A text line longer than the longest path the system takes cannot be anything a project holds.
 constexpr std::size_t kMaxLineBytes = 4096;
 
@@ -213,9 +212,9 @@ private:
 
     // Sizes of the picture box: not negative, and within what a window can show.
     bool box_size(const std::string& what, double a, double b) {
-        if (a < 0 || b < 0 || a > kMaxBoxTwips || b > kMaxBoxTwips) {
+        if (a < 0 || b < 0 || a > kMaxBoxSide || b > kMaxBoxSide) {
             fail("line " + std::to_string(line_) + " gives " + what + " (" + trim_number(a) + ", " + trim_number(b) +
-                 "), outside 0.." + trim_number(kMaxBoxTwips) + " twips");
+                 "), outside 0.." + trim_number(kMaxBoxSide) + " twips");
             return false;
         }
         return true;
@@ -339,7 +338,7 @@ std::optional<std::string> unstorable(const Project& p, const std::string& path)
                      double(p.y_end_x), double(p.y_end_y), double(t.origin_x), double(t.origin_y)})
         if (!storable_position(v)) return "an axis end lies too far outside the picture";
     for (double v : {p.base_height, p.base_width, double(p.ref_width), double(p.ref_height)})
-        if (v < 0 || v > kMaxBoxTwips) return "the picture size is out of range";
+        if (v < 0 || v > kMaxBoxSide) return "the picture size is out of range";
     for (int i = 0; i <= p.last_control; ++i) {
         const auto j = static_cast<std::size_t>(i);
         if (!std::isfinite(p.control_x[j]) || !std::isfinite(p.control_y[j]))

@@ -7,12 +7,12 @@
 #include <string>
 
 #include "model/color.h"
+#include "model/units.h"
 
 namespace kurvex::qt {
 
-// 1440 twips per inch at 96 logical pixels per inch; Qt scales logical pixels on HiDPI.
-constexpr double kTwipsPerPixel = 15.0;
-
+// Twips and Qt's logical pixels, kTwipsPerPixel to one (1440 twips per inch at 96 logical pixels
+// per inch); Qt scales logical pixels on HiDPI.
 inline double to_px(double twips) { return twips / kTwipsPerPixel; }
 // Saturates far outside any screen (and gives 0 for NaN), so that positions from a damaged or
 // hostile project never overflow the conversion.

@@ -24,7 +24,7 @@
 
 namespace kurvex::qt {
 
-MainWindow::MainWindow() : app_(std::make_unique<App>(platform_)) {
+MainWindow::MainWindow() : app_(std::make_unique<App>(platform_, platform_)) {
     setWindowTitle(QStringLiteral("Kurvex DEMO"));
     mdi_ = new QMdiArea(this);
     mdi_->setBackground(palette().brush(QPalette::Dark));

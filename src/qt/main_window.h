@@ -43,7 +43,6 @@ public:
     QMdiSubWindow* image_sub() const { return image_sub_; }
     QMdiSubWindow* panel_sub() const { return panel_sub_; }
     QMdiSubWindow* prefs_sub() const { return prefs_sub_; }
-    QMdiArea* mdi() const { return mdi_; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -226,7 +226,7 @@ void PictureArea::decode_again_if_grown() {
 void PictureArea::tell_file_changed() {
     if (told_file_changed_) return;
     told_file_changed_ = true;
-    app_.platform.message_box("The picture \"" + path_.toStdString() +
+    app_.dialogs.message_box("The picture \"" + path_.toStdString() +
                                   "\" has changed on disk since it was loaded. The picture loaded then stays "
                                   "shown, stretched to the box; load the picture again to see the new one.",
                               "Load image");

@@ -118,10 +118,4 @@ void PictureBand::draw(QPainter& p, const QRectF& target, const QRectF& source) 
     p.drawImage(target, image_, in_band);
 }
 
-void PictureBand::draw_scaled(QPainter& p, QPointF origin, double size) const {
-    const QRectF target(origin.x() + rect_.x() * size, origin.y() + rect_.y() * size, rect_.width() * size,
-                        rect_.height() * size);
-    p.drawImage(target, image_, QRectF(image_.rect()));
-}
-
 }  // namespace kurvex::qt

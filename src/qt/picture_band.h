@@ -41,8 +41,6 @@ public:
 
     // Draws the own pixels `source` (fractional) into `target`.
     void draw(QPainter& p, const QRectF& target, const QRectF& source) const;
-    // Draws the whole band with own pixel (0, 0) at `origin` and one own pixel `size` wide and high.
-    void draw_scaled(QPainter& p, QPointF origin, double size) const;
 
     bool empty() const { return image_.isNull(); }
     QRect rect() const { return rect_; }  // the own pixels the band covers

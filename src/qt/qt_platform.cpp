@@ -39,31 +39,20 @@ SaveAnswer QtPlatform::ask_save_changes(const std::string& text, const std::stri
     }
 }
 
-namespace {
-
-// "JPEG (*.jpg)|*.jpg|All file (*.*)|*.*|" -> "JPEG (*.jpg);;All file (*.*)", keeping the
-// description shown to the user and the pattern it lists.
-QStringList qt_filters(const std::string& filter) {
-    QStringList parts = qs(filter).split('|');
+QStringList name_filters(const std::vector<FileFilter>& filters) {
     QStringList out;
-    for (int i = 0; i + 1 < parts.size(); i += 2) {
-        const QString desc = parts[i];
-        const QString pattern = parts[i + 1];
-        if (desc.isEmpty()) continue;
-        // "*.*" means every file where the filter texts come from; here a name need not have a dot.
-        QString patterns = QString(pattern).replace(';', ' ');
-        if (patterns == QStringLiteral("*.*")) patterns = QStringLiteral("*");
-        out << (desc.contains('(') ? desc.left(desc.indexOf('(')).trimmed() : desc) + " (" + patterns + ")";
+    for (const FileFilter& f : filters) {
+        QStringList patterns;
+        for (const std::string& p : f.patterns) patterns << qs(p);
+        out << qs(f.description) + " (" + patterns.join(' ') + ")";
     }
     return out;
 }
 
-}  // namespace
-
 std::optional<std::string> QtPlatform::file_dialog(const FileDialogRequest& request, bool save) {
     if (intercept_file_dialog) return intercept_file_dialog(request, save);
     QFileDialog dialog(parent_, qs(request.title));
-    const QStringList filters = qt_filters(request.filter);
+    const QStringList filters = name_filters(request.filters);
     dialog.setNameFilters(filters);
     if (request.filter_index >= 1 && request.filter_index <= filters.size())
         dialog.selectNameFilter(filters[request.filter_index - 1]);
@@ -106,58 +95,6 @@ PictureInfo QtPlatform::load_picture(const std::string& path) {
     loaded_path_ = file;
     loaded_identity_ = decoded.identity;
     return {true, to_twips(decoded.own_size.width()), to_twips(decoded.own_size.height()), {}};
-}
-
-PicturePixels QtPlatform::read_picture_region(const PictureRegionRequest& request) {
-    PicturePixels out;
-    if (!regions_) {
-        out.error = "no picture is loaded";
-        return out;
-    }
-    if (request.width <= 0 || request.height <= 0) {
-        out.error = "the part asked for is empty";
-        return out;
-    }
-    if (read_by_qt_) return read_region_with_qt(request);
-    decode::RegionPixels r = regions_->read({request.x, request.y, request.width, request.height},
-                                            {request.target_width, request.target_height});
-    if (!r.error.empty()) {
-        out.error = r.error;
-        return out;
-    }
-    out.ok = true;
-    out.width = r.width;
-    out.height = r.height;
-    out.pixels = std::move(r.pixels);
-    return out;
-}
-
-PicturePixels QtPlatform::read_region_with_qt(const PictureRegionRequest& request) {
-    PicturePixels out;
-    const auto fits = [](std::int64_t v) { return v >= 0 && v <= std::numeric_limits<int>::max(); };
-    if (!fits(request.x) || !fits(request.y) || !fits(request.width) || !fits(request.height) ||
-        request.target_width <= 0 || request.target_height <= 0 ||
-        double(request.target_width) * request.target_height > double(64 << 20)) {
-        out.error = "no size to show the part at";
-        return out;
-    }
-    QString error;
-    const QImage part = read_part_with_qt(
-        loaded_path_, loaded_identity_, QRect(int(request.x), int(request.y), int(request.width), int(request.height)),
-        QSize(request.target_width, request.target_height), error);
-    if (part.isNull()) {
-        out.error = ss(error);
-        return out;
-    }
-    out.ok = true;
-    out.width = part.width();
-    out.height = part.height();
-    out.pixels.resize(std::size_t(out.width) * std::size_t(out.height));
-    for (int y = 0; y < out.height; ++y) {
-        const auto* line = reinterpret_cast<const std::uint32_t*>(part.constScanLine(y));
-        std::copy(line, line + out.width, &out.pixels[std::size_t(y) * std::size_t(out.width)]);
-    }
-    return out;
 }
 
 std::string QtPlatform::stream_picture_rows(const PictureRegionRequest& request,

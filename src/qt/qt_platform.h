@@ -1,20 +1,26 @@
 #pragma once
-// The platform port implemented with Qt: dialogs, message boxes and the picture.
+// The two ports implemented with Qt: dialogs and message boxes, and the picture.
 #include <QImage>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "decode/picture.h"
 
-#include "model/platform.h"
+#include "model/dialogs.h"
+#include "model/pictures.h"
 
 namespace kurvex::qt {
 
 class PictureArea;
 
-class QtPlatform : public Platform {
+// The filters as a file dialog lists them: "Pictures (*.jpg *.png)", one for each.
+QStringList name_filters(const std::vector<FileFilter>& filters);
+
+class QtPlatform : public Dialogs, public Pictures {
 public:
     QtPlatform() = default;
     void attach(QWidget* dialog_parent, PictureArea* picture) {
@@ -40,7 +46,6 @@ public:
     std::optional<std::string> save_file_dialog(const FileDialogRequest& request) override;
     std::optional<Color> choose_color(Color start) override;
     PictureInfo load_picture(const std::string& path) override;
-    PicturePixels read_picture_region(const PictureRegionRequest& request) override;
     std::unique_ptr<PixelSource> read_picture_planes(std::string& error) override;
     std::string stream_picture_rows(const PictureRegionRequest& request,
                                     const std::function<void(int y, const std::uint32_t* row)>& row) override;
@@ -58,7 +63,6 @@ private:
     bool read_by_qt_ = false;
     QString loaded_path_;
     decode::FileIdentity loaded_identity_;
-    PicturePixels read_region_with_qt(const PictureRegionRequest& request);
 };
 
 }  // namespace kurvex::qt

@@ -54,7 +54,7 @@ void picture_pointer_move(App& app, int button, int shift, float x, float y) {
     show_position(app, x, y, "####0");
     // A drag that leaves the picture has no colour under it: the swatch keeps the last one read.
     const ImagePoint on_box = to_box(app, x, y);
-    if (const auto c = app.platform.color_at(static_cast<float>(on_box.x), static_cast<float>(on_box.y)))
+    if (const auto c = app.pictures.color_at(static_cast<float>(on_box.x), static_cast<float>(on_box.y)))
         show_color(app, *c);
     tool_step(app, button, shift, x, y);
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "model/units.h"
+
 namespace kurvex {
 
 namespace {
@@ -24,8 +26,8 @@ std::optional<Loupe> place_loupe(const App& app, float x, float y, int view_x, i
     const PictureBox& box = app.image_window.picture;
     if (!box.has_picture || !(box.width > 0) || !(box.height > 0) || !(box.own_width > 0) || !(box.own_height > 0))
         return std::nullopt;
-    const double own_w = std::round(box.own_width / kLoupeTwipsPerPixel);
-    const double own_h = std::round(box.own_height / kLoupeTwipsPerPixel);
+    const double own_w = std::round(box.own_width / kTwipsPerPixel);
+    const double own_h = std::round(box.own_height / kTwipsPerPixel);
     Loupe l;
     l.left = place_along(view_x, view_w);
     l.top = place_along(view_y, view_h);

@@ -13,7 +13,6 @@ namespace kurvex {
 inline constexpr int kLoupeSide = 160;      // pixels, a square
 inline constexpr double kLoupeZoom = 4;     // loupe pixels per pixel of the picture's own
 inline constexpr int kLoupeGap = 20;        // pixels between the pointer and the loupe's nearer corner
-inline constexpr double kLoupeTwipsPerPixel = 15;  // the screen's twips per pixel
 
 // A rectangle of the picture's own pixels.
 struct OwnRect {

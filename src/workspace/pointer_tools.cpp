@@ -135,7 +135,7 @@ void add_digitized_point(App& app, float x, float y) {
     AppState& s = app.state;
     const int n = s.next_digitized_row - 1;
     if (n >= digitized_capacity) {
-        app.platform.message_box("Allowable number of points is 100.", "Error");
+        app.dialogs.message_box("Allowable number of points is 100.", "Error");
         return;
     }
     if (n < 0) return;  // a count below zero can only come from a damaged project; add nothing

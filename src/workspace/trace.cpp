@@ -453,14 +453,6 @@ std::uint32_t pack(const Rgbf& c) {
     return (byte(c.r) << 16) | (byte(c.g) << 8) | byte(c.b);
 }
 
-}  // namespace
-
-double lab_distance(std::uint32_t a, std::uint32_t b) {
-    return distance(to_lab(unpack(a)), to_lab(unpack(b)));
-}
-
-namespace {
-
 // From the colours picked: the run under the press, and the walks both ways from it.
 TraceResult follow(const Walkway& w, const ColourModel& model, const TraceRequest& request, int a0, int b0, int reach,
                    double across0, TraceResult result) {

@@ -66,7 +66,4 @@ inline std::uint32_t shown_over_white(std::uint32_t v) {
 std::vector<PixelPoint> resample_line(const std::vector<PixelPoint>& line, int count,
                                       const std::function<double(const PixelPoint&)>& scaled_x);
 
-// The CIE Lab distance (1976) between two 0x00RRGGBB colours.
-double lab_distance(std::uint32_t a, std::uint32_t b);
-
 }  // namespace kurvex

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "files/number_text.h"
+#include "model/units.h"
 #include "state/transform.h"
 #include "model/frame.h"
 #include "workspace/pointer_tools.h"
@@ -16,8 +17,6 @@
 namespace kurvex {
 
 namespace {
-
-constexpr double kTwipsPerOwnPixel = 15;
 
 // The picture as RGB bytes: a quarter less than its 32-bit pixels, and the trace reads only a
 // band along the curve, so nothing else is derived from it up front. The bytes are left
@@ -73,8 +72,8 @@ private:
 
 // The picture's own size in pixels.
 bool own_pixels(const PictureBox& box, int& width, int& height) {
-    width = int(std::lround(box.own_width / kTwipsPerOwnPixel));
-    height = int(std::lround(box.own_height / kTwipsPerOwnPixel));
+    width = int(std::lround(box.own_width / kTwipsPerPixel));
+    height = int(std::lround(box.own_height / kTwipsPerPixel));
     return box.has_picture && width > 0 && height > 0 && box.width > 0 && box.height > 0;
 }
 
@@ -127,7 +126,7 @@ public:
         if (x < 0 || y < 0 || x >= w_ || y >= h_) return 0xffffff;
         return pixels_[std::size_t(y) * std::size_t(w_) + std::size_t(x)];
     }
-    std::string read(Platform& platform, PixelPoint press) {
+    std::string read(Pictures& pictures, PixelPoint press) {
         const auto clamp_to = [](double v, int n) { return int(std::clamp(std::floor(v), 0.0, double(n))); };
         left_ = clamp_to(press.x - kPickReach - 1, width_);
         top_ = clamp_to(press.y - kPickReach - 1, height_);
@@ -137,7 +136,7 @@ public:
         pixels_.assign(std::size_t(w_) * std::size_t(h_), 0xffffff);
         PictureRegionRequest square;
         square.x = left_, square.y = top_, square.width = w_, square.height = h_;
-        return platform.stream_picture_rows(square, [&](int y, const std::uint32_t* row) {
+        return pictures.stream_picture_rows(square, [&](int y, const std::uint32_t* row) {
             if (y < 0 || y >= h_) return;
             for (int x = 0; x < w_; ++x) pixels_[std::size_t(y) * std::size_t(w_) + std::size_t(x)] = shown_over_white(row[x]);
         });
@@ -153,14 +152,14 @@ private:
 // colours, then every row once, keeping what holds something of the curve's colour.
 TraceResult trace_in_rows(App& app, const TraceRequest& request, int w, int h, std::string& error) {
     PixelsAroundPress around(w, h);
-    error = around.read(app.platform, request.start);
+    error = around.read(app.pictures, request.start);
     if (!error.empty()) return {};
     PictureRegionRequest whole;
     whole.width = w;
     whole.height = h;
     std::vector<std::uint32_t> shown(static_cast<std::size_t>(w));
     const RowReader rows = [&](const std::function<void(int y, const std::uint32_t* rgb)>& visit) {
-        return app.platform.stream_picture_rows(whole, [&](int y, const std::uint32_t* row) {
+        return app.pictures.stream_picture_rows(whole, [&](int y, const std::uint32_t* row) {
             for (int x = 0; x < w; ++x) shown[std::size_t(x)] = shown_over_white(row[x]);
             visit(y, shown.data());
         });
@@ -179,7 +178,7 @@ std::unique_ptr<PixelSource> read_picture_pixels(App& app, std::string& error) {
     // A JPEG is read into its own planes: half the memory, and no chroma upsampling or colour
     // conversion of the whole scan.
     if (planes_may_fit(w, h)) {
-        if (std::unique_ptr<PixelSource> planes = app.platform.read_picture_planes(error)) {
+        if (std::unique_ptr<PixelSource> planes = app.pictures.read_picture_planes(error)) {
             if (planes->width() == w && planes->height() == h) return planes;
             error = "the picture's size has changed since it was loaded";
         }
@@ -198,7 +197,7 @@ std::unique_ptr<PixelSource> read_picture_pixels(App& app, std::string& error) {
     whole.width = w;
     whole.height = h;
     int rows = 0;
-    error = app.platform.stream_picture_rows(whole, [&](int y, const std::uint32_t* row) {
+    error = app.pictures.stream_picture_rows(whole, [&](int y, const std::uint32_t* row) {
         if (y < 0 || y >= h) return;
         picture->put_row(y, row);
         ++rows;
@@ -236,7 +235,7 @@ void trace_press(App& app, float x, float y) {
     request.start = {x / kx, y / ky};
     // The pointer is as exact as a pixel of the screen, which may cover many of the picture's.
     const double box_kx = box.width / w, box_ky = box.height / h;
-    request.pick_radius = std::clamp(1.5 * kTwipsPerOwnPixel / std::min(box_kx, box_ky) + 1, 2.0, 24.0);
+    request.pick_radius = std::clamp(1.5 * kTwipsPerPixel / std::min(box_kx, box_ky) + 1, 2.0, 24.0);
     request.tolerance = trace_tolerance(app);
     // The way graph x grows fastest, in picture pixels.
     const double x0 = scaled_x(request.start);

@@ -20,7 +20,7 @@ void trace_press(App& app, float x, float y);
 double trace_tolerance(const App& app);
 
 // The loaded picture at its own resolution, three bytes a pixel, read in one pass through the
-// platform. Nothing (and the reason in `error`) when it cannot be read.
+// picture port. Nothing (and the reason in `error`) when it cannot be read.
 std::unique_ptr<PixelSource> read_picture_pixels(App& app, std::string& error);
 
 }  // namespace kurvex

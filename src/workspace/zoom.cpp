@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "model/units.h"
 #include "state/transform.h"
 #include "workspace/document_frame.h"
 #include "workspace/view_reset.h"
@@ -11,9 +12,6 @@
 namespace kurvex {
 
 namespace {
-
-// The largest box side a project can hold (2^20 pixels).
-constexpr double kMaxBoxSide = 15.0 * 1048576.0;
 
 bool resize_about(App& app, double width, float& x, float& y) {
     PictureBox& box = app.image_window.picture;

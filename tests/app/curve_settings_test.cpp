@@ -15,7 +15,7 @@ namespace {
 class CurveSettings : public ::testing::Test {
 protected:
     testing::FakePlatform platform;
-    App app{platform};
+    App app{platform, platform};
 
     void put(const testing::ControlPoints& p) {
         for (std::size_t i = 0; i < p.x.size(); ++i) {

@@ -31,7 +31,7 @@ protected:
     void make_project(const std::string& path, int points, int controls, bool rotated,
                       const std::string& image) {
         testing::FakePlatform p;
-        App a(p);
+        App a(p, p);
         start_program(a);
         a.state.image_file = image;
         a.image_window.x_axis = {1100, 5300, 7300, rotated ? 4600.f : 5300.f};
@@ -53,7 +53,7 @@ protected:
     // What the window writes: started, the project opened, the curve kind picked, both Saves.
     std::pair<std::string, std::string> window_exports(const std::string& project, int kind) {
         testing::FakePlatform p;
-        App a(p);
+        App a(p, p);
         start_program(a);
         EXPECT_TRUE(read_project_file(a, project));
         a.panel.curve_kinds.list_index = kind;
@@ -106,7 +106,7 @@ TEST_F(HeadlessExportTest, WritesTheWindowsFilesForEachProjectAndCurve) {
 TEST_F(HeadlessExportTest, ABadProjectGivesTheWindowsReasonAndNoFiles) {
     write_file(dir / "bad.dig", "[dig file]\r\nbad.dig\r\n[image file]\r\n\r\n[reference axes]\r\n 1 x\r\n");
     testing::FakePlatform p;
-    App a(p);
+    App a(p, p);
     start_program(a);
     p.messages.clear();
     ASSERT_FALSE(read_project_file(a, "bad.dig"));

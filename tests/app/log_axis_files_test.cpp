@@ -119,7 +119,7 @@ TEST_F(LogAxisFilesTest, TheAxisScaleSectionIsWrittenOnlyWithALogAxisAndReadsBac
         const std::string table = app.panel.point_table.cell(1, 2);
 
         testing::FakePlatform other_platform;
-        App other{other_platform};
+        App other{other_platform, other_platform};
         ASSERT_TRUE(read_project_file(other, "log.dig")) << other_platform.messages.back().text;
         EXPECT_EQ(other.panel.log_scale[0].value, x_log ? 1 : 0);
         EXPECT_EQ(other.panel.log_scale[1].value, y_log ? 1 : 0);
@@ -175,7 +175,7 @@ TEST_F(LogAxisFilesTest, TheSectionIsOptionalAndAMalformedOneIsRefused) {
         for (int i = 0; i < c.blank_lines_before; ++i) blanks += "\r\n";
         write_file("case.dig", body + blanks + c.tail);
         testing::FakePlatform other_platform;
-        App other{other_platform};
+        App other{other_platform, other_platform};
         other.panel.log_scale[1].value = 0;
         EXPECT_EQ(read_project_file(other, "case.dig"), c.accepted) << c.name;
         if (c.accepted) {

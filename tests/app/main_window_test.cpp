@@ -27,7 +27,7 @@ protected:
         menu_load_image(app);
     }
     testing::FakePlatform platform;
-    App app{platform};
+    App app{platform, platform};
 };
 
 TEST_F(MainWindowTest, ResizeChildLaysThePanelBesideTheImageWindow) {

@@ -77,8 +77,7 @@ TEST_F(OpenFileTest, TheMenusKeepTheRecentListAndTheCurrentProject) {
     platform.open_answers = {std::string("a.png")};
     platform.pictures["a.png"] = PictureInfo{true, 4800, 3600, {}};
     menu_load_image(app);
-    EXPECT_EQ(platform.open_requests[0].filter.rfind("Pictures (", 0), 0u)
-        << "the Pictures filter comes first";
+    EXPECT_EQ(platform.open_requests[0].filters.at(0), kPicturesFilter) << "the Pictures filter comes first";
     platform.save_answers = {std::string("p.dig")};
     menu_save_project(app);
     EXPECT_EQ(app.frame.project_file, (dir / "p.dig").string());

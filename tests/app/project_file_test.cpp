@@ -18,6 +18,9 @@ namespace fs = std::filesystem;
 using testing::read_file;
 using testing::write_file;
 
+// What the Open dig and Save dig dialogs list: "DIG (*.dig)" and "All file (*)".
+const std::vector<FileFilter> kDigFilters = {{"DIG", {"*.dig"}}, {"All file", {"*"}}};
+
 // Lines 1 to 22 of the project that set_case_state describes, saved as "case.dig".
 const std::string kCaseHead =
     "[dig file]\r\n"
@@ -136,7 +139,7 @@ TEST_F(ProjectFileTest, OpeningPutsTheWholeProjectInForce) {
 
     testing::FakePlatform other_platform;
     other_platform.pictures["/data/chart.jpg"] = {true, 4800, 3600, ""};
-    App opened(other_platform);
+    App opened(other_platform, other_platform);
     opened.panel.bspline_orders.items = {"9", "8"};
     opened.panel.bspline_orders.list_index = 1;
     ASSERT_TRUE(read_project_file(opened, "case.dig"));
@@ -200,7 +203,7 @@ TEST_F(ProjectFileTest, SaveOpenSaveGivesTheSameFileForAwkwardPaths) {
     ASSERT_TRUE(write_project_file(app, project));
     const std::string first = read_file(project);
 
-    App opened(platform);
+    App opened(platform, platform);
     ASSERT_TRUE(read_project_file(opened, project));
     EXPECT_EQ(opened.state.image_file, image);
     ASSERT_TRUE(write_project_file(opened, project));
@@ -248,7 +251,7 @@ TEST_F(ProjectFileTest, PositionsAtThe32BitLimitsOpenAndSaveAgain) {
     text.replace(text.find(" 1152          2844 \r\n 1             0"), 22, "-2147483647    2147483647 \r\n");
     write_file("case.dig", text);
 
-    App opened(platform);
+    App opened(platform, platform);
     ASSERT_TRUE(read_project_file(opened, "case.dig")) << platform.messages.back().text;
     EXPECT_EQ(opened.state.next_digitized_row, 3);
     EXPECT_GT(opened.state.digitized_x[1], 2147480000.f);
@@ -259,7 +262,7 @@ TEST_F(ProjectFileTest, PositionsAtThe32BitLimitsOpenAndSaveAgain) {
     EXPECT_NE(again.find("-2.147483E+09 "), std::string::npos) << again;
     EXPECT_EQ(again.find("2.147484E+09"), std::string::npos) << again;
 
-    App reopened(platform);
+    App reopened(platform, platform);
     ASSERT_TRUE(read_project_file(reopened, "again.dig")) << platform.messages.back().text;
     ASSERT_TRUE(write_project_file(reopened, "again.dig"));
     EXPECT_EQ(read_file("again.dig"), again);
@@ -271,7 +274,7 @@ TEST_F(ProjectFileTest, ControlPositionsKeepTheirFractions) {
     app.state.control_x[0] = 1234.5f;
     app.state.control_y[0] = -0.125f;
     ASSERT_TRUE(write_project_file(app, "case.dig"));
-    App opened(platform);
+    App opened(platform, platform);
     ASSERT_TRUE(read_project_file(opened, "case.dig"));
     EXPECT_EQ(opened.state.control_x[0], 1234.5f);
     EXPECT_EQ(opened.state.control_y[0], -0.125f);
@@ -306,7 +309,7 @@ TEST_F(ProjectFileTest, APictureThatCannotBeLoadedIsReportedAndTheRestAppliedWit
         app.state.digitized_x[1] = 700;
         set_controls(app, 2);
         ASSERT_TRUE(write_project_file(app, "case.dig"));
-        App opened(platform);
+        App opened(platform, platform);
         opened.image_window.picture = app.image_window.picture;
         platform.messages.clear();
         ASSERT_TRUE(read_project_file(opened, "case.dig"));
@@ -437,7 +440,7 @@ TEST_F(ProjectFileTest, HandEditedLineEndsAndMissingNumbersAreAccepted) {
     lf.erase(lf.size() - 1);
     lf.replace(lf.find(" 1152          2844 \n"), 21, " 1152\n");
     write_file("lf.dig", lf);
-    App opened(platform);
+    App opened(platform, platform);
     ASSERT_TRUE(read_project_file(opened, "lf.dig"));
     EXPECT_EQ(opened.image_window.x_axis.Y1, 0);
     EXPECT_EQ(opened.state.control_x[1], -0.5f);
@@ -467,7 +470,7 @@ TEST_F(ProjectFileTest, SaveDigProposesANameFromTheImageAndTrimsIt) {
         const FileDialogRequest& r = platform.save_requests.back();
         EXPECT_EQ(r.file_name, c.proposal);
         EXPECT_EQ(r.title, "Save dig");
-        EXPECT_EQ(r.filter, "DIG (*.dig)|*.dig|All file (*.*)|*.*|");
+        EXPECT_EQ(r.filters, kDigFilters);
         EXPECT_EQ(r.filter_index, 1);
         EXPECT_EQ(r.default_ext, ".dig");
         EXPECT_EQ(app.state.image_file, c.trimmed);
@@ -488,7 +491,7 @@ TEST_F(ProjectFileTest, CancelledDialogsChangeAndWriteNothing) {
     EXPECT_EQ(platform.save_requests.size(), 1u);
     ASSERT_EQ(platform.open_requests.size(), 1u);
     EXPECT_EQ(platform.open_requests[0].title, "Open dig");
-    EXPECT_EQ(platform.open_requests[0].filter, "DIG (*.dig)|*.dig|All file (*.*)|*.*|");
+    EXPECT_EQ(platform.open_requests[0].filters, kDigFilters);
     EXPECT_EQ(platform.open_requests[0].default_ext, ".dig");
     EXPECT_TRUE(Snapshot(app, platform) == before);
     EXPECT_EQ(app.state.image_file, "  padded.jpg ");
@@ -500,7 +503,7 @@ TEST_F(ProjectFileTest, OpenDigReadsTheChosenFile) {
     set_case_state(app);
     set_controls(app, 2);
     ASSERT_TRUE(write_project_file(app, "case.dig"));
-    App opened(platform);
+    App opened(platform, platform);
     platform.open_answers.push_back("case.dig");
     menu_open_project(opened);
     EXPECT_EQ(opened.state.last_control, 2);

@@ -27,7 +27,7 @@ protected:
     // A project at `project` naming `picture` as its picture, written where it was made.
     std::string make_project(const fs::path& project, const std::string& picture) {
         testing::FakePlatform maker_platform;
-        App maker(maker_platform);
+        App maker(maker_platform, maker_platform);
         start_program(maker, StartOptions{.banner = false, .preferences_file = false});
         maker.state.image_file = picture;
         if (project.has_parent_path()) fs::create_directories(project.parent_path());

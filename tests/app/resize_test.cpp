@@ -159,7 +159,7 @@ TEST_F(ResizeTest, AnOpenedProjectZoomedResizedAndUndoneWritesTheBytesItWasReadF
 
     testing::FakePlatform other_platform;
     other_platform.pictures["chart.jpg"] = PictureInfo{true, 9600, 7200, {}};
-    App other{other_platform};
+    App other{other_platform, other_platform};
     other.frame.window.width = 15000;  // another screen
     other.frame.window.height = 11000;
     start_program(other);
@@ -207,7 +207,7 @@ TEST_F(ResizeTest, AProjectOpensWithItsBoxAtTheSizeItsPositionsReferTo) {
     // Opened on a fresh start in a smaller window.
     testing::FakePlatform other_platform;
     other_platform.pictures["chart.jpg"] = PictureInfo{true, 9600, 7200, {}};
-    App other{other_platform};
+    App other{other_platform, other_platform};
     other.frame.window.width = 9000;
     other.frame.window.height = 7000;
     start_program(other);
@@ -233,7 +233,7 @@ TEST_F(ResizeTest, AProjectOpensWithItsBoxAtTheSizeItsPositionsReferTo) {
     EXPECT_NEAR(again.Y, feature.Y, 1e-4);
     testing::FakePlatform third_platform;
     third_platform.pictures["chart.jpg"] = PictureInfo{true, 9600, 7200, {}};
-    App third{third_platform};
+    App third{third_platform, third_platform};
     start_program(third);
     ASSERT_TRUE(read_project_file(third, "wide.dig"));
     ASSERT_TRUE(write_project_file(third, "wide.dig"));

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "model/units.h"
 #include "state/transform.h"
 #include "app/calibrated_chart.h"
 #include "app/startup.h"
@@ -93,7 +94,7 @@ TEST(FitTest, APictureIsFittedWholeInsideTheWindowInBothDirections) {
         SCOPED_TRACE(::testing::Message()
                      << c.screen_w << "x" << c.screen_h << " " << c.picture_w << "x" << c.picture_h);
         testing::FakePlatform platform;
-        App app{platform};
+        App app{platform, platform};
         platform.pictures["chart.png"] = PictureInfo{true, 15.f * c.picture_w, 15.f * c.picture_h, {}};
         app.frame.window.width = 15.f * c.screen_w;
         app.frame.window.height = 15.f * c.screen_h;

@@ -539,8 +539,7 @@ TEST_F(DecodeTest, InterlacedPicturesAreDecodedWithinThePlainBound) {
 }
 
 // A failed allocation anywhere in a decode is a refusal with a message, never the end of the
-// program: an enlargement of an interlaced picture needs more than the room left, and a region
-// read asks for more pixels than there is room for.
+// program: an enlargement of an interlaced picture needs more than the room left.
 TEST_F(DecodeTest, AFailedAllocationIsARefusalNotAnAbort) {
     if (kAddressSanitizer) GTEST_SKIP() << "address-space limits do not hold under AddressSanitizer";
     const std::string path = file("interlaced.png");
@@ -552,12 +551,6 @@ TEST_F(DecodeTest, AFailedAllocationIsARefusalNotAnAbort) {
     };
     EXPECT_EQ(in_child_with_room(16, [&] {
                   return says_no_memory(decode::decode(path, {}, huge, out.data(), huge.width));
-              }),
-              0);
-    EXPECT_EQ(in_child_with_room(16, [&] {
-                  decode::RegionReader reader(path);
-                  return says_no_memory(reader.read({0, 0, 120, 90}, {4000, 3000}).error) &&
-                         reader.read({0, 0, 120, 90}, {12, 9}).error.empty();
               }),
               0);
     // With room enough the same decode succeeds.
@@ -670,19 +663,25 @@ TEST_F(DecodeTest, FilesThatAreNoPictureFilesSayWhy) {
             << c.path << ": " << decode::read_header(c.path).error;
 }
 
-TEST_F(DecodeTest, RegionsAreReadAgainOnlyWhileTheFileIsTheOneLoaded) {
+TEST_F(DecodeTest, RegionsAreReadOnlyWhileTheFileIsTheOneLoaded) {
     const std::string path = file("picture.png");
     const Picture p = write_png(path, pattern(100, 80), PngKind::Rgb8);
     decode::RegionReader reader(path);
     const Rect part{10, 20, 30, 20};
-    const decode::RegionPixels first = reader.read(part, {15, 10});
-    ASSERT_EQ(first.error, "");
-    EXPECT_LE(difference(first.pixels, box(p, part, {15, 10})), 1);
-    // The same question again is answered from the cache, even after the file is gone.
+    const auto read = [&](Rect region, std::vector<std::uint32_t>& got) {
+        got.assign(std::size_t(region.width * region.height), 0);
+        return reader.stream(region, [&](int y, const std::uint32_t* row) {
+            if (y >= 0 && y < region.height) std::copy(row, row + region.width, &got[std::size_t(y * region.width)]);
+        });
+    };
+    std::vector<std::uint32_t> got;
+    ASSERT_EQ(read(part, got), "");
+    EXPECT_LE(difference(got, box(p, part, {30, 20})), 1);
+    // Another picture in its place is not read, gone or written anew.
     std::filesystem::remove(path);
-    EXPECT_EQ(reader.read(part, {15, 10}).pixels, first.pixels);
+    EXPECT_NE(read(part, got), "");
     write_png(path, pattern(60, 60), PngKind::Grey8);
-    EXPECT_NE(reader.read({0, 0, 5, 5}, {5, 5}).error, "");
+    EXPECT_NE(read({0, 0, 5, 5}, got), "");
 }
 
 }  // namespace

@@ -22,7 +22,8 @@ TEST(PictureIdentity, ARewriteInPlaceWithTheSameSizeAndTimeIsNoticed) {
     ASSERT_EQ(::stat(path.c_str(), &before), 0);
     const decode::FileIdentity loaded = decode::identity_of(path);
     decode::RegionReader reader(path);
-    ASSERT_EQ(reader.read({0, 0, 20, 20}, {10, 10}).error, "");
+    const auto nothing = [](int, const std::uint32_t*) {};
+    ASSERT_EQ(reader.stream({0, 0, 20, 20}, nothing), "");
     EXPECT_EQ(decode::identity_of(path), loaded);
 
     // Another program writes over some bytes of the pixels and sets the time stamp back.
@@ -38,7 +39,7 @@ TEST(PictureIdentity, ARewriteInPlaceWithTheSameSizeAndTimeIsNoticed) {
     ASSERT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
 
     EXPECT_NE(decode::identity_of(path), loaded);
-    EXPECT_EQ(reader.read({20, 20, 20, 20}, {10, 10}).error, "the picture file has changed since it was loaded");
+    EXPECT_EQ(reader.stream({20, 20, 20, 20}, nothing), "the picture file has changed since it was loaded");
     std::filesystem::remove_all(dir);
 }
 

@@ -6,7 +6,6 @@
 #include "qt/convert.h"
 #include "qt/number_box.h"
 #include "qt/window_fixture.h"
-#include "app/open_file.h"
 
 namespace kurvex::qt {
 namespace {
@@ -47,9 +46,11 @@ TEST_F(WindowTest, LoadImageThroughTheMenuShowsThePicture) {
     menu_item(window->menuBar(), "Menu_file_loadimage")->trigger();
     EXPECT_EQ(asked.title, "Load image");
     EXPECT_EQ(asked.default_ext, ".jpg");
-    EXPECT_EQ(asked.filter,
-              std::string(kPicturesFilter) +
-                  "JPEG (*.jpg)|*.jpg|GIF (*.gif)|*.gif|Bitmap (*.bmp)|*.bmp|All file (*.*)|*.*|");
+    // As the dialog lists them, the first chosen.
+    EXPECT_EQ(name_filters(asked.filters),
+              (QStringList{"Pictures (*.jpg *.jpeg *.jpe *.jfif *.png *.gif *.bmp *.dib *.tif *.tiff *.webp)",
+                           "JPEG (*.jpg)", "GIF (*.gif)", "Bitmap (*.bmp)", "All file (*)"}));
+    EXPECT_EQ(asked.filter_index, 1);
 
     App& app = window->app();
     EXPECT_EQ(app.state.image_file, sample);

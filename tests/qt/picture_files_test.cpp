@@ -154,21 +154,32 @@ TEST_F(WindowTest, APictureReplacedOnDiskStaysAsLoadedWhenTheBoxGrows) {
     EXPECT_EQ(messages.size(), 1u);  // said once
 }
 
-TEST_F(WindowTest, PartsOfThePictureAreReadAtAnyScaleThroughThePlatform) {
+TEST_F(WindowTest, PartsOfThePictureAreReadInRowsThroughThePicturePort) {
     App& app = window->app();
     const std::string path = dir.filePath("chart.bmp").toStdString();
     const Picture stored = testing::write_bmp(path, testing::pattern(400, 300), testing::BmpKind::Rgb24);
     ASSERT_TRUE(show_picture(app, path));
-    // A 10 x 10 part enlarged four times, as a magnifier asks: each pixel becomes a 4 x 4 block.
-    const PicturePixels part = app.platform.read_picture_region({100, 50, 10, 10, 40, 40});
-    ASSERT_TRUE(part.ok) << part.error;
-    ASSERT_EQ(part.pixels.size(), 1600u);
-    for (int y = 0; y < 40; ++y)
-        for (int x = 0; x < 40; ++x)
-            ASSERT_EQ(part.pixels[std::size_t(y * 40 + x)], stored.at(100 + x / 4, 50 + y / 4));
-    EXPECT_FALSE(app.platform.read_picture_region({390, 0, 20, 20, 10, 10}).ok);  // past the right edge
+    const auto read = [&](PictureRegionRequest part, std::vector<std::uint32_t>& got) {
+        got.clear();
+        int next = 0;
+        const std::string error = app.pictures.stream_picture_rows(part, [&](int y, const std::uint32_t* row) {
+            EXPECT_EQ(y, next++);
+            got.insert(got.end(), row, row + part.width);
+        });
+        if (error.empty()) {
+            EXPECT_EQ(next, part.height);
+        }
+        return error;
+    };
+    // A 10 x 10 part, as the trace reads around a press: the picture's own pixels, row by row.
+    std::vector<std::uint32_t> part;
+    ASSERT_EQ(read({100, 50, 10, 10}, part), "");
+    ASSERT_EQ(part.size(), 100u);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x) ASSERT_EQ(part[std::size_t(y * 10 + x)], stored.at(100 + x, 50 + y));
+    EXPECT_NE(read({390, 0, 20, 20}, part), "");  // past the right edge
     show_picture(app, "");
-    EXPECT_FALSE(app.platform.read_picture_region({0, 0, 10, 10, 10, 10}).ok);
+    EXPECT_NE(read({0, 0, 10, 10}, part), "");
 }
 
 }  // namespace

@@ -222,8 +222,8 @@ TEST_F(WindowTest, APictureBoxLargerThanTheWindowScrolls) {
     QScrollArea* scroll = image->scroll_area();
     EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible()) << "a fitted box needs no scrolling";
 
-    app.image_window.picture.width = 3000 * 15;
-    app.image_window.picture.height = 2000 * 15;
+    app.image_window.picture.width = 3000 * kTwipsPerPixel;
+    app.image_window.picture.height = 2000 * kTwipsPerPixel;
     window->sync();
     QApplication::processEvents();
     const QScrollBar* h = scroll->horizontalScrollBar();
@@ -244,8 +244,8 @@ TEST_F(WindowTest, APictureBoxLargerThanTheWindowScrolls) {
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), area->mapToGlobal(QPointF(at)), Qt::LeftButton,
                       Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(area, &press);
-    EXPECT_FLOAT_EQ(pressed_x, 2990 * 15);
-    EXPECT_FLOAT_EQ(pressed_y, 1990 * 15);
+    EXPECT_FLOAT_EQ(pressed_x, 2990 * kTwipsPerPixel);
+    EXPECT_FLOAT_EQ(pressed_y, 1990 * kTwipsPerPixel);
     EXPECT_TRUE(area->visibleRegion().contains(at));
 }
 

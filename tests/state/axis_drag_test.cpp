@@ -22,7 +22,7 @@ constexpr Frame kFrame{1000, 5000, 5000, 5000, 1000, 1000};
 class AxisDragTest : public ::testing::Test {
 protected:
     testing::FakePlatform platform;
-    App app{platform};
+    App app{platform, platform};
 
     void SetUp() override {
         set_frame(kFrame);

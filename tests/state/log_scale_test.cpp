@@ -30,7 +30,7 @@ const Frame kFrames[] = {
 class LogScaleTest : public ::testing::Test {
 protected:
     testing::FakePlatform platform;
-    App app{platform};
+    App app{platform, platform};
 
     void calibrate(const Frame& f, const std::string& xs, const std::string& xe, const std::string& ys,
                    const std::string& ye, bool x_log, bool y_log) {

@@ -18,7 +18,7 @@ struct Frame {
 class TransformTest : public ::testing::Test {
 protected:
     testing::FakePlatform platform;
-    App app{platform};
+    App app{platform, platform};
 
     void set_axes(const Frame& f) {
         app.image_window.x_axis = {f.ox, f.oy, f.xx, f.xy};

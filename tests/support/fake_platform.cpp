@@ -48,10 +48,19 @@ PictureInfo FakePlatform::load_picture(const std::string& path) {
     return it->second;
 }
 
-PicturePixels FakePlatform::read_picture_region(const PictureRegionRequest& request) {
+std::string FakePlatform::stream_picture_rows(const PictureRegionRequest& request,
+                                              const std::function<void(int y, const std::uint32_t* row)>& row) {
     region_requests.push_back(request);
     if (out_of_memory) throw std::bad_alloc();
-    return region_answer;
+    const OwnPixels& p = own_pixels;
+    if (p.pixels.size() != std::size_t(p.width) * std::size_t(p.height) || p.pixels.empty())
+        return "the picture cannot be read";
+    if (request.x < 0 || request.y < 0 || request.width <= 0 || request.height <= 0 ||
+        request.x + request.width > p.width || request.y + request.height > p.height)
+        return "the part asked for lies outside the picture";
+    for (std::int64_t y = 0; y < request.height; ++y)
+        row(int(y), &p.pixels[std::size_t(request.y + y) * std::size_t(p.width) + std::size_t(request.x)]);
+    return {};
 }
 
 void FakePlatform::clear_picture() { ++clears; }

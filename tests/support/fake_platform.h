@@ -1,18 +1,28 @@
 #pragma once
-// A scripted platform for core tests: answers are queued in advance, every call is recorded.
+// Scripted dialogs and picture for core tests: answers are queued in advance, every call is
+// recorded.
+#include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "model/platform.h"
+#include "model/dialogs.h"
+#include "model/pictures.h"
 
 namespace kurvex::testing {
 
-class FakePlatform : public Platform {
+class FakePlatform : public Dialogs, public Pictures {
 public:
+    // The loaded picture's own pixels, row by row, 0xAARRGGBB premultiplied.
+    struct OwnPixels {
+        int width = 0, height = 0;
+        std::vector<std::uint32_t> pixels;
+    };
+
     struct MessageBox {
         std::string text, title;
     };
@@ -27,8 +37,8 @@ public:
     std::map<std::string, PictureInfo> pictures;  // path -> what loading it gives
     std::vector<std::string> loaded;
     std::vector<PictureRegionRequest> region_requests;
-    PicturePixels region_answer;  // what every region read gives
-    bool out_of_memory = false;   // region reads fail to allocate
+    OwnPixels own_pixels;        // what rows are read from; none cannot be read
+    bool out_of_memory = false;  // row reads fail to allocate
     int clears = 0;
     std::optional<Color> color_under_pointer = Color{0};
     int end_calls = 0;
@@ -39,7 +49,8 @@ public:
     std::optional<std::string> save_file_dialog(const FileDialogRequest& request) override;
     std::optional<Color> choose_color(Color start) override;
     PictureInfo load_picture(const std::string& path) override;
-    PicturePixels read_picture_region(const PictureRegionRequest& request) override;
+    std::string stream_picture_rows(const PictureRegionRequest& request,
+                                    const std::function<void(int y, const std::uint32_t* row)>& row) override;
     void clear_picture() override;
     std::optional<Color> color_at(float x, float y) override;
     void end_program() override;

@@ -46,7 +46,7 @@ protected:
 
     std::filesystem::path dir, old;
     FakePlatform platform;
-    App app{platform};
+    App app{platform, platform};
 };
 
 // While alive, no file can grow past `bytes`: a write beyond fails as on a full disk.

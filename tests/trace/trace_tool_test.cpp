@@ -66,8 +66,8 @@ protected:
     }
 
     void serve_picture() {
-        platform.region_answer = PicturePixels{true, 640, 480, {}, {}};
-        for (std::uint32_t p : canvas.pixels()) platform.region_answer.pixels.push_back(0xff000000u | p);
+        platform.own_pixels = {640, 480, {}};
+        for (std::uint32_t p : canvas.pixels()) platform.own_pixels.pixels.push_back(0xff000000u | p);
     }
 
     // A press of the Trace tool at a place in picture pixels, as one event.
@@ -143,7 +143,7 @@ TEST_F(TraceToolTest, GivesWhatClicksAtThosePlacesGive) {
     ASSERT_GT(points(), 50);
 
     FakePlatform other_platform;
-    App clicked(other_platform);
+    App clicked(other_platform, other_platform);
     other_platform.pictures["chart.jpg"] = PictureInfo{true, 9600, 7200, {}};
     clicked.frame.window = app.frame.window;
     start_program(clicked);

@@ -20,7 +20,7 @@ using testing::ControlPoints;
 class CurveDriver : public ::testing::Test {
 protected:
     testing::FakePlatform platform;
-    App app{platform};
+    App app{platform, platform};
 
     void put(const ControlPoints& p) {
         for (std::size_t i = 0; i < p.x.size(); ++i) {

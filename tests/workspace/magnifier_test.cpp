@@ -1,5 +1,6 @@
 #include "workspace/magnifier.h"
 
+#include "model/units.h"
 #include "workspace_fixture.h"
 #include "app/main_window.h"
 
@@ -14,8 +15,8 @@ protected:
         WorkspaceTest::SetUp();
         PictureBox& box = app.image_window.picture;
         box.has_picture = true;
-        box.own_width = 2000 * 15;
-        box.own_height = 1500 * 15;
+        box.own_width = 2000 * kTwipsPerPixel;
+        box.own_height = 1500 * kTwipsPerPixel;
     }
 };
 

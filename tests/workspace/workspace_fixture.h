@@ -19,7 +19,7 @@ namespace kurvex::testing {
 class WorkspaceTest : public ::testing::Test {
 protected:
     FakePlatform platform;
-    App app{platform};
+    App app{platform, platform};
 
     void SetUp() override {
         app.image_window.picture.width = 8000;
