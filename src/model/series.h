@@ -1,0 +1,149 @@
+#pragma once
+// Data series: the document's points, in as many named series as a figure has curves or groups.
+// A series and the runs of its points are shared between the document and its undo steps: an edit
+// copies only the series and the run of points it changes, so a long history over a large
+// project stays small.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "model/color.h"
+
+namespace kurvex {
+
+enum class MarkerShape : int { Square, Circle, Triangle, Cross, Diamond };
+inline constexpr int kMarkerShapeCount = 5;
+
+// The error bars of a point in graph units, as a figure gives them (mean - SD .. mean + SD): each
+// absent unless given.
+struct ErrorValues {
+    enum Side : int { XMinus = 0, XPlus = 1, YMinus = 2, YPlus = 3 };
+    std::optional<double> get(Side side) const {
+        if (!(given & (1u << side))) return std::nullopt;
+        return value[std::size_t(side)];
+    }
+    void set(Side side, std::optional<double> v) {
+        if (v) {
+            value[std::size_t(side)] = *v;
+            given = static_cast<unsigned char>(given | (1u << side));
+        } else {
+            value[std::size_t(side)] = 0;
+            given = static_cast<unsigned char>(given & ~(1u << side));
+        }
+    }
+    bool any() const { return given != 0; }
+    bool operator==(const ErrorValues&) const = default;
+
+    std::array<double, 4> value{};
+    unsigned char given = 0;
+};
+
+struct SeriesPoint {
+    float x = 0, y = 0;  // a place in the document's frame (twips)
+    ErrorValues errors;
+    std::string label;  // a bar's or a category's name; empty when none
+    bool operator==(const SeriesPoint&) const = default;
+};
+
+// The points of a series in their order, held in runs that copies share: a copy costs a pointer a
+// run, and a change copies the one run it touches.
+class PointList {
+public:
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    const SeriesPoint& operator[](std::size_t i) const;
+    const SeriesPoint& back() const { return (*this)[size_ - 1]; }
+
+    void push_back(SeriesPoint point);
+    void set(std::size_t i, SeriesPoint point);
+    void insert(std::size_t i, SeriesPoint point);
+    void erase(std::size_t i);
+    void clear();
+
+    // Calls f(point) for every point in order, without an index lookup each.
+    template <class F>
+    void for_each(F f) const {
+        for (const auto& run : runs_)
+            for (const SeriesPoint& p : *run) f(p);
+    }
+
+    bool operator==(const PointList& other) const;
+
+private:
+    using Run = std::vector<SeriesPoint>;
+    static constexpr std::size_t kRun = 256;  // points a run holds before it is split
+    std::vector<std::shared_ptr<Run>> runs_;
+    std::vector<std::size_t> starts_;  // index of each run's first point
+    std::size_t size_ = 0;
+
+    std::size_t run_of(std::size_t i) const;
+    Run& own(std::size_t run);  // the run, copied first when a copy of the list shares it
+    void reindex();
+};
+
+enum class PointOrder : int { AsMade = 0, ByX = 1 };
+
+struct Series {
+    std::string name;
+    Color color = 0;
+    MarkerShape marker = MarkerShape::Square;
+    bool shown = true;
+    PointOrder order = PointOrder::AsMade;
+    PointList points;
+    bool operator==(const Series&) const = default;
+};
+
+// Every series of the document and which one the tools fill. There is always at least one.
+class SeriesSet {
+public:
+    SeriesSet();
+
+    std::size_t count() const { return list_.size(); }
+    const Series& operator[](std::size_t i) const { return *list_.at(i); }
+    std::size_t current_index() const { return current_; }
+    const Series& current() const { return *list_[current_]; }
+
+    // The series to change, copied first when an undo step shares it.
+    Series& edit(std::size_t i);
+    Series& edit_current() { return edit(current_); }
+
+    void choose(std::size_t i);
+    // Adds a series at the end and makes it current.
+    void add(Series series);
+    // Removes a series; the last one left cannot go. The current one stays, or its neighbour.
+    bool remove(std::size_t i);
+    // Moves series i to place `to`.
+    void move(std::size_t i, std::size_t to);
+    // The one series the program starts with, emptied of its points.
+    void reset(Series first);
+
+    // The index of the series named `name`, if there is one.
+    std::optional<std::size_t> find(const std::string& name) const;
+    // Every point of every series.
+    std::size_t total_points() const;
+
+    // Whether series i is the very same value in both sets (shared, unchanged).
+    bool shares(const SeriesSet& other, std::size_t i) const {
+        return i < list_.size() && i < other.list_.size() && list_[i] == other.list_[i];
+    }
+    bool operator==(const SeriesSet& other) const;
+
+private:
+    std::vector<std::shared_ptr<Series>> list_;
+    std::size_t current_ = 0;
+};
+
+// The colours and markers new series take in turn.
+Color series_color(std::size_t index);
+MarkerShape series_marker(std::size_t index);
+
+// Why `name` cannot name a new or renamed series (empty, a line break, or in use by another than
+// series `except`), or nothing when it can.
+std::optional<std::string> series_name_fault(const SeriesSet& set, const std::string& name,
+                                             std::optional<std::size_t> except = std::nullopt);
+
+}  // namespace kurvex
