@@ -148,7 +148,7 @@ void trace_bench(benchmark::State& state, const std::string& path, const ChartSi
     const double press_x = 1000 * size.scale();
     for (auto _ : state) {
         state.PauseTiming();
-        app.state.next_digitized_row = 1;  // room for a whole trace each time
+        app.state.series.edit_current().points.clear();  // the same trace each time
         decoded += seconds_of(decode);
         const long before = kurvex::bench::status_kib("VmRSS:");
         std::ofstream("/proc/self/clear_refs") << "5";  // restarts the peak resident size
@@ -164,7 +164,7 @@ void trace_bench(benchmark::State& state, const std::string& path, const ChartSi
         state.PauseTiming();
         traced += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         extra_kb = std::max(extra_kb, kurvex::bench::status_kib("VmHWM:") - before);
-        if (app.state.next_digitized_row != 101) state.SkipWithError(app.panel.hint_box.text.c_str());
+        if (app.state.series.current().points.size() != 100) state.SkipWithError(app.panel.hint_box.text.c_str());
         state.ResumeTiming();
     }
     state.counters["ratio_to_" + decoder_name] = traced / decoded;

@@ -7,6 +7,7 @@
 #include "model/app.h"
 #include "workspace/document_frame.h"
 #include "workspace/calibration.h"
+#include "workspace/markers_tables.h"
 
 namespace kurvex {
 
@@ -24,12 +25,60 @@ bool same_markers(const std::array<Shape, N>& a, const std::array<Shape, N>& b) 
     return true;
 }
 
-bool same_points(const DocumentSnapshot& a, const DocumentSnapshot& b) {
-    const auto count = static_cast<std::size_t>(std::max<int>(a.next_digitized_row, 1));
-    if (a.next_digitized_row != b.next_digitized_row) return false;
-    for (std::size_t k = 1; k < count && k < a.digitized_x.size() && k < b.digitized_x.size(); ++k)
-        if (a.digitized_x[k] != b.digitized_x[k] || a.digitized_y[k] != b.digitized_y[k]) return false;
+// Which series is current is where the user works, not part of what was made.
+bool same_points(const DocumentSnapshot& a, const DocumentSnapshot& b) { return a.series.same_series(b.series); }
+
+// Whether every series has the same points in the same places, whatever their rows' texts say
+// and whichever markers the preferences hid.
+bool same_places(const SeriesSet& a, const SeriesSet& b) {
+    if (a.count() != b.count()) return false;
+    for (std::size_t i = 0; i < a.count(); ++i) {
+        if (a.shares(b, i)) continue;
+        const Series &x = a[i], &y = b[i];
+        if (x.name != y.name || x.color != y.color || x.marker != y.marker || x.shown != y.shown ||
+            x.order != y.order || x.points.size() != y.points.size())
+            return false;
+        for (std::size_t k = 0; k < x.points.size(); ++k) {
+            const SeriesPoint &p = x.points[k], &q = y.points[k];
+            if (p.x != q.x || p.y != q.y || !(p.errors == q.errors) || p.label != q.label) return false;
+        }
+    }
     return true;
+}
+
+bool same_texts(const SeriesSet& a, const SeriesSet& b) {
+    if (a.count() != b.count()) return false;
+    for (std::size_t i = 0; i < a.count(); ++i) {
+        if (a.shares(b, i)) continue;
+        const PointList &x = a[i].points, &y = b[i].points;
+        if (x.size() != y.size()) return false;
+        for (std::size_t k = 0; k < x.size(); ++k)
+            if (x[k].x_text != y[k].x_text || x[k].y_text != y[k].y_text) return false;
+    }
+    return true;
+}
+
+// What an edit did to the series: their number, their names and looks, or the points of one.
+std::string describe_series_edit(const SeriesSet& a, const SeriesSet& b) {
+    if (b.count() > a.count()) return "New series";
+    if (b.count() < a.count()) return "Delete series";
+    for (std::size_t i = 0; i < a.count(); ++i) {
+        const Series &x = a[i], &y = b[i];
+        if (x.name != y.name) return "Rename series";
+        if (x.color != y.color || x.marker != y.marker) return "Series look";
+        if (x.shown != y.shown) return y.shown ? "Show series" : "Hide series";
+        if (x.order != y.order) return "Series order";
+    }
+    for (std::size_t i = 0; i < a.count(); ++i) {
+        if (a.shares(b, i) || a[i].points == b[i].points) continue;
+        const std::size_t na = a[i].points.size(), nb = b[i].points.size();
+        if (nb == 0 && na > 0) return "Clear points";
+        if (nb > na + 1) return "Trace";
+        if (nb > na) return "Add point";
+        if (nb < na) return "Delete point";
+        return "Change points";
+    }
+    return {};
 }
 
 bool same_controls(const DocumentSnapshot& a, const DocumentSnapshot& b) {
@@ -56,21 +105,20 @@ void each_document_field(Snapshot& d, AnyApp& app, Copy copy) {
     auto& f = app.image_window;
     auto& p = app.panel;
     copy(d.transform, s.transform);
-    copy(d.digitized_x, s.digitized_x), copy(d.digitized_y, s.digitized_y);
-    copy(d.next_digitized_row, s.next_digitized_row);
+    copy(d.series, s.series);
     copy(d.control_x, s.control_x), copy(d.control_y, s.control_y);
     copy(d.last_control, s.last_control);
     copy(d.curve_x, s.curve_x), copy(d.curve_y, s.curve_y);
     copy(d.curve_last, s.curve_last);
     copy(d.curve_kind, s.curve_kind), copy(d.tension, s.tension), copy(d.bspline_order, s.bspline_order);
     copy(d.x_axis, f.x_axis), copy(d.y_axis, f.y_axis), copy(d.ruler, f.ruler);
-    copy(d.control_markers, f.control_markers), copy(d.point_markers, f.point_markers);
+    copy(d.control_markers, f.control_markers);
     copy(d.drawing, f.picture.drawing);
     copy(d.axis_values, p.axis_values);
     copy(d.orthogonal, p.orthogonal);
     copy(d.log_scale, p.log_scale);
     copy(d.distance, p.distance_box), copy(d.tension_box, p.tension_box);
-    copy(d.point_table, p.point_table), copy(d.control_table, p.control_table);
+    copy(d.control_table, p.control_table);
     copy(d.curve_kinds, p.curve_kinds), copy(d.bspline_orders, p.bspline_orders), copy(d.tension_scroll, p.tension_scroll);
     copy(d.order_label, p.setting_caption);
     copy(d.ref_width, s.ref_width), copy(d.ref_height, s.ref_height);
@@ -86,8 +134,8 @@ bool same_document(const DocumentSnapshot& a, const DocumentSnapshot& b) {
     return same_transform(a, b) && same_points(a, b) && same_controls(a, b) && a.curve_kind == b.curve_kind &&
            a.tension == b.tension && a.bspline_order == b.bspline_order && a.x_axis == b.x_axis &&
            a.y_axis == b.y_axis && a.ruler == b.ruler && same_markers(a.control_markers, b.control_markers) &&
-           same_markers(a.point_markers, b.point_markers) && a.orthogonal == b.orthogonal && a.log_scale == b.log_scale &&
-           a.tension_box == b.tension_box && a.point_table == b.point_table && a.control_table == b.control_table &&
+           a.orthogonal == b.orthogonal && a.log_scale == b.log_scale &&
+           a.tension_box == b.tension_box && a.control_table == b.control_table &&
            a.curve_kinds == b.curve_kinds && a.bspline_orders == b.bspline_orders && a.tension_scroll == b.tension_scroll;
 }
 
@@ -100,13 +148,15 @@ void restore_snapshot(App& app, const DocumentSnapshot& d) {
         m.form = kCircle;
         m.border_color = s.draw_colors[kPrefControl];
     }
+    show_current_series(app);
 }
 
 std::string describe_edit(const DocumentSnapshot& a, const DocumentSnapshot& b) {
-    if (b.next_digitized_row == 1 && a.next_digitized_row > 1) return "Clear points";
-    if (b.next_digitized_row > a.next_digitized_row + 1) return "Trace";
-    if (b.next_digitized_row > a.next_digitized_row) return "Add point";
-    if (!same_points(a, b)) return "Change points";
+    if (!same_places(a.series, b.series)) {
+        const std::string what = describe_series_edit(a.series, b.series);
+        if (!what.empty()) return what;
+        return "Change points";
+    }
     if (b.last_control < 0 && a.last_control >= 0) return "Clear control points";
     if (b.last_control > a.last_control) {
         // An insert moves the points after it; an add leaves every earlier point where it was.
@@ -126,7 +176,7 @@ std::string describe_edit(const DocumentSnapshot& a, const DocumentSnapshot& b) 
     if (a.tension != b.tension || !(a.tension_box == b.tension_box) || !(a.tension_scroll == b.tension_scroll))
         return "Tension";
     if (!(a.ruler == b.ruler)) return "Ruler";
-    if (!(a.point_table == b.point_table)) return "Recal";
+    if (!same_texts(a.series, b.series)) return "Recal";
     if (!(a.control_table == b.control_table)) return "Recalc";
     return "Edit";
 }

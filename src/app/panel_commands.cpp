@@ -39,25 +39,31 @@ void empty_table(Grid& g) {
 void clear_digitized(App& app) {
     AppState& s = app.state;
     ImageForm& f = app.image_window;
-    for (int k = 0; k <= digitized_capacity; ++k) f.point_markers[static_cast<std::size_t>(k)].visible = false;
-    s.next_digitized_row = 1;
+    if (!s.series.current().points.empty()) s.series.edit_current().points.clear();
     // This Clear hides the control markers too, so that digitizing starts again on an uncluttered
     // picture. The control points, their rows and the curve stay; a marker shows again when an edit
     // places it or when OK in the preferences applies the "Spline control points" switch.
     for (int i = 0; i <= last_control_marker(s); ++i) f.control_markers[static_cast<std::size_t>(i)].visible = false;
-    empty_table(app.panel.point_table);
+    show_current_series(app);
 }
 
 void recalc_digitized(App& app) {
     compute_transform(app);
-    const AppState& s = app.state;
-    Grid& g = app.panel.point_table;
-    for (int k = 1; k < s.next_digitized_row && k < g.rows(); ++k) {
-        const GraphPoint p = image_to_graph(s, s.digitized_x[static_cast<std::size_t>(k)],
-                                            s.digitized_y[static_cast<std::size_t>(k)]);
-        g.cell(k, 1) = format_axis_number(p.X, kRecalPattern, s.transform.x_log);
-        g.cell(k, 2) = format_axis_number(p.Y, kRecalPattern, s.transform.y_log);
+    AppState& s = app.state;
+    const PointList& points = s.series.current().points;
+    if (points.empty()) return;
+    PointList& edited = s.series.edit_current().points;
+    for (std::size_t i = 0; i < edited.size(); ++i) {
+        SeriesPoint point = edited[i];
+        const GraphPoint p = image_to_graph(s, point.x, point.y);
+        std::string x_text = format_axis_number(p.X, kRecalPattern, s.transform.x_log);
+        std::string y_text = format_axis_number(p.Y, kRecalPattern, s.transform.y_log);
+        if (x_text == point.x_text && y_text == point.y_text) continue;  // the run stays shared
+        point.x_text = std::move(x_text);
+        point.y_text = std::move(y_text);
+        edited.set(i, std::move(point));
     }
+    show_current_series(app);
 }
 
 void clear_controls(App& app) {
@@ -86,9 +92,9 @@ void redraw_controls(App& app) {
 }  // namespace
 
 std::string digitize_export_text(const App& app) {
-    const Grid& g = app.panel.point_table;
     std::string out = print_zone_line("[digitized point]");
-    for (int k = 1; k < app.state.next_digitized_row; ++k) out += row_line(g, k);
+    app.state.series.current().points.for_each(
+        [&](const SeriesPoint& p) { out += print_zone_line(p.x_text, p.y_text); });
     return out;
 }
 

@@ -75,10 +75,24 @@ void commit_and_apply(App& app) {
     for (Shape& m : f.control_markers) m.border_color = s.draw_colors[kPrefControl];
     for (int i = 0; i <= s.last_control && i <= control_capacity; ++i)
         f.control_markers[static_cast<std::size_t>(i)].visible = sw[kPrefControl].value != 0;
-    for (int k = 1; k < s.next_digitized_row && k <= digitized_capacity + 1; ++k)
-        f.point_markers[static_cast<std::size_t>(k)].visible = sw[kPrefDigitized].value != 0;
-    for (int k = 0; k <= digitized_capacity; ++k)
-        f.point_markers[static_cast<std::size_t>(k)].border_color = s.draw_colors[kPrefDigitized];
+    // The switch shows or hides the markers of every point there is; a point added later shows.
+    const bool hidden = sw[kPrefDigitized].value == 0;
+    for (std::size_t i = 0; i < s.series.count(); ++i) {
+        const PointList& points = s.series[i].points;
+        std::vector<std::size_t> changed;
+        std::size_t k = 0;
+        points.for_each([&](const SeriesPoint& p) {
+            if (p.marker_hidden != hidden) changed.push_back(k);
+            ++k;
+        });
+        if (changed.empty()) continue;
+        PointList& edited = s.series.edit(i).points;
+        for (std::size_t j : changed) {
+            SeriesPoint p = edited[j];
+            p.marker_hidden = hidden;
+            edited.set(j, std::move(p));
+        }
+    }
 
     f.ruler.color = s.draw_colors[kPrefRuler];
     f.ruler.visible = sw[kPrefRuler].value != 0;

@@ -51,9 +51,17 @@ Project project_of(const App& app) {
     p.base_width = s.base_width;
     p.ref_width = s.ref_width;
     p.ref_height = s.ref_height;
-    p.point_slots = s.next_digitized_row;
-    p.point_x = s.digitized_x;
-    p.point_y = s.digitized_y;
+    // The "[digitized coordinates]" lines hold the first series' first hundred points, what every
+    // reader of the format takes, and the spare slot after them.
+    const PointList& points = s.series[0].points;
+    const std::size_t n = std::min<std::size_t>(points.size(), digitized_capacity);
+    p.point_slots = int(n) + 1;
+    p.point_x.assign(n + 2, 0.0f);
+    p.point_y.assign(n + 2, 0.0f);
+    for (std::size_t k = 0; k < n; ++k) {
+        p.point_x[k + 1] = points[k].x;
+        p.point_y[k + 1] = points[k].y;
+    }
     p.last_control = s.last_control;
     for (int i = 0; i <= std::min(s.last_control, control_capacity); ++i) {
         p.control_x.push_back(s.control_x[static_cast<std::size_t>(i)]);
@@ -124,10 +132,8 @@ void apply(App& app, const Project& p, const std::string& project_path) {
     ImageForm& f = app.image_window;
     const auto at = [](int i) { return static_cast<std::size_t>(i); };
 
-    // Markers of points the new project does not have would otherwise stay on the picture, beside
-    // points they no longer belong to.
-    f.point_markers[0].visible = false;
-    for (int k = p.point_slots; k <= digitized_capacity + 1; ++k) f.point_markers[at(k)].visible = false;
+    // Markers of control points the new project does not have would otherwise stay on the
+    // picture, beside points they no longer belong to.
     for (int i = p.last_control + 1; i <= control_capacity; ++i) f.control_markers[at(i)].visible = false;
 
     s.image_file = p.image_file;
@@ -167,23 +173,21 @@ void apply(App& app, const Project& p, const std::string& project_path) {
     s.ref_width = p.ref_width;
     s.ref_height = p.ref_height;
 
-    // The arrays are made anew, but never smaller than the editing code needs for point 100.
-    const std::size_t size = std::max(at(p.point_slots + 2), at(digitized_capacity + 1));
-    s.digitized_x.assign(size, 0.0f);
-    s.digitized_y.assign(size, 0.0f);
-    s.next_digitized_row = static_cast<std::int16_t>(p.point_slots);
+    // The points, in one series; the spare slot after them holds no point. Their rows show what
+    // the stored transform gives for them.
     const bool show_digitized = app.prefs_window.switches[kPrefDigitized].value != 0;
-    for (int k = 1; k <= p.point_slots; ++k) {
-        s.digitized_x[at(k)] = p.point_x[at(k)];
-        s.digitized_y[at(k)] = p.point_y[at(k)];
-        if (k == p.point_slots) break;  // the spare slot has no marker
-        // Placed even when the switch is off, so that a marker left visible sits on its point.
-        place_digitized_marker(app, k, s.digitized_x[at(k)], s.digitized_y[at(k)]);
-        if (show_digitized) {
-            f.point_markers[at(k)].border_color = s.draw_colors[kPrefDigitized];
-            f.point_markers[at(k)].visible = true;
-        }
+    Series first = default_series(0);
+    for (int k = 1; k < p.point_slots; ++k) {
+        SeriesPoint point;
+        point.x = p.point_x[at(k)];
+        point.y = p.point_y[at(k)];
+        const GraphPoint q = image_to_graph(s, point.x, point.y);
+        point.x_text = format_axis_number(q.X, kGridPattern, s.transform.x_log);
+        point.y_text = format_axis_number(q.Y, kGridPattern, s.transform.y_log);
+        point.marker_hidden = !show_digitized;
+        first.points.push_back(std::move(point));
     }
+    s.series.reset(std::move(first));
 
     s.last_control = p.last_control;
     const bool show_controls = app.prefs_window.switches[kPrefControl].value != 0;
@@ -200,10 +204,10 @@ void apply(App& app, const Project& p, const std::string& project_path) {
     Grid& g1 = app.panel.point_table;
     g1.set_rows(p.point_slots);
     for (int k = 1; k < p.point_slots; ++k) {
-        const GraphPoint q = image_to_graph(s, s.digitized_x[at(k)], s.digitized_y[at(k)]);
+        const SeriesPoint& point = s.series.current().points[at(k - 1)];
         g1.cell(k, 0) = format_number(k, "###");
-        g1.cell(k, 1) = format_axis_number(q.X, kGridPattern, s.transform.x_log);
-        g1.cell(k, 2) = format_axis_number(q.Y, kGridPattern, s.transform.y_log);
+        g1.cell(k, 1) = point.x_text;
+        g1.cell(k, 2) = point.y_text;
     }
     Grid& g2 = app.panel.control_table;
     g2.set_rows(p.last_control + 2);

@@ -42,8 +42,7 @@ void init_state(App& app, bool preferences_file) {
     s.curve_y.fill(0);
     s.control_x.fill(0);
     s.control_y.fill(0);
-    s.digitized_x.assign(digitized_capacity + 1, 0.0f);
-    s.digitized_y.assign(digitized_capacity + 1, 0.0f);
+    s.series.reset(default_series(0));
     if (preferences_file) load_startup_preferences(app);
 }
 
@@ -65,11 +64,6 @@ void init_controls(App& app) {
         m.border_color = s.draw_colors[kPrefControl];
         m.form = kCircle;
     }
-    for (Shape& m : f.point_markers) {
-        m.width = m.height = 50;
-        m.border_color = s.draw_colors[kPrefDigitized];
-        m.form = kRectangle;
-    }
     f.color_swatch.filled = true;
     f.color_swatch.fill_color = rgb(128, 128, 128);
     f.color_swatch.visible = true;
@@ -88,7 +82,6 @@ void init_controls(App& app) {
     p.point_table.width = 2352;
     p.point_table.cell(0, 1) = "X";
     p.point_table.cell(0, 2) = "Y";
-    app.state.next_digitized_row = 1;
     set_table_column_widths(p.point_table);
     p.control_table.width = 2292;
     p.control_table.cell(0, 1) = "Xc";

@@ -21,9 +21,8 @@ template <class Row>
 void for_each_row(const App& app, TableChoice table, Row row) {
     const AppState& s = app.state;
     if (table == TableChoice::Digitized) {
-        for (int k = 1;
-             k < s.next_digitized_row && at(k) < s.digitized_x.size() && at(k) < s.digitized_y.size(); ++k)
-            row(k, image_to_graph(s, s.digitized_x[at(k)], s.digitized_y[at(k)]));
+        int k = 0;
+        s.series.current().points.for_each([&](const SeriesPoint& p) { row(++k, image_to_graph(s, p.x, p.y)); });
     } else {
         for (int i = 0; i <= s.last_control && i <= control_capacity; ++i)
             row(i + 1, image_to_graph(s, s.control_x[at(i)], s.control_y[at(i)]));

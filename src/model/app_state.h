@@ -7,6 +7,7 @@
 
 #include "model/axis_transform.h"
 #include "model/color.h"
+#include "model/series.h"
 
 namespace kurvex {
 
@@ -52,7 +53,14 @@ enum PrefIndex : int {
 
 constexpr int hit_tolerance = 240;
 constexpr int cursor_size = 100;
+// The points the "[digitized coordinates]" lines of a project hold, which every reader of the
+// format takes; more go into the project's series section.
 constexpr int digitized_capacity = 100;
+// The most points a project holds in all its series: far more than any figure has, and within
+// what a project file and the tables can carry.
+constexpr std::size_t kMaxProjectPoints = 1000000;
+// The points one trace adds at most.
+constexpr int kTracePoints = 100;
 constexpr int control_capacity = 40;
 constexpr int curve_capacity = 200;
 constexpr int last_pref = 5;
@@ -61,10 +69,8 @@ struct AppState {
     // The calibration in force, set by compute_transform or by opening a project.
     AxisTransform transform;
 
-    // Digitized points 1..next_digitized_row-1 (index 0 unused).
-    std::vector<float> digitized_x = std::vector<float>(digitized_capacity + 1);
-    std::vector<float> digitized_y = std::vector<float>(digitized_capacity + 1);
-    std::int16_t next_digitized_row = 1;
+    // The digitized points, in as many series as the figure has; the tools fill the current one.
+    SeriesSet series;
 
     // Control points 0..last_control.
     std::array<float, control_capacity + 1> control_x{};

@@ -149,7 +149,6 @@ struct ImageForm {
     Line ruler;           // the measuring line of the Measure tool
     Shape cursor_marker;           // where the keyboard cursor is
     std::array<Shape, 41> control_markers;  // control points 0..40
-    std::array<Shape, 102> point_markers;   // digitized points 0..101
     Shape color_swatch;            // the colour under the pointer
     TextBox graph_readout;         // graph coordinates under the pointer ("X-Y ")
     TextBox color_readout;         // the colour under the pointer, as numbers

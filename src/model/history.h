@@ -19,9 +19,8 @@ struct App;
 // show them. The tool, the cursor, the picture and the preferences are not part of it.
 struct DocumentSnapshot {
     AxisTransform transform;
-    // Points and curve.
-    std::vector<float> digitized_x, digitized_y;
-    std::int16_t next_digitized_row = 1;
+    // Points and curve. The series share their points with the document and the other steps.
+    SeriesSet series;
     std::array<float, control_capacity + 1> control_x{}, control_y{};
     int last_control = -1;
     std::array<double, curve_capacity + 1> curve_x{}, curve_y{};
@@ -32,13 +31,12 @@ struct DocumentSnapshot {
     // What shows them.
     Line x_axis, y_axis, ruler;
     std::array<Shape, 41> control_markers;
-    std::array<Shape, 102> point_markers;
     std::vector<Segment> drawing;
     std::array<TextBox, 4> axis_values;
     CheckBox orthogonal;
     std::array<CheckBox, 2> log_scale;
     TextBox distance, tension_box;
-    Grid point_table, control_table;
+    Grid control_table;  // the points' table is drawn from the series
     ComboBox curve_kinds;
     ListBox bspline_orders;
     ScrollBar tension_scroll;

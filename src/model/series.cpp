@@ -148,7 +148,11 @@ std::size_t SeriesSet::total_points() const {
 }
 
 bool SeriesSet::operator==(const SeriesSet& other) const {
-    if (current_ != other.current_ || list_.size() != other.list_.size()) return false;
+    return current_ == other.current_ && same_series(other);
+}
+
+bool SeriesSet::same_series(const SeriesSet& other) const {
+    if (list_.size() != other.list_.size()) return false;
     for (std::size_t i = 0; i < list_.size(); ++i)
         if (list_[i] != other.list_[i] && !(*list_[i] == *other.list_[i])) return false;
     return true;
@@ -165,6 +169,14 @@ Color series_color(std::size_t index) {
 }
 
 MarkerShape series_marker(std::size_t index) { return static_cast<MarkerShape>(index % kMarkerShapeCount); }
+
+Series default_series(std::size_t index) {
+    Series s;
+    s.name = "Series " + std::to_string(index + 1);
+    if (index > 0) s.color = series_color(index);
+    s.marker = series_marker(index);
+    return s;
+}
 
 std::optional<std::string> series_name_fault(const SeriesSet& set, const std::string& name,
                                              std::optional<std::size_t> except) {

@@ -46,6 +46,12 @@ struct SeriesPoint {
     float x = 0, y = 0;  // a place in the document's frame (twips)
     ErrorValues errors;
     std::string label;  // a bar's or a category's name; empty when none
+    // The point's coordinates as its table row shows them, written by the command that wrote the
+    // row (an added point, Recal, an opened project): digitize.txt writes them as shown.
+    std::string x_text, y_text;
+    // Hidden by the "Digitized points" switch of the preferences when it was applied; a point
+    // added after shows whatever the switch says, as it always has.
+    bool marker_hidden = false;
     bool operator==(const SeriesPoint&) const = default;
 };
 
@@ -89,7 +95,9 @@ enum class PointOrder : int { AsMade = 0, ByX = 1 };
 
 struct Series {
     std::string name;
-    Color color = 0;
+    // Nothing for the colour of digitized points chosen in the preferences, which the first series
+    // takes unless given its own.
+    std::optional<Color> color;
     MarkerShape marker = MarkerShape::Square;
     bool shown = true;
     PointOrder order = PointOrder::AsMade;
@@ -130,6 +138,8 @@ public:
     bool shares(const SeriesSet& other, std::size_t i) const {
         return i < list_.size() && i < other.list_.size() && list_[i] == other.list_[i];
     }
+    // The same series with the same points, whichever is current.
+    bool same_series(const SeriesSet& other) const;
     bool operator==(const SeriesSet& other) const;
 
 private:
@@ -137,9 +147,14 @@ private:
     std::size_t current_ = 0;
 };
 
-// The colours and markers new series take in turn.
+// The colours and markers new series take in turn (the first series draws in the preferences'
+// colour of digitized points).
 Color series_color(std::size_t index);
 MarkerShape series_marker(std::size_t index);
+
+// Series number `index` (from 0) as it is made: "Series 1", "Series 2" ...; the first has no
+// colour of its own.
+Series default_series(std::size_t index);
 
 // Why `name` cannot name a new or renamed series (empty, a line break, or in use by another than
 // series `except`), or nothing when it can.

@@ -41,6 +41,40 @@ QRect segment_rect(const Segment& s) {
         .adjusted(-2, -2, 2, 2);
 }
 
+// A point's marker, centred on (x, y) in box twips.
+QRect point_marker_rect(double x, double y) {
+    const double half = kPointMarkerSize / 2;
+    return twips_rect(x - half, y - half, kPointMarkerSize, kPointMarkerSize).adjusted(-2, -2, 2, 2);
+}
+
+// A point's marker in its series' look: the outline of its shape, one pixel wide, inside its box.
+void draw_point_marker(QPainter& p, QPointF centre, double size, const SeriesLook& look) {
+    QColor colour = to_qcolor(look.color);
+    if (look.dimmed) colour.setAlpha(110);
+    p.setPen(QPen(colour, 1));
+    p.setBrush(Qt::NoBrush);
+    const double h = size / 2 - 0.5;
+    const double x = centre.x(), y = centre.y();
+    switch (look.shape) {
+        case MarkerShape::Square: p.drawRect(QRectF(x - h, y - h, 2 * h, 2 * h)); break;
+        case MarkerShape::Circle: p.drawEllipse(QPointF(x, y), h, h); break;
+        case MarkerShape::Triangle: {
+            const QPointF corners[] = {{x, y - h}, {x + h, y + h}, {x - h, y + h}};
+            p.drawPolygon(corners, 3);
+            break;
+        }
+        case MarkerShape::Cross:
+            p.drawLine(QPointF(x - h, y - h), QPointF(x + h, y + h));
+            p.drawLine(QPointF(x - h, y + h), QPointF(x + h, y - h));
+            break;
+        case MarkerShape::Diamond: {
+            const QPointF corners[] = {{x, y - h}, {x + h, y}, {x, y + h}, {x - h, y}};
+            p.drawPolygon(corners, 4);
+            break;
+        }
+    }
+}
+
 QRectF shape_px(const Shape& s) {
     // Outline drawn inside the shape's box, as a one-pixel pen.
     return QRectF(to_px(s.left) + 0.5, to_px(s.top) + 0.5, to_px(s.width) - 1, to_px(s.height) - 1);
@@ -241,11 +275,46 @@ PictureArea::Overlay PictureArea::snapshot() const {
     // Kept in the document's frame, drawn on the box as it is now.
     const ImageForm& f = app_.image_window;
     Overlay o{shown_line(app_, f.x_axis), shown_line(app_, f.y_axis), shown_line(app_, f.ruler),
-              shown_marker(app_, f.cursor_marker), f.control_markers, f.point_markers, f.picture.drawing};
+              shown_marker(app_, f.cursor_marker), f.control_markers, f.picture.drawing, app_.state.series,
+              frame_scale(app_), {}};
     for (Shape& m : o.controls) m = shown_marker(app_, m);
-    for (Shape& m : o.digitized) m = shown_marker(app_, m);
+    for (std::size_t i = 0; i < o.series.count(); ++i) o.looks.push_back(series_look(app_, i));
     for (Segment& s : o.drawing) s = shown_segment(app_, s);
     return o;
+}
+
+QRect PictureArea::points_dirty_rect(const Overlay& a, const Overlay& b) {
+    QRect r;
+    const auto all = [&](const Overlay& o, std::size_t i) {
+        if (i >= o.series.count() || !o.series[i].shown) return;
+        o.series[i].points.for_each([&](const SeriesPoint& p) {
+            if (!p.marker_hidden) r |= point_marker_rect(p.x * o.scale.x, p.y * o.scale.y);
+        });
+    };
+    const bool same_frame = a.scale.x == b.scale.x && a.scale.y == b.scale.y;
+    for (std::size_t i = 0; i < std::max(a.series.count(), b.series.count()); ++i) {
+        if (same_frame && a.series.shares(b.series, i) && i < a.looks.size() && i < b.looks.size() &&
+            a.looks[i] == b.looks[i])
+            continue;
+        const bool comparable = same_frame && i < a.series.count() && i < b.series.count() &&
+                                a.series[i].points.size() == b.series[i].points.size() &&
+                                a.series[i].shown == b.series[i].shown && i < a.looks.size() &&
+                                i < b.looks.size() && a.looks[i] == b.looks[i];
+        if (!comparable) {
+            all(a, i);
+            all(b, i);
+            continue;
+        }
+        // One point dragged or edited: only its old and new places.
+        const PointList &pa = a.series[i].points, &pb = b.series[i].points;
+        for (std::size_t k = 0; k < pa.size(); ++k) {
+            const SeriesPoint &p = pa[k], &q = pb[k];
+            if (p.x == q.x && p.y == q.y && p.marker_hidden == q.marker_hidden) continue;
+            if (!p.marker_hidden) r |= point_marker_rect(p.x * a.scale.x, p.y * a.scale.y);
+            if (!q.marker_hidden) r |= point_marker_rect(q.x * b.scale.x, q.y * b.scale.y);
+        }
+    }
+    return r;
 }
 
 QRect PictureArea::dirty_rect(const Overlay& a, const Overlay& b) const {
@@ -263,7 +332,7 @@ QRect PictureArea::dirty_rect(const Overlay& a, const Overlay& b) const {
     };
     shapes(a.cursor, b.cursor);
     for (std::size_t i = 0; i < a.controls.size(); ++i) shapes(a.controls[i], b.controls[i]);
-    for (std::size_t i = 0; i < a.digitized.size(); ++i) shapes(a.digitized[i], b.digitized[i]);
+    r |= points_dirty_rect(a, b);
     if (a.drawing != b.drawing) {
         const std::size_t common = std::min(a.drawing.size(), b.drawing.size());
         for (std::size_t i = 0; i < common; ++i)
@@ -510,7 +579,14 @@ void PictureArea::paint_contents(QPainter& p, const QRect& bounds) {
     auto shape = [&](const Shape& m) {
         if (m.visible && shape_rect(m).intersects(bounds)) draw_shape(p, m);
     };
-    for (const Shape& m : shown_.digitized) shape(m);
+    // The markers sit where today's 50-twip squares sat: the centre of the box around the point.
+    const double marker_px = to_px(kPointMarkerSize);
+    shown_.for_each_point_marker([&](double x, double y, const SeriesLook& look) {
+        if (!point_marker_rect(x, y).intersects(bounds)) return;
+        const QRectF box = shape_px(Shape{float(x - kPointMarkerSize / 2), float(y - kPointMarkerSize / 2),
+                                          kPointMarkerSize, kPointMarkerSize});
+        draw_point_marker(p, box.center(), marker_px, look);
+    });
     // Control markers use pen OR NOT screen, so that they show on light and dark pictures alike.
     p.setCompositionMode(QPainter::RasterOp_SourceOrNotDestination);
     for (const Shape& m : shown_.controls) shape(m);
@@ -684,7 +760,10 @@ void PictureArea::paint_loupe(QImage& img, const Loupe& l) {
             p().drawRect(r);
         p().setCompositionMode(QPainter::CompositionMode_SourceOver);
     };
-    for (const Shape& m : shown_.digitized) shape(m, QPainter::CompositionMode_SourceOver);
+    shown_.for_each_point_marker([&](double x, double y, const SeriesLook& look) {
+        const QPointF c = at(x, y);
+        if (near.contains(c)) draw_point_marker(p(), c, to_px(kPointMarkerSize), look);
+    });
     for (const Shape& m : shown_.controls) shape(m, QPainter::RasterOp_SourceOrNotDestination);
     for (const Line* line : {&shown_.line_x, &shown_.line_y, &shown_.line_d})
         if (line->visible) segment(to_qcolor(line->color), line->X1, line->Y1, line->X2, line->Y2);

@@ -17,7 +17,9 @@
 #include "qt/picture_band.h"
 #include "state/calibration_grid.h"
 #include "model/app.h"
+#include "model/frame.h"
 #include "workspace/magnifier.h"
+#include "workspace/markers_tables.h"
 #include "workspace/zoom.h"
 
 namespace kurvex::qt {
@@ -98,17 +100,29 @@ private:
         Line line_x, line_y, line_d;
         Shape cursor;
         std::array<Shape, 41> controls;
-        std::array<Shape, 102> digitized;
         std::vector<Segment> drawing;
-        bool operator==(const Overlay&) const = default;
+        // The digitized points, kept in the frame and drawn through the scale, with each series' look.
+        SeriesSet series;
+        FrameScale scale;
+        std::vector<SeriesLook> looks;
+        bool operator==(const Overlay& o) const {
+            return same_in_loupe(o) && cursor == o.cursor;
+        }
         // The same but for the pointer's own marker: what the loupe draws.
         bool same_in_loupe(const Overlay& o) const {
             return line_x == o.line_x && line_y == o.line_y && line_d == o.line_d && controls == o.controls &&
-                   digitized == o.digitized && drawing == o.drawing;
+                   drawing == o.drawing && scale.x == o.scale.x && scale.y == o.scale.y && looks == o.looks &&
+                   series == o.series;
         }
+        // Calls f(centre x, centre y in box twips, look) for every marker shown, the series being
+        // edited last so that its markers lie on top.
+        template <class F>
+        void for_each_point_marker(F f) const;
     };
     Overlay snapshot() const;
     QRect dirty_rect(const Overlay& a, const Overlay& b) const;
+    // Around the markers of the points that moved, came or went between two overlays.
+    static QRect points_dirty_rect(const Overlay& a, const Overlay& b);
     const QImage& scaled_picture();
     bool scaled_copy_fits() const;
     // The most pixels a decode or a scaled copy of the picture may hold (64 MB in 32 bits).
@@ -182,5 +196,21 @@ private:
     GridLayer grid_layer_;
     std::map<std::string, QImage> label_images_;
 };
+
+template <class F>
+void PictureArea::Overlay::for_each_point_marker(F f) const {
+    const std::size_t current = series.current_index();
+    const auto one = [&](std::size_t i) {
+        const Series& s = series[i];
+        if (!s.shown || i >= looks.size()) return;
+        const SeriesLook& look = looks[i];
+        s.points.for_each([&](const SeriesPoint& p) {
+            if (!p.marker_hidden) f(p.x * scale.x, p.y * scale.y, look);
+        });
+    };
+    for (std::size_t i = 0; i < series.count(); ++i)
+        if (i != current) one(i);
+    one(current);
+}
 
 }  // namespace kurvex::qt

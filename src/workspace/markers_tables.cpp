@@ -12,7 +12,6 @@ namespace kurvex {
 namespace {
 
 bool valid_control(int i) { return i >= 0 && i <= control_capacity; }
-bool valid_digitized(int k) { return k >= 0 && k <= digitized_capacity + 1; }
 
 
 // Whether a row shows (X, Y): in one of the forms the commands write a row in (an added point or
@@ -20,18 +19,22 @@ bool valid_digitized(int k) { return k >= 0 && k <= digitized_capacity + 1; }
 // A project keeps its axis ends in single precision, so the transform recomputed from them after
 // opening moves every value by about that much, which no calibration by hand can mean; rewriting
 // the rows for it would change digitize.txt for nothing.
-bool row_shows(const Grid& g, int row, GraphPoint p, const AppState& s, GraphPoint span) {
+bool texts_show(const std::string& x_text, const std::string& y_text, GraphPoint p, const AppState& s,
+                GraphPoint span) {
     static constexpr const char* kRowPatterns[] = {kRowPattern, kRecalPattern, "#####0.0#####",
                                                    "#####0.0###"};
     auto shows = [&](const std::string& cell, double v, bool log_axis, double axis_span) {
+        // The reading first: it settles almost every row without writing a number four ways.
+        const std::optional<double> shown = try_read_leading_number(cell);
+        if (shown && (!log_axis || (*shown > 0 && v > 0))) {
+            const double a = log_axis ? std::log10(*shown) : *shown, b = log_axis ? std::log10(v) : v;
+            if (std::fabs(a - b) <= 1e-6 * axis_span) return true;
+        }
         for (const char* pattern : kRowPatterns)
             if (cell == format_axis_number(v, pattern, log_axis)) return true;
-        const std::optional<double> shown = try_read_leading_number(cell);
-        if (!shown || (log_axis && !(*shown > 0 && v > 0))) return false;
-        const double a = log_axis ? std::log10(*shown) : *shown, b = log_axis ? std::log10(v) : v;
-        return std::fabs(a - b) <= 1e-6 * axis_span;
+        return false;
     };
-    return shows(g.cell(row, 1), p.X, s.transform.x_log, span.X) && shows(g.cell(row, 2), p.Y, s.transform.y_log, span.Y);
+    return shows(x_text, p.X, s.transform.x_log, span.X) && shows(y_text, p.Y, s.transform.y_log, span.Y);
 }
 
 template <class Position>
@@ -39,7 +42,7 @@ void refresh_table(Grid& g, int count, const AppState& s, GraphPoint span, Posit
     for (int row = 1; row <= count && row < g.rows(); ++row) {
         const ImagePoint at = position(row);
         const GraphPoint p = image_to_graph(s, at.x, at.y);
-        if (row_shows(g, row, p, s, span)) continue;
+        if (texts_show(g.cell(row, 1), g.cell(row, 2), p, s, span)) continue;
         g.cell(row, 1) = format_axis_number(p.X, kRowPattern, s.transform.x_log);
         g.cell(row, 2) = format_axis_number(p.Y, kRowPattern, s.transform.y_log);
     }
@@ -47,15 +50,40 @@ void refresh_table(Grid& g, int count, const AppState& s, GraphPoint span, Posit
 
 }  // namespace
 
-void append_digitized_row(App& app, double X, double Y) {
-    const int r = app.state.next_digitized_row;
-    if (r < 1 || r > digitized_capacity) return;  // row 0 is the heading; there are no rows past 100
+SeriesPoint new_point(const App& app, float x, float y) {
+    const GraphPoint g = image_to_graph(app.state, x, y);
+    SeriesPoint p;
+    p.x = x;
+    p.y = y;
+    p.x_text = format_axis_number(g.X, kRowPattern, app.state.transform.x_log);
+    p.y_text = format_axis_number(g.Y, kRowPattern, app.state.transform.y_log);
+    return p;
+}
+
+SeriesLook series_look(const App& app, std::size_t i) {
+    const Series& s = app.state.series[i];
+    return {s.color.value_or(app.state.draw_colors[kPrefDigitized]), s.marker, i != app.state.series.current_index()};
+}
+
+void show_current_series(App& app) {
+    const PointList& points = app.state.series.current().points;
     Grid& g = app.panel.point_table;
-    g.set_rows(r + 1);
-    g.cell(r, 0) = format_number(r, "#######0");
-    g.cell(r, 1) = format_axis_number(X, kRowPattern, app.state.transform.x_log);
-    g.cell(r, 2) = format_axis_number(Y, kRowPattern, app.state.transform.y_log);
-    app.state.next_digitized_row = static_cast<std::int16_t>(r + 1);
+    if (points.empty()) {
+        g.set_rows(2);
+        g.cell(1, 0).clear();
+        g.cell(1, 1) = " ";
+        g.cell(1, 2) = " ";
+        return;
+    }
+    g.set_rows(int(points.size()) + 1);
+    int row = 0;
+    points.for_each([&](const SeriesPoint& p) {
+        ++row;
+        std::array<std::string, 3>& cells = g.cells[std::size_t(row)];
+        if (cells[0].empty()) cells[0] = format_number(row, "#######0");
+        if (cells[1] != p.x_text) cells[1] = p.x_text;
+        if (cells[2] != p.y_text) cells[2] = p.y_text;
+    });
 }
 
 void append_control_row(App& app, double X, double Y) {
@@ -96,14 +124,6 @@ void update_control_row(App& app, int i, double X, double Y) {
     g.cell(i + 1, 2) = format_axis_number(Y, "#####0.0###", app.state.transform.y_log);
 }
 
-void place_digitized_marker(App& app, int k, float x, float y) {
-    if (!valid_digitized(k)) return;
-    Shape& m = app.image_window.point_markers[k];
-    m.width = m.height = 50;
-    m.left = x - 25;
-    m.top = y - 25;
-}
-
 void place_control_marker(App& app, int i, float x, float y) {
     if (!valid_control(i)) return;
     Shape& m = app.image_window.control_markers[i];
@@ -132,11 +152,25 @@ void refresh_tables(App& app) {
     const GraphPoint span{std::fabs(s.transform.x_scale) * length(app.image_window.x_axis),
                           std::fabs(s.transform.y_scale) * length(app.image_window.y_axis)};
     const auto at = [](int i) { return static_cast<std::size_t>(i); };
-    const int points = std::min<int>(s.next_digitized_row - 1,
-                                     int(std::min(s.digitized_x.size(), s.digitized_y.size())) - 1);
-    refresh_table(app.panel.point_table, points, s, span, [&](int k) {
-        return ImagePoint{s.digitized_x[at(k)], s.digitized_y[at(k)]};
+    // Only the points whose texts change are written, so that an undo step keeps sharing the rest.
+    const PointList& points = s.series.current().points;
+    std::vector<std::size_t> stale;
+    std::size_t i = 0;
+    points.for_each([&](const SeriesPoint& p) {
+        if (!texts_show(p.x_text, p.y_text, image_to_graph(s, p.x, p.y), s, span)) stale.push_back(i);
+        ++i;
     });
+    if (!stale.empty()) {
+        PointList& edited = app.state.series.edit_current().points;
+        for (std::size_t i : stale) {
+            SeriesPoint p = edited[i];
+            const GraphPoint g = image_to_graph(app.state, p.x, p.y);
+            p.x_text = format_axis_number(g.X, kRowPattern, app.state.transform.x_log);
+            p.y_text = format_axis_number(g.Y, kRowPattern, app.state.transform.y_log);
+            edited.set(i, std::move(p));
+        }
+        show_current_series(app);
+    }
     refresh_table(app.panel.control_table, std::min(s.last_control, control_capacity) + 1, s, span, [&](int row) {
         return ImagePoint{s.control_x[at(row - 1)], s.control_y[at(row - 1)]};
     });

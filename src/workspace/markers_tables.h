@@ -8,8 +8,12 @@ namespace kurvex {
 inline constexpr const char* kRowPattern = "######0.0####";
 inline constexpr const char* kRecalPattern = "#######.0###";
 
-// Writes row next_digitized_row of the digitized-point table and advances next_digitized_row.
-void append_digitized_row(App& app, double X, double Y);
+// A point at (x, y) of the frame with its row's texts as adding it writes them.
+SeriesPoint new_point(const App& app, float x, float y);
+
+// The table of digitized points shows the current series: a row a point, numbered from 1, its
+// texts as the points hold them; a series with no points leaves one blank row.
+void show_current_series(App& app);
 
 // Writes the row of control point last_control.
 void append_control_row(App& app, double X, double Y);
@@ -20,8 +24,19 @@ void refill_control_table(App& app);
 // Writes the graph coordinates of control point i after a move (four decimals at most).
 void update_control_row(App& app, int i, double X, double Y);
 
-// Centres digitized marker k (50 twips) or control marker i (80 twips) on a position.
-void place_digitized_marker(App& app, int k, float x, float y);
+// How the points of series i are drawn: in the series' own colour, or for the first series the
+// preferences' colour of digitized points; in its marker shape; dimmed when another series is the
+// one being edited. A marker is 50 twips across, centred on its point.
+struct SeriesLook {
+    Color color = 0;
+    MarkerShape shape = MarkerShape::Square;
+    bool dimmed = false;
+    bool operator==(const SeriesLook&) const = default;
+};
+inline constexpr float kPointMarkerSize = 50;
+SeriesLook series_look(const App& app, std::size_t i);
+
+// Centres control marker i (80 twips) on a position.
 void place_control_marker(App& app, int i, float x, float y);
 
 // The two looks of a control marker: a circle in the control-point colour, or the highlight,
@@ -29,9 +44,10 @@ void place_control_marker(App& app, int i, float x, float y);
 void set_control_marker_ordinary(App& app, int i);
 void set_control_marker_highlight(App& app, int i);
 
-// Rewrites every row of the two coordinate tables that does not show what the transform in force
-// gives for its point, so the tables (and the two exports made from them) agree with the CSV and
-// the clipboard. A row that already shows it keeps its text, whichever command wrote it.
+// Rewrites every row of the control-point table and every point of the current series whose text
+// does not show what the transform in force gives for it, so the tables (and the two exports made
+// from them) agree with the CSV and the clipboard. A row that already shows it keeps its text,
+// whichever command wrote it. Other series are brought up to date when they become current.
 void refresh_tables(App& app);
 
 }  // namespace kurvex

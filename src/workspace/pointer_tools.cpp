@@ -131,21 +131,30 @@ Handle handle_at(App& app, float x, float y, int& control) {
 
 }  // namespace
 
-void add_digitized_point(App& app, float x, float y) {
+bool add_digitized_point(App& app, float x, float y) {
     AppState& s = app.state;
-    const int n = s.next_digitized_row - 1;
-    if (n >= digitized_capacity) {
-        app.dialogs.message_box("Allowable number of points is 100.", "Error");
-        return;
+    if (s.series.total_points() >= kMaxProjectPoints) {
+        app.dialogs.message_box("A project holds at most 1000000 points in all its series.", "Error");
+        return false;
     }
-    if (n < 0) return;  // a count below zero can only come from a damaged project; add nothing
-    const int k = n + 1;
-    s.digitized_x[static_cast<std::size_t>(k)] = x;
-    s.digitized_y[static_cast<std::size_t>(k)] = y;
-    place_digitized_marker(app, k, x, y);
-    app.image_window.point_markers[static_cast<std::size_t>(k)].visible = true;  // whatever the display switch says
-    const GraphPoint g = image_to_graph(app, x, y);
-    append_digitized_row(app, g.X, g.Y);
+    SeriesPoint point = new_point(app, x, y);
+    Series& series = s.series.edit_current();
+    if (series.order == PointOrder::ByX && !series.points.empty()) {
+        // After every point whose graph x is not larger, so that equal x keep the order they came in.
+        const double X = image_to_graph(s, x, y).X;
+        std::size_t lo = 0, hi = series.points.size();
+        while (lo < hi) {
+            const std::size_t mid = (lo + hi) / 2;
+            const SeriesPoint& p = series.points[mid];
+            if (image_to_graph(s, p.x, p.y).X <= X) lo = mid + 1;
+            else hi = mid;
+        }
+        series.points.insert(lo, std::move(point));
+    } else {
+        series.points.push_back(std::move(point));
+    }
+    show_current_series(app);
+    return true;
 }
 
 int last_control_in_range(const AppState& s) {

@@ -28,9 +28,11 @@ void hover_step(App& app, float x, float y);
 // Without a hit the looks stay as they were.
 void select_control_point(App& app, float x, float y);
 
-// Appends digitized point (x, y) with its marker and table row: the one way points are added,
-// by a press of "Add point" or by a trace. At 100 points it refuses with a message box.
-void add_digitized_point(App& app, float x, float y);
+// Adds digitized point (x, y) to the current series with its table row: the one way points are
+// added, by a press of "Add point" or by a trace. A series kept in order of x takes it in its
+// place; any other at its end. A project that holds the most points there may be refuses it with
+// a message box, and the result is false.
+bool add_digitized_point(App& app, float x, float y);
 
 // The number of the last control point that the arrays can hold, whatever last_control says.
 int last_control_in_range(const AppState& s);

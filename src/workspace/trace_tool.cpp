@@ -222,9 +222,11 @@ void trace_press(App& app, float x, float y) {
             "values first.";
         return;
     }
-    const int room = digitized_capacity - (app.state.next_digitized_row - 1);
+    // A trace adds up to a hundred points to the current series, however many it holds.
+    const std::size_t total = app.state.series.total_points();
+    const int room = total >= kMaxProjectPoints ? 0 : int(std::min<std::size_t>(kTracePoints, kMaxProjectPoints - total));
     if (room <= 0) {
-        said.text = "Trace: the list already holds 100 points, so no points were added.";
+        said.text = "Trace: the project already holds 1000000 points, so no points were added.";
         return;
     }
     // Twips of the document's frame per pixel of the picture's own.

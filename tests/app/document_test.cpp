@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "support/points.h"
 #include "app/new_file.h"
 #include "files/number_text.h"
 #include "app/panel_commands.h"
@@ -56,9 +57,9 @@ protected:
         event([&] { picture_press(app, 1, 0, x, y); }, Gesture::Press);
         event([&] { picture_release(app, 1, 0, x, y); }, Gesture::Release);
     }
-    int points() const { return app.state.next_digitized_row - 1; }
+    int points() const { return int(testing::point_count(app)); }
     GraphPoint reads(int k) const {
-        return image_to_graph(app, app.state.digitized_x[k], app.state.digitized_y[k]);
+        return image_to_graph(app, testing::point(app, k).x, testing::point(app, k).y);
     }
 
     // base.dig opened again, with a third point not saved.

@@ -45,7 +45,7 @@ protected:
         choose_tool(a, AddControl);
         for (int i = 0; i < controls; ++i)
             picture_press(a, 1, 0, 1300.f + 150.f * i, 4800.f - 90.f * (i % 5));
-        ASSERT_EQ(a.state.next_digitized_row, points + 1);
+        ASSERT_EQ(int(a.state.series.current().points.size()), points);
         ASSERT_EQ(a.state.last_control, controls - 1);
         ASSERT_TRUE(write_project_file(a, path));
     }

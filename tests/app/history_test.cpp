@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "support/points.h"
 #include "app/curve_settings.h"
 #include "app/panel_commands.h"
 #include "app/project_file.h"
@@ -113,7 +114,7 @@ TEST_F(HistoryTest, EveryKindOfEditUndoesAndRedoesExactly) {
         app.history.undo(app);
         EXPECT_FALSE(app.history.modified()) << "back at the state last saved";
         EXPECT_TRUE(same_document(take_snapshot(app), before));
-        EXPECT_EQ(app.panel.point_table, before.point_table);
+        EXPECT_EQ(app.state.series, before.series);
         EXPECT_EQ(app.panel.control_table, before.control_table);
         EXPECT_EQ(app.image_window.picture.drawing, before.drawing);
         EXPECT_EQ(app.history.redo_text(), std::string("Redo ") + c.label);
@@ -148,7 +149,7 @@ TEST_F(HistoryTest, ADragIsOneStepAndARunOfNudgesIsOne) {
 }
 
 TEST_F(HistoryTest, AStepTakenBeforeAResizeUndoesOntoTheResizedPicture) {
-    const float x = app.state.digitized_x[2];
+    const float x = testing::point(app, 2).x;
     recalculate_points(app);
     const std::vector<std::string> rows = {app.panel.point_table.cell(1, 1), app.panel.point_table.cell(2, 2)};
     event([&] { choose_tool(app, AddPoint); });
@@ -159,8 +160,8 @@ TEST_F(HistoryTest, AStepTakenBeforeAResizeUndoesOntoTheResizedPicture) {
     });
     EXPECT_EQ(app.history.undo_text(), "Undo Add point");
     app.history.undo(app);
-    EXPECT_EQ(app.state.next_digitized_row, 3);
-    EXPECT_EQ(app.state.digitized_x[2], x);  // nothing to rescale
+    EXPECT_EQ(testing::point_count(app), 2u);
+    EXPECT_EQ(testing::point(app, 2).x, x);  // nothing to rescale
     recalculate_points(app);  // Recal reads the same values as before the resize
     EXPECT_EQ(app.panel.point_table.cell(1, 1), rows[0]);
     EXPECT_EQ(app.panel.point_table.cell(2, 2), rows[1]);

@@ -1,3 +1,4 @@
+#include "support/points.h"
 #include "app/panel_commands.h"
 
 #include <gtest/gtest.h>
@@ -36,14 +37,11 @@ protected:
         }
     }
     void add_digitized(const std::vector<std::pair<float, float>>& points) {
-        for (std::size_t k = 1; k <= points.size(); ++k) {
-            app.state.digitized_x[k] = points[k - 1].first;
-            app.state.digitized_y[k] = points[k - 1].second;
-            app.image_window.point_markers[k].visible = true;
-        }
-        app.state.next_digitized_row = static_cast<std::int16_t>(points.size() + 1);
-        app.panel.point_table.set_rows(static_cast<int>(points.size()) + 1);
-        for (std::size_t k = 1; k <= points.size(); ++k) app.panel.point_table.cell(static_cast<int>(k), 0) = std::to_string(k);
+        // Rows numbered, their coordinates not yet written.
+        PointList& list = app.state.series.edit_current().points;
+        list.clear();
+        for (const auto& [x, y] : points) list.push_back(SeriesPoint{x, y});
+        show_current_series(app);
     }
 };
 
@@ -52,10 +50,16 @@ TEST_F(PanelCommandsTest, DigitizeExportWritesTheTableTextsInPrintZones) {
     EXPECT_EQ(read_file("digitize.txt"), "[digitized point]\r\n");
 
     add_digitized({{0, 0}, {0, 0}});
-    app.panel.point_table.cell(1, 1) = "1.5";
-    app.panel.point_table.cell(1, 2) = "-2.25";
-    app.panel.point_table.cell(2, 1) = "-12345678.1234";  // 14 characters: the Y text moves to column 29
-    app.panel.point_table.cell(2, 2) = "7.0";
+    // The rows' texts as commands wrote them.
+    const auto texts = [&](std::size_t i, const char* x, const char* y) {
+        PointList& points = app.state.series.edit_current().points;
+        SeriesPoint p = points[i];
+        p.x_text = x;
+        p.y_text = y;
+        points.set(i, p);
+    };
+    texts(0, "1.5", "-2.25");
+    texts(1, "-12345678.1234", "7.0");  // 14 characters: the Y text moves to column 29
     save_digitized_points(app);
     EXPECT_EQ(read_file("digitize.txt"),
               "[digitized point]\r\n"
@@ -147,13 +151,12 @@ TEST_F(PanelCommandsTest, DigitizeClearEmptiesTheTableAndHidesAllMarkers) {
     const Grid controls_table = app.panel.control_table;
 
     clear_points(app);
-    EXPECT_EQ(app.state.next_digitized_row, 1);
-    for (const Shape& m : app.image_window.point_markers) EXPECT_FALSE(m.visible);
+    EXPECT_EQ(testing::point_count(app), 0u);
     EXPECT_FALSE(app.image_window.control_markers[0].visible);
     EXPECT_FALSE(app.image_window.control_markers[1].visible);
     const Grid& g = app.panel.point_table;
     ASSERT_EQ(g.rows(), 2);
-    EXPECT_EQ(g.cell(1, 0), "1");
+    EXPECT_EQ(g.cell(1, 0), "");
     EXPECT_EQ(g.cell(1, 1), " ");
     EXPECT_EQ(g.cell(1, 2), " ");
     // The control points, their table and the curve stay.

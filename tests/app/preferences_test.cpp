@@ -1,3 +1,4 @@
+#include "support/points.h"
 #include "app/preferences.h"
 
 #include <gtest/gtest.h>
@@ -117,7 +118,7 @@ TEST_F(PreferencesTest, SetColorChangesOnlyThePendingSwatch) {
 
 TEST_F(PreferencesTest, OkCommitsAndAppliesTheColoursAndSwitches) {
     app.state.last_control = 1;
-    app.state.next_digitized_row = 3;
+    testing::set_points(app, {{0, 0}, {0, 0}});
     app.state.control_markers_shown = true;  // so the closing Redrw leaves the markers alone
     for (int i = 0; i < 6; ++i) app.prefs_window.swatches[i].fill_color = 100 + i;
     set_switches({1, 0, 1, 1, 0, 2});
@@ -128,9 +129,9 @@ TEST_F(PreferencesTest, OkCommitsAndAppliesTheColoursAndSwitches) {
     EXPECT_EQ(app.state.draw_colors, (std::array<Color, 6>{100, 101, 102, 103, 104, 105}));
     EXPECT_FALSE(app.image_window.control_markers[1].visible);
     EXPECT_EQ(app.image_window.control_markers[40].border_color, 101u);
-    EXPECT_TRUE(app.image_window.point_markers[2].visible);
-    EXPECT_FALSE(app.image_window.point_markers[3].visible);
-    EXPECT_EQ(app.image_window.point_markers[100].border_color, 100u);
+    EXPECT_EQ(testing::point_count(app), 2u);
+    EXPECT_FALSE(testing::point(app, 2).marker_hidden);  // the switch is on
+    EXPECT_EQ(series_look(app, 0).color, 100u);
     EXPECT_EQ(app.image_window.ruler.color, 104u);
     EXPECT_FALSE(app.image_window.ruler.visible);
     EXPECT_EQ(app.image_window.y_axis.color, 105u);

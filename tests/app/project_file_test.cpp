@@ -1,3 +1,4 @@
+#include "support/points.h"
 #include "app/project_file.h"
 
 #include <gtest/gtest.h>
@@ -113,9 +114,7 @@ TEST_F(ProjectFileTest, WritesEveryLineByteForByte) {
                                              c.tail + "\r\n");
     }
 
-    app.state.next_digitized_row = 3;
-    app.state.digitized_x[1] = 1234, app.state.digitized_y[1] = -32768;
-    app.state.digitized_x[2] = 0, app.state.digitized_y[2] = 32767;
+    testing::set_points(app, {{1234, -32768}, {0, 32767}});
     set_controls(app, -1);
     ASSERT_TRUE(write_project_file(app, "case.dig"));
     EXPECT_EQ(read_file("case.dig"), kCaseHead +
@@ -131,9 +130,7 @@ TEST_F(ProjectFileTest, WritesEveryLineByteForByte) {
 
 TEST_F(ProjectFileTest, OpeningPutsTheWholeProjectInForce) {
     set_case_state(app);
-    app.state.next_digitized_row = 3;
-    app.state.digitized_x[1] = 1000, app.state.digitized_y[1] = 2000;
-    app.state.digitized_x[2] = 1500, app.state.digitized_y[2] = 2500;
+    testing::set_points(app, {{1000, 2000}, {1500, 2500}});
     set_controls(app, 3);
     ASSERT_TRUE(write_project_file(app, "case.dig"));
 
@@ -159,16 +156,13 @@ TEST_F(ProjectFileTest, OpeningPutsTheWholeProjectInForce) {
     EXPECT_EQ(s.base_width, 8000);
     EXPECT_EQ(s.ref_width, 8000.5f);
 
-    EXPECT_EQ(s.next_digitized_row, 3);
-    EXPECT_EQ(s.digitized_x[2], 1500);
+    EXPECT_EQ(s.series.current().points.size(), 2u);
+    EXPECT_EQ(testing::point(opened, 2).x, 1500);
     EXPECT_EQ(s.last_control, 3);
     EXPECT_EQ(s.control_x[1], -0.5f);
     EXPECT_EQ(s.control_y[3], 200);
 
-    const Shape& marker = opened.image_window.point_markers[2];
-    EXPECT_TRUE(marker.visible);
-    EXPECT_EQ(marker.left, 1475);
-    EXPECT_EQ(marker.top, 2475);
+    EXPECT_FALSE(testing::point(opened, 2).marker_hidden);
     EXPECT_TRUE(opened.image_window.control_markers[3].visible);
     EXPECT_EQ(opened.image_window.control_markers[3].left, 60);
     EXPECT_EQ(opened.image_window.control_markers[3].border_color, s.draw_colors[kPrefControl]);
@@ -197,8 +191,7 @@ TEST_F(ProjectFileTest, SaveOpenSaveGivesTheSameFileForAwkwardPaths) {
     const std::string project = "proj, v1.0 ü.dig";
     set_case_state(app);
     app.state.image_file = image;
-    app.state.next_digitized_row = 2;
-    app.state.digitized_x[1] = -12, app.state.digitized_y[1] = 4321;
+    testing::set_points(app, {{-12, 4321}});
     set_controls(app, 5);
     ASSERT_TRUE(write_project_file(app, project));
     const std::string first = read_file(project);
@@ -224,13 +217,13 @@ TEST_F(ProjectFileTest, DigitizedPositionsReadAs16BitIntegersHalvesToEven) {
     write_file("case.dig", text);
     ASSERT_TRUE(read_project_file(app, "case.dig")) << platform.messages.back().text;
     const AppState& s = app.state;
-    EXPECT_EQ(s.digitized_x[1], 1234);
-    EXPECT_EQ(s.digitized_y[1], 1236);
-    EXPECT_EQ(s.digitized_x[2], -2);
-    EXPECT_EQ(s.digitized_y[2], 32767);
-    EXPECT_EQ(s.digitized_x[3], -32768);
-    EXPECT_EQ(s.digitized_y[3], 0);
-    EXPECT_EQ(s.next_digitized_row, 4);
+    EXPECT_EQ(s.series.current().points[0].x, 1234);
+    EXPECT_EQ(s.series.current().points[0].y, 1236);
+    EXPECT_EQ(s.series.current().points[1].x, -2);
+    EXPECT_EQ(s.series.current().points[1].y, 32767);
+    EXPECT_EQ(s.series.current().points[2].x, -32768);
+    EXPECT_EQ(s.series.current().points[2].y, 0);
+    EXPECT_EQ(s.series.current().points.size(), 3u);
 }
 
 // Positions at the ends of the 32-bit range open (as they always did) and save again, and the
@@ -253,9 +246,9 @@ TEST_F(ProjectFileTest, PositionsAtThe32BitLimitsOpenAndSaveAgain) {
 
     App opened(platform, platform);
     ASSERT_TRUE(read_project_file(opened, "case.dig")) << platform.messages.back().text;
-    EXPECT_EQ(opened.state.next_digitized_row, 3);
-    EXPECT_GT(opened.state.digitized_x[1], 2147480000.f);
-    EXPECT_LT(opened.state.digitized_y[1], -2147480000.f);
+    EXPECT_EQ(testing::point_count(opened), 2u);
+    EXPECT_GT(testing::point(opened, 1).x, 2147480000.f);
+    EXPECT_LT(testing::point(opened, 1).y, -2147480000.f);
     ASSERT_TRUE(write_project_file(opened, "again.dig")) << platform.messages.back().text;
     const std::string again = read_file("again.dig");
     EXPECT_NE(again.find(" 2.147483E+09 "), std::string::npos) << again;
@@ -281,18 +274,18 @@ TEST_F(ProjectFileTest, ControlPositionsKeepTheirFractions) {
 }
 
 TEST_F(ProjectFileTest, OpeningHidesMarkersOfPointsBeyondTheNewCounts) {
-    for (int k = 1; k <= 5; ++k) app.image_window.point_markers[k].visible = true;
+    testing::set_points(app, {{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}});
     for (int i = 0; i <= 4; ++i) app.image_window.control_markers[i].visible = true;
     set_case_state(app);
-    app.state.next_digitized_row = 3;
+    testing::set_points(app, {{0, 0}, {0, 0}});
     set_controls(app, 1);
     ASSERT_TRUE(write_project_file(app, "case.dig"));
 
-    app.prefs_window.switches[kPrefDigitized].value = 0;  // the markers of the points read are then left alone
+    app.prefs_window.switches[kPrefDigitized].value = 0;  // the points read are then shown without markers
     ASSERT_TRUE(read_project_file(app, "case.dig"));
-    for (int k = 3; k <= 5; ++k) EXPECT_FALSE(app.image_window.point_markers[k].visible) << k;
+    EXPECT_EQ(testing::point_count(app), 2u);
     for (int i = 2; i <= 4; ++i) EXPECT_FALSE(app.image_window.control_markers[i].visible) << i;
-    EXPECT_TRUE(app.image_window.point_markers[1].visible);
+    EXPECT_TRUE(testing::point(app, 1).marker_hidden);
     EXPECT_TRUE(app.image_window.control_markers[1].visible);
 }
 
@@ -305,8 +298,7 @@ TEST_F(ProjectFileTest, APictureThatCannotBeLoadedIsReportedAndTheRestAppliedWit
         const int revision = app.image_window.picture.picture_revision;
         set_case_state(app);
         app.state.image_file = picture;
-        app.state.next_digitized_row = 2;
-        app.state.digitized_x[1] = 700;
+        testing::set_points(app, {{700, 0}});
         set_controls(app, 2);
         ASSERT_TRUE(write_project_file(app, "case.dig"));
         App opened(platform, platform);
@@ -321,7 +313,7 @@ TEST_F(ProjectFileTest, APictureThatCannotBeLoadedIsReportedAndTheRestAppliedWit
         EXPECT_NE(platform.messages[0].text.find("\"" + picture + "\""), std::string::npos);
         EXPECT_EQ(platform.messages[0].title, picture == "broken.jpg" ? "Load image" : "Open dig");
         EXPECT_EQ(opened.state.image_file, picture);  // a save keeps the name
-        EXPECT_EQ(opened.state.digitized_x[1], 700);
+        EXPECT_EQ(testing::point(opened, 1).x, 700);
         EXPECT_EQ(opened.state.last_control, 2);
         EXPECT_EQ(opened.image_window.x_axis.X2, 5000.5f);
     }
@@ -331,12 +323,11 @@ TEST_F(ProjectFileTest, APictureThatCannotBeLoadedIsReportedAndTheRestAppliedWit
 struct Snapshot {
     std::string project;
     std::array<Shape, 41> controls;
-    std::array<Shape, 102> digitized;
     PictureBox picture;
     Line line_d;
     Grid grid1, grid2;
     ListBox list;
-    std::vector<float> digitized_x;
+    SeriesSet series;
     std::array<double, curve_capacity + 1> curve_x;
     double curve_last;
     std::size_t pictures_loaded;
@@ -345,13 +336,12 @@ struct Snapshot {
     Snapshot(const App& app, const testing::FakePlatform& p)
         : project(project_file_text(app, "x")),
           controls(app.image_window.control_markers),
-          digitized(app.image_window.point_markers),
           picture(app.image_window.picture),
           line_d(app.image_window.ruler),
           grid1(app.panel.point_table),
           grid2(app.panel.control_table),
           list(app.panel.bspline_orders),
-          digitized_x(app.state.digitized_x),
+          series(app.state.series),
           curve_x(app.state.curve_x),
           curve_last(app.state.curve_last),
           pictures_loaded(p.loaded.size()) {}
@@ -360,7 +350,7 @@ struct Snapshot {
 TEST_F(ProjectFileTest, ABrokenFileIsRefusedAndChangesNothing) {
     // A sound project to break: two points, three control points.
     set_case_state(app);
-    app.state.next_digitized_row = 3;
+    testing::set_points(app, {{0, 0}, {0, 0}});
     set_controls(app, 2);
     ASSERT_TRUE(write_project_file(app, "good.dig"));
     const std::string good = read_file("good.dig");
@@ -523,8 +513,7 @@ TEST_F(ProjectFileTest, AFailedSaveKeepsTheOldFileAndSaysWhy) {
     EXPECT_FALSE(write_project_file(app, "plain-file/new.dig"));  // a folder that is a file
     EXPECT_FALSE(fs::exists("plain-file/new.dig"));
 
-    app.state.next_digitized_row = 2;
-    app.state.digitized_x[1] = 3e9;  // beyond what a project holds: refused before writing
+    testing::set_points(app, {{3e9, 0}});  // beyond what a project holds: refused before writing
     EXPECT_FALSE(write_project_file(app, "old.dig"));
     EXPECT_EQ(read_file("old.dig"), "old project");
 

@@ -10,6 +10,7 @@
 #include <limits>
 #include <vector>
 
+#include "support/points.h"
 #include "app/panel_commands.h"
 #include "app/project_file.h"
 #include "app/startup.h"
@@ -55,7 +56,7 @@ protected:
 
     // Everything the document keeps of positions and calibration.
     struct Positions {
-        std::vector<float> digitized_x, digitized_y;
+        SeriesSet series;
         std::array<float, control_capacity + 1> control_x, control_y;
         std::array<double, curve_capacity + 1> curve_x, curve_y;
         Line x_axis, y_axis, ruler;
@@ -66,7 +67,7 @@ protected:
     Positions positions() const {
         const AppState& s = app.state;
         const ImageForm& f = app.image_window;
-        return {s.digitized_x, s.digitized_y, s.control_x, s.control_y, s.curve_x, s.curve_y,
+        return {s.series, s.control_x, s.control_y, s.curve_x, s.curve_y,
                 f.x_axis,      f.y_axis,      f.ruler,     s.transform, f.picture.drawing};
     }
 
@@ -82,11 +83,10 @@ TEST_F(ResizeTest, ZoomResizeAndFitLeaveEveryPositionAndShowItOnItsFeature) {
     const std::vector<std::string> before = recomputed();
     const Positions kept = positions();
     const PictureBox box = app.image_window.picture;
-    const Shape marker = app.image_window.point_markers[2];
     const auto shown_centre_share = [&] {
-        const Shape m = shown_marker(app, app.image_window.point_markers[2]);
+        const ImagePoint m = to_box(app, testing::point(app, 2).x, testing::point(app, 2).y);
         const PictureBox& now = app.image_window.picture;
-        return std::pair{(m.left + m.width / 2) / now.width, (m.top + m.height / 2) / now.height};
+        return std::pair{m.x / now.width, m.y / now.height};
     };
     const auto share = shown_centre_share();
 
@@ -108,7 +108,6 @@ TEST_F(ResizeTest, ZoomResizeAndFitLeaveEveryPositionAndShowItOnItsFeature) {
     for (const Step& step : steps) {
         step.run();
         EXPECT_EQ(positions(), kept) << step.what;
-        EXPECT_EQ(app.image_window.point_markers[2], marker) << step.what;
         const auto now = shown_centre_share();
         EXPECT_NEAR(now.first, share.first, 1e-6) << step.what;
         EXPECT_NEAR(now.second, share.second, 1e-6) << step.what;
@@ -134,7 +133,7 @@ TEST_F(ResizeTest, ZoomResizeAndFitLeaveEveryPositionAndShowItOnItsFeature) {
     app.image_window.window.width *= 0.8f;
     fit_picture(app);
     EXPECT_LT(app.image_window.picture.width, box.width);
-    EXPECT_EQ(app.state.digitized_x, kept.digitized_x);
+    EXPECT_EQ(app.state.series, kept.series);
     EXPECT_EQ(app.image_window.ruler, kept.ruler);
     EXPECT_EQ(app.image_window.x_axis.X1, app.state.ref_width / 4);
 }
@@ -150,7 +149,7 @@ TEST_F(ResizeTest, AnEditMadeInTheEventOfAResizeIsAStepThatUndoes) {
     EXPECT_EQ(app.history.undo_text(), "Undo Add point");
     app.history.undo(app);
     EXPECT_EQ(positions(), kept);
-    EXPECT_EQ(app.state.next_digitized_row, 4);
+    EXPECT_EQ(testing::point_count(app), 3u);
 }
 
 TEST_F(ResizeTest, AnOpenedProjectZoomedResizedAndUndoneWritesTheBytesItWasReadFrom) {
@@ -177,7 +176,7 @@ TEST_F(ResizeTest, AnOpenedProjectZoomedResizedAndUndoneWritesTheBytesItWasReadF
     ASSERT_TRUE(other.history.after_event(other, Gesture::Single));
     other.history.undo(other);
 
-    EXPECT_EQ(other.state.digitized_x, opened.digitized_x);
+    EXPECT_EQ(other.state.series, opened.series);
     EXPECT_EQ(other.state.control_y, opened.control_y);
     EXPECT_EQ(other.state.transform, opened.transform);
     EXPECT_EQ(other.image_window.x_axis, opened_form.x_axis);
@@ -196,10 +195,10 @@ TEST_F(ResizeTest, AProjectOpensWithItsBoxAtTheSizeItsPositionsReferTo) {
     compute_transform(app);
     choose_tool(app, AddPoint);
     picture_press(app, 1, 0, 7 * 5300.f, 7 * 1700.f);
-    ASSERT_GT(app.state.digitized_x[4], 32767);  // positions past 16 bits
+    ASSERT_GT(testing::point(app, 4).x, 32767);  // positions past 16 bits
     const PictureBox saved_box = app.image_window.picture;
     const std::vector<std::string> tables = table_texts(app);
-    const float feature_x = app.state.digitized_x[4], feature_y = app.state.digitized_y[4];
+    const float feature_x = testing::point(app, 4).x, feature_y = testing::point(app, 4).y;
     const GraphPoint feature = image_to_graph(app, feature_x, feature_y);
     ASSERT_TRUE(write_project_file(app, "wide.dig"));
     const std::string saved = testing::read_file("wide.dig");
@@ -219,8 +218,7 @@ TEST_F(ResizeTest, AProjectOpensWithItsBoxAtTheSizeItsPositionsReferTo) {
     // Lines and the transform origin are kept to the seven digits the file holds for them.
     EXPECT_NEAR(other.image_window.x_axis.X2, app.image_window.x_axis.X2, 0.01);
     EXPECT_NEAR(other.image_window.y_axis.Y2, app.image_window.y_axis.Y2, 0.01);
-    EXPECT_EQ(other.state.digitized_x[4], std::nearbyint(feature_x));
-    EXPECT_EQ(other.image_window.point_markers[4].left, std::nearbyint(feature_x) - 25);
+    EXPECT_EQ(testing::point(other, 4).x, std::nearbyint(feature_x));
     const std::vector<std::string> reopened = table_texts(other);
     ASSERT_EQ(reopened.size(), tables.size());
     for (std::size_t i = 0; i < tables.size(); ++i)

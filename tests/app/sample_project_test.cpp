@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "support/points.h"
 #include "app/project_file.h"
 #include "app/startup.h"
 #include "state/transform.h"
@@ -19,12 +20,12 @@ TEST_F(SampleProjectTest, OpensWithItsCalibratedPoints) {
     start_program(app);
     ASSERT_TRUE(read_project_file(app, "examples/sample.dig"));
     EXPECT_EQ(app.state.image_file, "examples/sample-chart.jpg");
-    EXPECT_EQ(app.state.next_digitized_row, 6);
+    EXPECT_EQ(testing::point_count(app), 5u);
     EXPECT_EQ(app.state.last_control, 4);
     // The chart draws y = 5 + 24.6 t - 4.8 t^2 + 0.32 t^3; the points sit on it at t = 0, 2.5, .., 10.
     const auto curve = [](double t) { return 5 + 24.6 * t - 4.8 * t * t + 0.32 * t * t * t; };
     for (int k = 1; k <= 5; ++k) {
-        const GraphPoint d = image_to_graph(app, app.state.digitized_x[k], app.state.digitized_y[k]);
+        const GraphPoint d = image_to_graph(app, testing::point(app, k).x, testing::point(app, k).y);
         const GraphPoint c = image_to_graph(app, app.state.control_x[k - 1], app.state.control_y[k - 1]);
         EXPECT_NEAR(d.X, 2.5 * (k - 1), 0.01) << k;
         EXPECT_NEAR(d.Y, curve(d.X), 0.05) << k;

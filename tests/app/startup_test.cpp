@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "support/points.h"
 #include "app/startup.h"
 #include "state/transform.h"
 #include "support/work_dir.h"
@@ -22,7 +23,7 @@ TEST_F(StartupTest, StartsWithBannerDefaultsAndHiddenPreferences) {
     const AppState& s = app.state;
     EXPECT_EQ(s.edit_mode, NoTool);
     EXPECT_EQ(s.last_control, -1);
-    EXPECT_EQ(s.next_digitized_row, 1);
+    EXPECT_EQ(s.series.current().points.size(), 0u);
     EXPECT_EQ(s.tab_control, -1);
     EXPECT_EQ(s.tension, 10.0);
     EXPECT_EQ(s.curve_kind, CubicSpline);

@@ -87,7 +87,8 @@ TEST_F(TableExportTest, TablesAndCsvHoldEveryValueAtFullPrecisionWithPoints) {
     ASSERT_EQ(clip.size(), 4u);
     EXPECT_EQ(clip[0], (std::vector<std::string>{"point", "X", "Y"}));
     for (int k = 1; k <= 3; ++k) {
-        const GraphPoint p = image_to_graph(s, s.digitized_x[k], s.digitized_y[k]);
+        const SeriesPoint& point = s.series.current().points[std::size_t(k - 1)];
+        const GraphPoint p = image_to_graph(s, point.x, point.y);
         EXPECT_EQ(clip[k][0], std::to_string(k));
         EXPECT_EQ(read_back(clip[k][1]), p.X);
         EXPECT_EQ(read_back(clip[k][2]), p.Y);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "support/points.h"
 #include "model/units.h"
 #include "state/transform.h"
 #include "app/calibrated_chart.h"
@@ -31,7 +32,7 @@ protected:
 TEST_F(ZoomTest, TheNumbersUnderThePointerStayAndZoomingBackRestoresEveryPosition) {
     const PictureBox fitted = app.image_window.picture;
     const Line axis = app.image_window.x_axis;
-    const float px = app.state.digitized_x[2], py = app.state.digitized_y[2];
+    const float px = testing::point(app, 2).x, py = testing::point(app, 2).y;
     float x = 3000, y = 2500;  // on the box as shown
     const auto graph_under = [&] {
         const ImagePoint p = to_frame(app, x, y);
@@ -46,15 +47,14 @@ TEST_F(ZoomTest, TheNumbersUnderThePointerStayAndZoomingBackRestoresEveryPositio
     EXPECT_NEAR(after.X, under.X, 1e-6);
     EXPECT_NEAR(after.Y, under.Y, 1e-6);
     // The point stays where it is in the document and is shown a quarter further out.
-    EXPECT_EQ(app.state.digitized_x[2], px);
-    const Shape shown = shown_marker(app, app.image_window.point_markers[2]);
-    EXPECT_FLOAT_EQ(shown.left + shown.width / 2, px * 1.25f);
+    EXPECT_EQ(testing::point(app, 2).x, px);
+    EXPECT_FLOAT_EQ(float(to_box(app, px, py).x), px * 1.25f);
 
     for (int i = 0; i < 3; ++i) zoom_picture(app, kZoomStep, x, y);
     for (int i = 0; i < 4; ++i) zoom_picture(app, 1 / kZoomStep, x, y);
     EXPECT_NEAR(app.image_window.picture.width, fitted.width, 0.01);
-    EXPECT_EQ(app.state.digitized_x[2], px);
-    EXPECT_EQ(app.state.digitized_y[2], py);
+    EXPECT_EQ(testing::point(app, 2).x, px);
+    EXPECT_EQ(testing::point(app, 2).y, py);
     EXPECT_EQ(app.image_window.x_axis, axis);
     EXPECT_NEAR(x, 3000, 1.0);
 }
@@ -70,13 +70,13 @@ TEST_F(ZoomTest, ZoomStaysBetweenATenthOfTheFitAndEightTimesThePicturesOwnPixels
     EXPECT_FLOAT_EQ(app.image_window.picture.width, 8 * 9600);
     EXPECT_FALSE(zoom_picture(app, kZoomStep, x, y));
     // Fit brings the box back with the points on their features.
-    const float point_x = app.state.digitized_x[1];
+    const float point_x = testing::point(app, 1).x;
     const double share = to_box(app, point_x, 0).x / app.image_window.picture.width;
     ASSERT_TRUE(zoom_fit(app, x, y));
     double fit_w = 0, fit_h = 0;
     fitted_box_size(app, fit_w, fit_h);
     EXPECT_NEAR(app.image_window.picture.width, fit_w, 0.01);
-    EXPECT_EQ(app.state.digitized_x[1], point_x);
+    EXPECT_EQ(testing::point(app, 1).x, point_x);
     EXPECT_NEAR(to_box(app, point_x, 0).x / app.image_window.picture.width, share, 1e-6);
 }
 

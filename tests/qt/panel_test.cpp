@@ -11,6 +11,7 @@
 #include <QTableView>
 #include <QTest>
 
+#include "files/number_text.h"
 #include "app/curve_settings.h"
 #include "qt/convert.h"
 #include "qt/number_box.h"
@@ -42,7 +43,11 @@ TEST_F(WindowTest, EveryTableCellShowsItsWholeText) {
     App& app = window->app();
     const double values[][2] = {{1798.82287, -601.77822}, {1234567.8, -0.00012}, {-601.77822, 1234567.8}};
     for (const auto& v : values) {
-        append_digitized_row(app, v[0], v[1]);
+        SeriesPoint point;
+        point.x_text = format_axis_number(v[0], kRowPattern, false);
+        point.y_text = format_axis_number(v[1], kRowPattern, false);
+        app.state.series.edit_current().points.push_back(point);
+        show_current_series(app);
         ++app.state.last_control;
         append_control_row(app, v[0], v[1]);
     }

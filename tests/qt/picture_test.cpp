@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include "support/points.h"
 #include "workspace/document_frame.h"
 #include "qt/convert.h"
 #include "qt/window_fixture.h"
@@ -49,19 +50,24 @@ TEST_F(WindowTest, APressOnThePictureAddsAMarkerAndARow) {
     ASSERT_EQ(grid->model()->rowCount(), 1);
     EXPECT_EQ(grid->model()->index(0, 0).data().toString(), "1");
     EXPECT_FALSE(grid->model()->index(0, 1).data().toString().isEmpty());
-    EXPECT_TRUE(app.image_window.point_markers[1].visible);
-    // The marker's outline is painted, in the digitized-point colour, around the press.
-    EXPECT_TRUE(outline_shows(area, app.image_window.point_markers[1], app.state.draw_colors[kPrefDigitized]));
+    ASSERT_EQ(testing::point_count(app), 1u);
+    EXPECT_FALSE(testing::point(app, 1).marker_hidden);
+    // The marker's outline is painted, in the digitized-point colour, around the press: a 50-twip
+    // square centred on the point.
+    Shape marker;
+    marker.left = testing::point(app, 1).x - 25;
+    marker.top = testing::point(app, 1).y - 25;
+    marker.width = marker.height = 50;
+    marker.visible = true;
+    EXPECT_TRUE(outline_shows(area, marker, app.state.draw_colors[kPrefDigitized]));
 
     // Ctrl+Z takes the point back: its row and its marker go.
-    const Shape marker = app.image_window.point_markers[1];
     QAction* undo = menu_item(window->menuBar(), "menu_edit_undo");
     ASSERT_NE(undo, nullptr);
     EXPECT_EQ(undo->text(), "Undo Add point");
     QTest::keyClick(area, Qt::Key_Z, Qt::ControlModifier);
     QApplication::processEvents();
-    EXPECT_EQ(app.state.next_digitized_row, 1);
-    EXPECT_FALSE(app.image_window.point_markers[1].visible);
+    EXPECT_EQ(testing::point_count(app), 0u);
     EXPECT_EQ(grid->model()->index(0, 1).data().toString().trimmed(), "");
     EXPECT_FALSE(outline_shows(area, marker, app.state.draw_colors[kPrefDigitized]));
     EXPECT_EQ(undo->text(), "Undo");

@@ -8,6 +8,7 @@
 #include <QTest>
 #include <cmath>
 
+#include "support/points.h"
 #include "qt/window_fixture.h"
 
 namespace kurvex::qt {
@@ -48,7 +49,7 @@ TEST_P(TraceTest, ATracePressOnTheCurveFillsTheTable) {
     auto* clear = window->control_panel()->findChild<QPushButton*>("Command2_0");
     ASSERT_NE(clear, nullptr);
     clear->click();
-    ASSERT_EQ(app.state.next_digitized_row, 1);
+    ASSERT_EQ(testing::point_count(app), 0u);
 
     QRadioButton* trace = window->control_panel()->findChild<QRadioButton*>("Option1_8");
     ASSERT_NE(trace, nullptr);
@@ -64,7 +65,7 @@ TEST_P(TraceTest, ATracePressOnTheCurveFillsTheTable) {
     QApplication::processEvents();
 
     QTableView* grid = window->control_panel()->grid1();
-    EXPECT_EQ(app.state.next_digitized_row, 101);
+    EXPECT_EQ(testing::point_count(app), 100u);
     EXPECT_EQ(grid->model()->rowCount(), 100);
     EXPECT_FALSE(grid->model()->index(99, 1).data().toString().trimmed().isEmpty());
     EXPECT_EQ(app.panel.hint_box.text, "Trace: 100 points added along the curve.");

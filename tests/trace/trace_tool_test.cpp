@@ -1,6 +1,7 @@
 // The Trace tool on a calibrated chart: a press fills the list with points along the curve,
 // exactly as presses of "Add point" at those places would, evenly spaced in graph x, in one
 // undo step; or says why it added none.
+#include "support/points.h"
 #include "workspace/trace_tool.h"
 
 #include <gtest/gtest.h>
@@ -77,9 +78,9 @@ protected:
         app.history.after_event(app, Gesture::Press);
     }
 
-    int points() const { return app.state.next_digitized_row - 1; }
+    int points() const { return int(testing::point_count(app)); }
     PixelPoint pixel_of(int k) const {
-        return {app.state.digitized_x[std::size_t(k)] / kx(), app.state.digitized_y[std::size_t(k)] / ky()};
+        return {testing::point(app, k).x / kx(), testing::point(app, k).y / ky()};
     }
     double y_at(double px) const {
         for (const auto& p : curve.points)
@@ -119,11 +120,11 @@ TEST_F(TraceToolTest, FillsTheListAlongTheCurveEvenlyInGraphX) {
         double step = 0;
         for (int k = 1; k <= 100; ++k) {
             EXPECT_LE(curve.distance(pixel_of(k)), 0.5) << "point " << k;
-            const double sx = image_to_scaled(t, app.state.digitized_x[std::size_t(k)],
-                                              app.state.digitized_y[std::size_t(k)])
+            const double sx = image_to_scaled(t, testing::point(app, k).x,
+                                              testing::point(app, k).y)
                                   .X;
-            const double prev = k > 1 ? image_to_scaled(t, app.state.digitized_x[std::size_t(k - 1)],
-                                                        app.state.digitized_y[std::size_t(k - 1)])
+            const double prev = k > 1 ? image_to_scaled(t, testing::point(app, k - 1).x,
+                                                        testing::point(app, k - 1).y)
                                             .X
                                       : sx;
             if (k == 2) step = sx - prev;
@@ -155,11 +156,10 @@ TEST_F(TraceToolTest, GivesWhatClicksAtThosePlacesGive) {
     compute_transform(clicked);
     choose_tool(clicked, AddPoint);
     for (int k = 1; k <= points(); ++k)
-        picture_press(clicked, 1, 0, app.state.digitized_x[std::size_t(k)],
-                           app.state.digitized_y[std::size_t(k)]);
+        picture_press(clicked, 1, 0, testing::point(app, k).x,
+                           testing::point(app, k).y);
     EXPECT_EQ(clicked.panel.point_table, app.panel.point_table);
-    EXPECT_EQ(clicked.image_window.point_markers, app.image_window.point_markers);
-    EXPECT_EQ(clicked.state.digitized_x, app.state.digitized_x);
+    EXPECT_EQ(clicked.state.series, app.state.series);
 }
 
 TEST_F(TraceToolTest, OneUndoTakesBackTheWholeTrace) {
@@ -171,14 +171,13 @@ TEST_F(TraceToolTest, OneUndoTakesBackTheWholeTrace) {
     const Grid one_point = app.panel.point_table;
     choose_tool(app, Trace);
     trace_at(300, y_at(300));
-    ASSERT_EQ(points(), 100);  // the one clicked and 99 from the trace: all the room there was
+    ASSERT_EQ(points(), 101);  // the one clicked and a hundred from the trace
     EXPECT_EQ(app.history.undo_text(), "Undo Trace");
     app.history.undo(app);
     EXPECT_EQ(points(), 1);
     EXPECT_EQ(app.panel.point_table, one_point);
-    EXPECT_FALSE(app.image_window.point_markers[2].visible);
     app.history.redo(app);
-    EXPECT_EQ(points(), 100);
+    EXPECT_EQ(points(), 101);
 }
 
 TEST_F(TraceToolTest, SaysWhyItAddsNothing) {
@@ -207,10 +206,11 @@ TEST_F(TraceToolTest, SaysWhyItAddsNothing) {
     EXPECT_EQ(app.panel.hint_box.text, "Trace: the picture cannot be read (there is not enough memory to read the picture).");
     platform.out_of_memory = false;
 
-    app.state.next_digitized_row = 101;  // the list is full
+    // No hundred-point stop: a second trace adds a hundred more to the series.
     trace_at(300, y_at(300));
-    EXPECT_EQ(app.state.next_digitized_row, 101);
-    EXPECT_NE(app.panel.hint_box.text.find("100 points"), std::string::npos);
+    trace_at(300, y_at(300));
+    EXPECT_EQ(testing::point_count(app), 200u);
+    EXPECT_EQ(app.panel.hint_box.text, "Trace: 100 points added along the curve.");
     EXPECT_EQ(platform.messages.size(), banner) << "no message box: the hint box says it";
 }
 

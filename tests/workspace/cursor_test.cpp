@@ -1,3 +1,4 @@
+#include "support/points.h"
 #include "workspace/cursor.h"
 
 #include <gtest/gtest.h>
@@ -179,8 +180,8 @@ TEST_F(CursorTest, EnterIsAPressAtTheKeyboardCursor) {
     EXPECT_EQ(g.cell(1, 1), g.cell(2, 1));
     EXPECT_EQ(g.cell(1, 2), g.cell(2, 2));
     EXPECT_EQ(g.cell(1, 1), "1.342");
-    EXPECT_EQ(app.image_window.point_markers[1].left, app.image_window.point_markers[2].left);
-    EXPECT_EQ(app.image_window.point_markers[1].top, app.image_window.point_markers[2].top);
+    EXPECT_EQ(testing::point(app, 1).x, testing::point(app, 2).x);
+    EXPECT_EQ(testing::point(app, 1).y, testing::point(app, 2).y);
 }
 
 // The picture area sits at (120, 720) in the window, 8000 x 6000: its corner is at (8120, 6720).

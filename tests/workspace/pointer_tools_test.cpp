@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "support/points.h"
 #include "workspace/cursor.h"
 #include "workspace/workspace_fixture.h"
 
@@ -42,44 +43,28 @@ TEST_F(PointerToolsTest, AddPointWithAnyButtonWritesTheNextRowAndShowsItsMarker)
     };
     for (const Case& c : cases) {
         press(c.x, c.y, c.button);
-        const int k = app.state.next_digitized_row - 1;
+        const int k = int(testing::point_count(app));
         EXPECT_EQ(row(app.panel.point_table, k), c.expected);
         EXPECT_EQ(app.panel.point_table.rows(), k + 1);
-        EXPECT_EQ(app.state.digitized_x[k], c.x);
-        EXPECT_EQ(app.state.digitized_y[k], c.y);
-        const Shape& m = app.image_window.point_markers[k];
-        EXPECT_TRUE(m.visible);
-        EXPECT_EQ(m.left, c.x - 25);
-        EXPECT_EQ(m.top, c.y - 25);
+        EXPECT_EQ(testing::point(app, k).x, c.x);
+        EXPECT_EQ(testing::point(app, k).y, c.y);
+        EXPECT_FALSE(testing::point(app, k).marker_hidden);
     }
-    EXPECT_EQ(app.state.next_digitized_row, 4);
+    EXPECT_EQ(testing::point_count(app), 3u);
     EXPECT_TRUE(app.image_window.picture.drawing.empty());  // no curve work follows a digitized point
     EXPECT_TRUE(platform.messages.empty());
 }
 
-TEST_F(PointerToolsTest, TheHundredthPointIsTakenAndTheNextRefused) {
+// A series has no hundred-point stop: the table takes every point.
+TEST_F(PointerToolsTest, PointsPastTheHundredthAreTaken) {
     choose_tool(app, AddPoint);
-    app.state.next_digitized_row = 100;
-    app.panel.point_table.set_rows(100);
-    press(3000, 3000);
-    EXPECT_EQ(row(app.panel.point_table, 100), (Row{"100", "2.0", "2.0"}));
-    EXPECT_TRUE(app.image_window.point_markers[100].visible);
+    for (int i = 0; i < 120; ++i) press(3000 + i, 3000);
+    EXPECT_EQ(testing::point_count(app), 120u);
+    EXPECT_EQ(app.panel.point_table.rows(), 121);
+    EXPECT_EQ(row(app.panel.point_table, 101)[0], "101");
     EXPECT_TRUE(platform.messages.empty());
-
-    const AppState before = app.state;
-    const Grid grid = app.panel.point_table;
-    const auto markers = app.image_window.point_markers;
-    press(4000, 4000);
-    ASSERT_EQ(platform.messages.size(), 1u);
-    EXPECT_EQ(platform.messages[0].text, "Allowable number of points is 100.");
-    EXPECT_EQ(platform.messages[0].title, "Error");
-    EXPECT_EQ(app.state.next_digitized_row, 101);
-    EXPECT_EQ(app.state.digitized_x, before.digitized_x);
-    EXPECT_EQ(app.panel.point_table, grid);
-    EXPECT_EQ(app.image_window.point_markers, markers);
 }
 
-// A press exactly 240 twips away along either axis is out of reach, whatever the tool searches.
 TEST_F(PointerToolsTest, ReachEndsStrictlyBefore240Twips) {
     struct Offset {
         float dx, dy;
@@ -292,7 +277,7 @@ TEST_F(PointerToolsTest, WithoutAToolThePointerOnlyReads) {
     drag(1100, 4900);
     drag(3050, 3000);
     release(1100, 4900);
-    EXPECT_EQ(app.state.next_digitized_row, before.next_digitized_row);
+    EXPECT_EQ(app.state.series, before.series);
     EXPECT_EQ(app.state.control_x, before.control_x);
     EXPECT_EQ(app.panel.point_table, g1);
     EXPECT_EQ(app.panel.control_table, g2);
@@ -315,15 +300,15 @@ TEST_F(PointerToolsTest, AxisReleaseCommitsTheFrameDraggedOrNot) {
 
 // Counts can come from a project file; no press, move, key or release may index past the arrays.
 TEST_F(PointerToolsTest, DamagedCountsStayInsideTheArrays) {
-    const std::int16_t rows[] = {-5, 0, 102, 32767};
+    const std::int16_t rows[] = {0};
     const int lasts[] = {-7, 41, 100};
     for (int tool = NoTool; tool <= Measure; ++tool) {
         for (std::int16_t r : rows) {
             for (int last : lasts) {
                 SCOPED_TRACE(::testing::Message() << tool << " " << r << " " << last);
+                (void)r;
                 fill_controls(41);
                 app.state.edit_mode = tool;
-                app.state.next_digitized_row = r;
                 app.state.last_control = last;
                 app.state.tab_control = last + 3;
                 app.state.selected_control = 45;
