@@ -53,7 +53,8 @@ SeriesSet fixture() {
     dose.name = "dose \"a\", b";
     dose.shown = false;
     dose.points.push_back(point(2000, 6000, {{ErrorValues::YMinus, 0.5}}, "a, b \"c\""));
-    dose.points.push_back(point(4000, 7000, {{ErrorValues::XPlus, 2}, {ErrorValues::YPlus, 1.25}}, "tab\there"));
+    dose.points.push_back(
+        point(4000, 7000, {{ErrorValues::XPlus, 2}, {ErrorValues::YPlus, 1.25}}, "tab\there"));
     set.add(dose);
 
     Series last;
@@ -78,6 +79,7 @@ TEST(SeriesCsv, LayoutsHoldEverySeriesWithTheirErrorValuesAndLabels) {
         std::function<std::string()> text;
         std::string expected;
     } cases[] = {
+        // clang-format off
         {"long", [&] { return series_csv_text(set, linear, CsvLayout::Long); },
          lines({"series,x,y,x_minus,x_plus,y_minus,y_plus,label",
                 "Control,500,500,,,,,",
@@ -118,6 +120,7 @@ TEST(SeriesCsv, LayoutsHoldEverySeriesWithTheirErrorValuesAndLabels) {
                "\n")},
         {"no series of that name", [&] { return series_csv_text(set, linear, CsvLayout::Wide, std::string("c")); },
          ""},
+        // clang-format on
     };
     for (const auto& c : cases) EXPECT_EQ(c.text(), c.expected) << c.what;
 }
