@@ -30,12 +30,30 @@ std::optional<int> curve_kind_named(const std::string& name) {
     return std::nullopt;
 }
 
+std::optional<CsvLayout> csv_layout_named(const std::string& name) {
+    if (name == "long") return CsvLayout::Long;
+    if (name == "wide") return CsvLayout::Wide;
+    return std::nullopt;
+}
+
+// Whether two of the exports asked for go to one file, as `same` tells files apart.
+template <class Same>
+bool two_exports_share_a_file(const CommandLine& c, Same same) {
+    std::vector<std::string> names;
+    for (const auto* name : {&c.export_digitize, &c.export_spline, &c.export_csv})
+        if (*name) names.push_back(**name);
+    for (std::size_t i = 0; i < names.size(); ++i)
+        for (std::size_t j = i + 1; j < names.size(); ++j)
+            if (same(names[i], names[j])) return true;
+    return false;
+}
+
 }  // namespace
 
 CommandLine parse_command_line(const std::vector<std::string>& args) {
     CommandLine c;
     std::vector<std::string> files;
-    std::optional<std::string> curve;
+    std::optional<std::string> curve, layout;
     bool options_end = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -61,6 +79,9 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
         std::optional<std::string>* slot = name == "--export-digitize" ? &c.export_digitize
                                            : name == "--export-spline" ? &c.export_spline
                                            : name == "--curve"         ? &curve
+                                           : name == "--export-csv"    ? &c.export_csv
+                                           : name == "--layout"        ? &layout
+                                           : name == "--series"        ? &c.csv_series
                                                                        : nullptr;
         if (!slot) return fail("unknown option \"" + a + "\"");
         if (slot->has_value()) return fail("option " + name + " is given twice");
@@ -80,17 +101,26 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
         if (!kind) return fail("unknown curve \"" + *curve + "\": choose cubic, bspline or tension");
         c.curve_kind = *kind;
     }
+    if (layout) {
+        const auto chosen = csv_layout_named(*layout);
+        if (!chosen) return fail("unknown layout \"" + *layout + "\": choose long or wide");
+        c.csv_layout = *chosen;
+    }
     if (files.size() > 1)
         return fail("only one picture or project can be named, not " + std::to_string(files.size()));
     if (!files.empty()) c.file = files.front();
 
-    const bool exporting = c.export_digitize || c.export_spline;
+    if (!c.export_csv) {
+        if (layout) return fail("--layout goes with --export-csv");
+        if (c.csv_series) return fail("--series goes with --export-csv");
+    }
+    const bool exporting = c.export_digitize || c.export_spline || c.export_csv;
     if (!exporting) {
         if (curve) return fail("--curve goes with --export-spline");
         return c;
     }
     if (c.file.empty()) return fail("the export needs a project file (.dig)");
-    if (c.export_digitize && c.export_spline && *c.export_digitize == *c.export_spline)
+    if (two_exports_share_a_file(c, [](const std::string& a, const std::string& b) { return a == b; }))
         return fail("the two exports cannot go to the same file");
     c.action = CommandAction::Export;
     return c;
@@ -219,7 +249,8 @@ bool is_project_path(const std::string& path) {
 
 std::string usage_text() {
     return "Usage: kurvex [FILE]\n"
-           "       kurvex --export-digitize OUT --export-spline OUT [--curve KIND] PROJECT\n";
+           "       kurvex --export-digitize OUT --export-spline OUT [--curve KIND] PROJECT\n"
+           "       kurvex --export-csv OUT [--layout long|wide] [--series NAME] PROJECT\n";
 }
 
 std::string help_text() {
@@ -233,6 +264,12 @@ std::string help_text() {
            "  --export-digitize OUT  the digitized points\n"
            "  --export-spline OUT    the control points and the sampled curve\n"
            "  --curve KIND           the curve sampled: cubic (the default), bspline or tension\n"
+           "\n"
+           "The CSV export writes the data series of PROJECT, the hidden ones too:\n"
+           "  --export-csv OUT       every series, in graph units with their error values and labels\n"
+           "  --layout LAYOUT        long (the default): one row a point, its series named first;\n"
+           "                         wide: the series side by side, each in columns of its own\n"
+           "  --series NAME          only the series called NAME\n"
            "\n"
            "  -h, --help             print this help and end\n"
            "  --version              print the version and end\n"
@@ -261,8 +298,7 @@ std::optional<int> run_without_window(const CommandLine& command, std::ostream& 
         case CommandAction::Export: {
             // Two names of one file ("x.txt" and "./x.txt", a link, a hard link) are as wrong as
             // the same name twice: the second export would take the first one's place.
-            if (command.export_digitize && command.export_spline &&
-                same_file(*command.export_digitize, *command.export_spline)) {
+            if (two_exports_share_a_file(command, same_file)) {
                 CommandLine wrong;
                 wrong.action = CommandAction::Error;
                 wrong.error = "the two exports cannot go to the same file";

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "files/series_csv.h"
 #include "model/app_state.h"
 
 namespace kurvex {
@@ -22,6 +23,9 @@ struct CommandLine {
     std::string file;  // the picture or project named, empty when none
     std::optional<std::string> export_digitize, export_spline;
     int curve_kind = CubicSpline;
+    std::optional<std::string> export_csv;  // where every series goes as CSV
+    CsvLayout csv_layout = CsvLayout::Long;
+    std::optional<std::string> csv_series;  // the one series the CSV holds, when one is named
     std::string error;
     bool operator==(const CommandLine&) const = default;
 };
@@ -53,7 +57,7 @@ std::optional<std::string> missing_display(const std::vector<std::string>& args,
 // A name ending in ".dig" (any case) is a project; any other file is a picture.
 bool is_project_path(const std::string& path);
 
-// The two lines of how the program is called, which open the help and follow a wrong line.
+// The lines of how the program is called, which open the help and follow a wrong line.
 std::string usage_text();
 std::string help_text();
 std::string version_text();

@@ -33,6 +33,20 @@ CommandLine exporting(std::string project, std::optional<std::string> dig, std::
     return c;
 }
 
+CommandLine csv(std::string project, std::string out, CsvLayout layout = CsvLayout::Long,
+                std::optional<std::string> series = std::nullopt) {
+    CommandLine c = exporting(std::move(project), std::nullopt, std::nullopt);
+    c.export_csv = std::move(out);
+    c.csv_layout = layout;
+    c.csv_series = std::move(series);
+    return c;
+}
+
+CommandLine with_digitize(CommandLine c, std::string out) {
+    c.export_digitize = std::move(out);
+    return c;
+}
+
 TEST(CommandLineTest, ArgumentListsGiveTheirActions) {
     const struct {
         Args args;
@@ -58,6 +72,13 @@ TEST(CommandLineTest, ArgumentListsGiveTheirActions) {
          exporting("p.dig", std::nullopt, "s.txt", TensionSpline)},
         {{"--curve", "cubic", "--export-spline", "s.txt", "--", "-p.dig"},
          exporting("-p.dig", std::nullopt, "s.txt", CubicSpline)},
+        {{"--export-csv", "all.csv", "p.dig"}, csv("p.dig", "all.csv")},
+        {{"p.dig", "--export-csv=a.csv", "--layout=wide"}, csv("p.dig", "a.csv", CsvLayout::Wide)},
+        {{"--layout", "long", "--series", "Dose, 10 mg", "--export-csv", "a.csv", "p.dig"},
+         csv("p.dig", "a.csv", CsvLayout::Long, "Dose, 10 mg")},
+        {{"--export-csv", "a.csv", "--series", "-x", "p.dig"}, csv("p.dig", "a.csv", CsvLayout::Long, "-x")},
+        {{"--export-digitize", "d.txt", "--export-csv", "a.csv", "p.dig"},
+         with_digitize(csv("p.dig", "a.csv"), "d.txt")},
     };
     for (const auto& c : cases) {
         std::string joined;
@@ -84,6 +105,19 @@ TEST(CommandLineTest, WrongArgumentListsSayWhatIsWrong) {
         {{"--curve", "spiral", "--export-spline", "s.txt", "p.dig"},
          "unknown curve \"spiral\": choose cubic, bspline or tension"},
         {{"--curve", "cubic", "p.dig"}, "--curve goes with --export-spline"},
+        {{"p.dig", "--export-csv"}, "option --export-csv needs a value"},
+        {{"--export-csv", "a.csv", "--series=", "p.dig"}, "option --series needs a value"},
+        {{"--export-csv", "a.csv", "--layout"}, "option --layout needs a value"},
+        {{"--export-csv", "a.csv", "--layout", "tall", "p.dig"},
+         "unknown layout \"tall\": choose long or wide"},
+        {{"--export-csv", "a.csv", "--layout", "Wide", "p.dig"},
+         "unknown layout \"Wide\": choose long or wide"},
+        {{"--layout", "wide", "p.dig"}, "--layout goes with --export-csv"},
+        {{"--export-digitize", "d.txt", "--series", "A", "p.dig"}, "--series goes with --export-csv"},
+        {{"--export-csv", "a.csv"}, "the export needs a project file (.dig)"},
+        {{"--export-spline", "x", "--export-csv", "x", "p.dig"},
+         "the two exports cannot go to the same file"},
+        {{"--export-csv", "a.csv", "--export-csv", "b.csv", "p.dig"}, "option --export-csv is given twice"},
     };
     for (const auto& c : cases) {
         const CommandLine got = parse_command_line(c.args);
@@ -122,7 +156,9 @@ TEST(CommandLineTest, ProjectAndPdfNamesGoByTheirExtensionInAnyCase) {
 TEST(CommandLineTest, HelpVersionAndErrorsPrintAndEnd) {
     std::ostringstream out, err;
     EXPECT_EQ(run_without_window(simple(CommandAction::Help), out, err), 0);
-    EXPECT_NE(out.str().find("--export-digitize OUT"), std::string::npos);
+    for (const char* option :
+         {"--export-digitize OUT", "--export-csv OUT", "--layout LAYOUT", "--series NAME"})
+        EXPECT_NE(out.str().find(option), std::string::npos) << option;
     out.str("");
     EXPECT_EQ(run_without_window(simple(CommandAction::Version), out, err), 0);
     EXPECT_EQ(out.str().rfind("Kurvex ", 0), 0u);
@@ -132,6 +168,12 @@ TEST(CommandLineTest, HelpVersionAndErrorsPrintAndEnd) {
                              "Try \"kurvex --help\" for more information.\n");
     EXPECT_EQ(help_text().rfind(usage_text(), 0), 0u);
     EXPECT_EQ(run_without_window(start("chart.png"), out, err), std::nullopt);
+    // Two names of one file for the CSV and another export: refused before the project is read.
+    err.str("");
+    const CommandLine one_file =
+        parse_command_line({"--export-csv", "x.csv", "--export-digitize", "./x.csv", "p.dig"});
+    EXPECT_EQ(run_without_window(one_file, out, err), 2);
+    EXPECT_EQ(err.str().rfind("kurvex: the two exports cannot go to the same file\n", 0), 0u) << err.str();
 }
 
 // What the launcher reads itself once the toolkit's options and their values are set aside: an

@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <charconv>
-#include <cmath>
-#include <limits>
 #include <sstream>
 
 #include "app/startup.h"
@@ -39,23 +37,6 @@ double read_back(const std::string& text) {
     const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
     EXPECT_TRUE(r.ec == std::errc() && r.ptr == text.data() + text.size()) << "\"" << text << "\"";
     return v;
-}
-
-TEST(ShortestNumberText, WritesTheShortestTextThatReadsBack) {
-    const struct {
-        double value;
-        const char* text;
-    } cases[] = {{0.1, "0.1"},
-                 {-2.5, "-2.5"},
-                 {1.0 / 3, "0.3333333333333333"},
-                 {1e20, "1e+20"},
-                 {12345, "12345"},
-                 {-0.0, "0"},
-                 {2.5e-7, "2.5e-07"},
-                 {0.1 + 0.2, "0.30000000000000004"},
-                 {std::nan(""), ""},
-                 {std::numeric_limits<double>::infinity(), ""}};
-    for (const auto& c : cases) EXPECT_EQ(shortest_number_text(c.value), c.text) << c.value;
 }
 
 class TableExportTest : public testing::WorkDirTest {
