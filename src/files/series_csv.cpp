@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "files/shortest_number.h"
-#include "state/transform.h"
+#include "model/axis_transform.h"
 
 namespace kurvex {
 

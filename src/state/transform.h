@@ -18,20 +18,10 @@ std::optional<AxisTransform> make_transform(const App& app, std::array<std::stri
 // The number an axis-value box holds, or nothing with `fault` saying why its text is not one.
 std::optional<double> axis_value_number(const std::string& text, std::string* fault = nullptr);
 
-
-// Image position in twips -> graph coordinates, through the last computed transform. On a log
-// axis the result is 10 raised to the interpolated logarithm (held below the largest double).
-GraphPoint image_to_graph(const AxisTransform& t, double x, double y);
+// Image position in twips -> graph coordinates through the transform in force (the pure
+// conversions of any transform are in model/axis_transform.h).
 GraphPoint image_to_graph(const AppState& s, double x, double y);
 inline GraphPoint image_to_graph(const App& app, double x, double y) { return image_to_graph(app.state, x, y); }
-
-// The same, with a log axis left in logarithms: the coordinates in which the frame is affine.
-GraphPoint image_to_scaled(const AxisTransform& t, double x, double y);
-
-// Graph coordinates -> image position in twips: the inverse of image_to_graph. Nothing when the
-// transform has no inverse (an axis with a zero scale) or a value is 0 or below on a log axis.
-std::optional<ImagePoint> graph_to_image(const AxisTransform& t, double X, double Y);
-std::optional<ImagePoint> scaled_to_image(const AxisTransform& t, double a, double b);
 
 // Squares the y axis to the x axis. A negative length measures the current y axis first and
 // writes its length and unit direction back. Degenerate frames leave the lines unchanged.
