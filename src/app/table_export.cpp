@@ -1,8 +1,5 @@
 #include "app/table_export.h"
 
-#include <charconv>
-#include <cmath>
-
 #include "app/open_file.h"
 #include "app/panel_commands.h"
 #include "state/transform.h"
@@ -46,14 +43,6 @@ const Grid& grid_of(const App& app, TableChoice table) {
 }
 
 }  // namespace
-
-std::string shortest_number_text(double value) {
-    if (!std::isfinite(value)) return {};
-    if (value == 0) return "0";
-    char buf[32];
-    const auto r = std::to_chars(buf, buf + sizeof buf, value);
-    return std::string(buf, r.ptr);
-}
 
 std::string table_clipboard_text(const App& app, TableChoice table) {
     const Grid& g = grid_of(app, table);

@@ -3,13 +3,10 @@
 // spreadsheet pastes into cells. Full precision and the point as decimal separator everywhere.
 #include <string>
 
+#include "files/shortest_number.h"
 #include "model/app.h"
 
 namespace kurvex {
-
-// The shortest text that reads back to the same double ("0.1", "1e+20", "-2.5"). Negative zero
-// is written "0"; a value that is not a number gives an empty field.
-std::string shortest_number_text(double value);
 
 // Which table: the page's own, 1 "Digitize" (the digitized points), 2 "Spline" (the control points).
 enum class TableChoice { Digitized = 1, Controls = 2 };
