@@ -243,7 +243,8 @@ bool read_project_file(App& app, const std::string& path) {
         return false;
     }
     if (file.truncated) {
-        refuse(app, path, "it is larger than 1 MiB, far more than a project file holds");
+        refuse(app, path,
+               "it is larger than " + std::string(kMaxProjectFileSize) + ", far more than a project file holds");
         return false;
     }
     if (file.bytes.find('\0') != std::string::npos) {
