@@ -62,6 +62,10 @@ Project project_of(const App& app) {
         p.point_x[k + 1] = points[k].x;
         p.point_y[k + 1] = points[k].y;
     }
+    // Every series, which the format writes in a section of its own only when the slots above
+    // cannot say it all.
+    for (std::size_t i = 0; i < s.series.count(); ++i) p.series.push_back(s.series[i]);
+    p.current_series = s.series.current_index();
     p.last_control = s.last_control;
     for (int i = 0; i <= std::min(s.last_control, control_capacity); ++i) {
         p.control_x.push_back(s.control_x[static_cast<std::size_t>(i)]);
@@ -173,21 +177,36 @@ void apply(App& app, const Project& p, const std::string& project_path) {
     s.ref_width = p.ref_width;
     s.ref_height = p.ref_height;
 
-    // The points, in one series; the spare slot after them holds no point. Their rows show what
-    // the stored transform gives for them.
+    // The points: the series section when the file has one, else the digitized slots as one
+    // series (the spare slot after them holds no point). Their rows show what the stored
+    // transform gives for them.
     const bool show_digitized = app.prefs_window.switches[kPrefDigitized].value != 0;
-    Series first = default_series(0);
-    for (int k = 1; k < p.point_slots; ++k) {
-        SeriesPoint point;
-        point.x = p.point_x[at(k)];
-        point.y = p.point_y[at(k)];
-        const GraphPoint q = image_to_graph(s, point.x, point.y);
-        point.x_text = format_axis_number(q.X, kGridPattern, s.transform.x_log);
-        point.y_text = format_axis_number(q.Y, kGridPattern, s.transform.y_log);
-        point.marker_hidden = !show_digitized;
-        first.points.push_back(std::move(point));
+    std::vector<Series> series = p.series;
+    if (series.empty()) {
+        Series first = default_series(0);
+        for (int k = 1; k < p.point_slots; ++k) {
+            SeriesPoint point;
+            point.x = p.point_x[at(k)];
+            point.y = p.point_y[at(k)];
+            first.points.push_back(std::move(point));
+        }
+        series.push_back(std::move(first));
     }
-    s.series.reset(std::move(first));
+    for (Series& one : series) {
+        PointList written;
+        one.points.for_each([&](const SeriesPoint& read) {
+            SeriesPoint point = read;
+            const GraphPoint q = image_to_graph(s, point.x, point.y);
+            point.x_text = format_axis_number(q.X, kGridPattern, s.transform.x_log);
+            point.y_text = format_axis_number(q.Y, kGridPattern, s.transform.y_log);
+            point.marker_hidden = !show_digitized;
+            written.push_back(std::move(point));
+        });
+        one.points = std::move(written);
+    }
+    s.series.reset(std::move(series.front()));
+    for (std::size_t i = 1; i < series.size(); ++i) s.series.add(std::move(series[i]));
+    s.series.choose(p.series.empty() ? 0 : p.current_series);
 
     s.last_control = p.last_control;
     const bool show_controls = app.prefs_window.switches[kPrefControl].value != 0;
@@ -202,13 +221,10 @@ void apply(App& app, const Project& p, const std::string& project_path) {
     }
 
     Grid& g1 = app.panel.point_table;
-    g1.set_rows(p.point_slots);
-    for (int k = 1; k < p.point_slots; ++k) {
-        const SeriesPoint& point = s.series.current().points[at(k - 1)];
-        g1.cell(k, 0) = format_number(k, "###");
-        g1.cell(k, 1) = point.x_text;
-        g1.cell(k, 2) = point.y_text;
-    }
+    if (s.series.current().points.empty())
+        g1.set_rows(1);  // an opened project with no points shows no rows
+    else
+        show_current_series(app);
     Grid& g2 = app.panel.control_table;
     g2.set_rows(p.last_control + 2);
     for (int i = 0; i <= p.last_control; ++i) {
@@ -247,7 +263,8 @@ bool read_project_file(App& app, const std::string& path) {
         return false;
     }
     if (file.truncated) {
-        refuse(app, path, "it is larger than 1 MiB, far more than a project file holds");
+        refuse(app, path,
+               "it is larger than " + std::string(kMaxProjectFileSize) + ", far more than a project file holds");
         return false;
     }
     if (file.bytes.find('\0') != std::string::npos) {

@@ -3,6 +3,7 @@
 // spreadsheet pastes into cells. Full precision and the point as decimal separator everywhere.
 #include <string>
 
+#include "files/shortest_number.h"
 #include "model/app.h"
 
 namespace kurvex {

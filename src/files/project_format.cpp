@@ -1,12 +1,16 @@
 #include "files/project_format.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <system_error>
 
 #include "files/number_text.h"
+#include "files/shortest_number.h"
 #include "model/units.h"
 
 namespace kurvex {
@@ -46,25 +50,141 @@ std::string doubles(double a, double b) { return pair_line(number_text_double(a)
 namespace {
 
 // Lines end with CR LF; a bare LF or a bare CR ends a line too, so a file that went through
-// another system's editor still reads. `last_unended` tells whether the text stops inside its last
-// line, as a file cut short does.
-std::vector<std::string_view> split_lines(std::string_view text, bool& last_unended) {
-    std::vector<std::string_view> lines;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\r' && text[i] != '\n') continue;
-        lines.push_back(text.substr(start, i - start));
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        start = i + 1;
+// another system's editor still reads. Lines are taken one at a time as the parser asks for them:
+// a file of a million points is not first cut into a million pieces.
+class LineReader {
+public:
+    explicit LineReader(std::string_view text) : text_(text) {}
+
+    bool at_end() const { return pos_ >= text_.size(); }
+    // Lines taken so far; the line just taken is number count().
+    std::size_t count() const { return count_; }
+
+    // The next line, not taken yet, and whether the text stops inside it, as a file cut short does.
+    std::string_view peek(bool* unended = nullptr) const {
+        const std::size_t end = line_end();
+        if (unended) *unended = end == text_.size();
+        return text_.substr(pos_, end - pos_);
     }
-    last_unended = start < text.size();
-    if (last_unended) lines.push_back(text.substr(start));
-    return lines;
+
+    std::string_view take() {
+        const std::size_t end = line_end();
+        const std::string_view line = text_.substr(pos_, end - pos_);
+        pos_ = end;
+        if (pos_ < text_.size()) {
+            if (text_[pos_] == '\r' && pos_ + 1 < text_.size() && text_[pos_ + 1] == '\n') ++pos_;
+            ++pos_;
+        }
+        ++count_;
+        return line;
+    }
+
+private:
+    std::size_t line_end() const {
+        const std::size_t end = text_.find_first_of("\r\n", pos_);
+        return end == std::string_view::npos ? text_.size() : end;
+    }
+
+    std::string_view text_;
+    std::size_t pos_ = 0;
+    std::size_t count_ = 0;
+};
+
+constexpr std::string_view kDataSeriesHeading = "[data series]";
+
+constexpr std::array<std::string_view, kMarkerShapeCount> kMarkerNames = {"square", "circle", "triangle",
+                                                                          "cross", "diamond"};
+constexpr std::string_view kOrderNames[] = {"made", "x"};
+constexpr Color kMaxColor = 0xFFFFFF;
+
+// The blank-separated fields of a line of the series section; a field that opens with a double
+// quote is the label and runs to its closing quote.
+void series_fields(std::string_view line, std::vector<std::string_view>& fields) {
+    fields.clear();
+    std::size_t i = 0;
+    while (i < line.size()) {
+        if (line[i] == ' ' || line[i] == '\t') {
+            ++i;
+            continue;
+        }
+        const std::size_t start = i;
+        if (line[i] == '"') {
+            for (++i; i < line.size(); ++i) {
+                if (line[i] != '"') continue;
+                if (i + 1 < line.size() && line[i + 1] == '"') {
+                    ++i;
+                    continue;
+                }
+                ++i;
+                break;
+            }
+        } else {
+            while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '"') ++i;
+        }
+        fields.push_back(line.substr(start, i - start));
+    }
+}
+
+// A label field as series_fields cuts it: its text with the doubled quotes made single, or nothing
+// when the closing quote is missing.
+std::optional<std::string> label_of(std::string_view field) {
+    std::string out;
+    for (std::size_t i = 1; i < field.size(); ++i) {
+        if (field[i] != '"') {
+            out += field[i];
+        } else if (i + 1 < field.size() && field[i + 1] == '"') {
+            out += '"';
+            ++i;
+        } else {
+            return i + 1 == field.size() ? std::optional<std::string>(out) : std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+// A name of blanks only is no name, as the program's own series names go.
+bool blank(std::string_view name) { return name.find_first_not_of(" \t") == std::string_view::npos; }
+
+std::string quoted_label(const std::string& label) {
+    std::string out = "\"";
+    for (char c : label) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    out += '"';
+    return out;
+}
+
+// A whole field as shortest_number_text writes it, read back to the very same value; nothing when
+// it is not entirely a finite number of that type.
+template <class T>
+std::optional<T> exact_number(std::string_view field) {
+    T value{};
+    const auto r = std::from_chars(field.data(), field.data() + field.size(), value);
+    if (r.ec != std::errc() || r.ptr != field.data() + field.size() || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+void append_point_line(std::string& out, const SeriesPoint& point) {
+    out += shortest_single_text(point.x);
+    out += ' ';
+    out += shortest_single_text(point.y);
+    for (int side = 0; side < 4; ++side) {
+        const std::optional<double> v = point.errors.get(static_cast<ErrorValues::Side>(side));
+        out += ' ';
+        out += v ? shortest_number_text(*v) : std::string("-");
+    }
+    if (!point.label.empty()) {
+        out += ' ';
+        out += quoted_label(point.label);
+    }
+    out += "\r\n";
 }
 
 class ProjectParser {
 public:
-    explicit ProjectParser(std::string_view text) : lines_(split_lines(text, last_unended_)) {}
+    explicit ProjectParser(std::string_view text) : lines_(text) {}
 
     // The fault found, as a phrase that follows "cannot be opened: ".
     const std::string& error() const { return error_; }
@@ -104,7 +224,7 @@ public:
             const auto ix = to_int32_half_even(x);
             const auto iy = to_int32_half_even(y);
             if (!ix || !iy) {
-                fail("line " + std::to_string(line_) + " puts " + what + " at (" + trim_number(x) + ", " +
+                fail("line " + line_number() + " puts " + what + " at (" + trim_number(x) + ", " +
                      trim_number(y) + "), outside -2147483648..2147483647 twips");
                 return std::nullopt;
             }
@@ -128,20 +248,28 @@ public:
         // A section this program does not know is passed over up to its empty line, or up to a
         // heading it does know.
         while (!at_end()) {
-            const std::string_view heading = trimmed(lines_[line_++]);
+            const std::string_view heading = trimmed(lines_.take());
             if (heading.empty()) continue;
             if (heading == kAxisScaleHeading) {
                 if (!axis_scale(p)) return std::nullopt;
+            } else if (heading == kDataSeriesHeading) {
+                if (!data_series(p)) return std::nullopt;
             } else {
-                while (!at_end() && !trimmed(lines_[line_]).empty() && trimmed(lines_[line_]) != kAxisScaleHeading)
-                    ++line_;
+                while (!at_end() && !trimmed(lines_.peek()).empty() && !known_heading(trimmed(lines_.peek())))
+                    lines_.take();
             }
         }
         return p;
     }
 
 private:
-    bool at_end() const { return line_ >= lines_.size(); }
+    bool at_end() const { return lines_.at_end(); }
+    std::string line_number() const { return std::to_string(lines_.count()); }
+    std::string next_line_number() const { return std::to_string(lines_.count() + 1); }
+
+    static bool known_heading(std::string_view line) {
+        return line == kAxisScaleHeading || line == kDataSeriesHeading;
+    }
 
     static std::string_view trimmed(std::string_view line) {
         const std::size_t first = line.find_first_not_of(' ');
@@ -164,18 +292,204 @@ private:
             if (ok) flags[i] = static_cast<int>(*v);
         }
         if (!ok) {
-            fail("line " + std::to_string(line_) + " does not hold " + what);
+            fail("line " + line_number() + " does not hold " + what);
             return false;
         }
         p.transform.x_log = flags[0] == 1;
         p.transform.y_log = flags[1] == 1;
         if (!at_end()) {
-            if (!trimmed(lines_[line_]).empty()) {
-                fail("line " + std::to_string(line_ + 1) +
-                     " should be the empty line that ends the axis scales");
+            if (!trimmed(lines_.peek()).empty()) {
+                fail("line " + next_line_number() + " should be the empty line that ends the axis scales");
                 return false;
             }
-            ++line_;
+            lines_.take();
+        }
+        return true;
+    }
+
+    // The series section: the number of series and the current one, then each series as its
+    // name, a line of its colour, marker, shown, order and number of points, and its points; an
+    // empty line or the end of the file ends it. The counts are checked against the limits before
+    // anything is kept for the points, so a file that claims ten million points is refused at
+    // once.
+    bool data_series(Project& p) {
+        if (seen_series_) {
+            fail("line " + line_number() + " starts a second data series section; a project has one");
+            return false;
+        }
+        seen_series_ = true;
+        const std::string what = "the number of series and the current one";
+        const auto line = next(what);
+        if (!line) return false;
+        const std::vector<std::string_view> fields = split_number_fields(*line);
+        std::optional<double> counts[2];
+        for (std::size_t i = 0; i < fields.size() && i < 2; ++i) counts[i] = parse_number(fields[i]);
+        if (fields.size() != 2 || !counts[0] || !counts[1] || *counts[0] != std::floor(*counts[0]) ||
+            *counts[1] != std::floor(*counts[1])) {
+            fail("line " + line_number() + " does not hold " + what + " (two whole numbers)");
+            return false;
+        }
+        const double series_count = *counts[0];
+        const double current = *counts[1];
+        if (series_count < 1 || series_count > double(kMaxProjectSeries)) {
+            fail("line " + line_number() + " gives " + trim_number(series_count) +
+                 " series; a project holds 1 to " + std::to_string(kMaxProjectSeries));
+            return false;
+        }
+        if (current < 1 || current > series_count) {
+            fail("line " + line_number() + " makes series " + trim_number(current) +
+                 " the current one, but the series are numbered 1 to " + trim_number(series_count));
+            return false;
+        }
+        const auto count = static_cast<std::size_t>(series_count);
+        p.series.clear();
+        p.current_series = static_cast<std::size_t>(current) - 1;
+        std::size_t points_so_far = 0;
+        for (std::size_t k = 1; k <= count; ++k) {
+            Series s;
+            if (!read_series(p, k, count, points_so_far, s)) return false;
+            p.series.push_back(std::move(s));
+        }
+        if (!at_end()) {
+            if (!trimmed(lines_.peek()).empty()) {
+                fail("line " + next_line_number() +
+                     " should be the empty line that ends the data series: there is more than it counts");
+                return false;
+            }
+            lines_.take();
+        }
+        return true;
+    }
+
+    // Series k of `count`: its name, its line of settings and its points.
+    bool read_series(const Project& p, std::size_t k, std::size_t count, std::size_t& points_so_far,
+                     Series& s) {
+        const std::string which = "series " + std::to_string(k) + " of " + std::to_string(count);
+        const auto name = next("the name of " + which);
+        if (!name) return false;
+        if (blank(*name)) {
+            fail("line " + line_number() + " holds no name for " + which +
+                 (name->empty() ? " (the section may hold fewer series than it counts)" : ""));
+            return false;
+        }
+        s.name = std::string(*name);
+        for (const Series& earlier : p.series)
+            if (earlier.name == s.name) {
+                fail("line " + line_number() + " names a second series \"" + shorten(s.name) +
+                     "\"; each series has a name of its own");
+                return false;
+            }
+        const std::string named = "series \"" + shorten(s.name) + "\"";
+        const std::string settings = "the colour, marker, shown, order and number of points of " + named;
+        const auto line = next(settings);
+        if (!line) return false;
+        std::vector<std::string_view>& f = fields_;
+        series_fields(*line, f);
+        if (f.size() != 5) {
+            fail("line " + line_number() + " does not hold " + settings + " (five fields)");
+            return false;
+        }
+        // "-": the series draws in the preferences' colour of digitized points.
+        if (f[0] != "-") {
+            const auto colour = parse_number(f[0]);
+            if (!colour || *colour != std::floor(*colour) || *colour < 0 || *colour > kMaxColor) {
+                fail("line " + line_number() + " gives \"" + shorten(f[0]) + "\" for the colour of " + named +
+                     "; a colour is - or a whole number from 0 to " + std::to_string(kMaxColor));
+                return false;
+            }
+            s.color = static_cast<Color>(*colour);
+        }
+        const auto marker = std::find(kMarkerNames.begin(), kMarkerNames.end(), f[1]);
+        if (marker == kMarkerNames.end()) {
+            fail("line " + line_number() + " gives \"" + shorten(f[1]) + "\" for the marker of " + named +
+                 ", which is none of square, circle, triangle, cross and diamond");
+            return false;
+        }
+        s.marker = static_cast<MarkerShape>(marker - kMarkerNames.begin());
+        if (f[2] != "0" && f[2] != "1") {
+            fail("line " + line_number() + " gives \"" + shorten(f[2]) + "\" for whether " + named +
+                 " is shown; it is 0 or 1");
+            return false;
+        }
+        s.shown = f[2] == "1";
+        if (f[3] != kOrderNames[0] && f[3] != kOrderNames[1]) {
+            fail("line " + line_number() + " gives \"" + shorten(f[3]) + "\" for the order of " + named +
+                 "; it is \"made\" or \"x\"");
+            return false;
+        }
+        s.order = f[3] == kOrderNames[0] ? PointOrder::AsMade : PointOrder::ByX;
+        const auto points = parse_number(f[4]);
+        if (!points || *points != std::floor(*points) || *points < 0) {
+            fail("line " + line_number() + " gives \"" + shorten(f[4]) + "\" for the number of points of " +
+                 named + "; it is a whole number");
+            return false;
+        }
+        if (*points > double(kMaxProjectPoints - points_so_far)) {
+            fail("line " + line_number() + " gives " + named + " " + trim_number(*points) +
+                 " points, more than the " + std::to_string(kMaxProjectPoints) +
+                 " a project holds in all its series");
+            return false;
+        }
+        const auto n = static_cast<std::size_t>(*points);
+        points_so_far += n;
+        for (std::size_t i = 1; i <= n; ++i) {
+            SeriesPoint point;
+            if (!series_point(named, i, n, point)) return false;
+            s.points.push_back(std::move(point));
+        }
+        return true;
+    }
+
+    // Point i of the n of a series: x y xm xp ym yp, then the label in double quotes when it has one.
+    bool series_point(const std::string& named, std::size_t i, std::size_t n, SeriesPoint& point) {
+        const auto what = [&] { return "point " + std::to_string(i) + " of " + named; };
+        const auto line = next(what);
+        if (!line) return false;
+        if (trimmed(*line).empty()) {
+            fail("line " + line_number() + " is empty where " + what() +
+                 " should be: the series holds fewer points than the " + std::to_string(n) + " it counts");
+            return false;
+        }
+        std::vector<std::string_view>& f = fields_;
+        series_fields(*line, f);
+        std::size_t numbers = 0;
+        while (numbers < f.size() && f[numbers][0] != '"') ++numbers;
+        if (numbers != 6 || f.size() > 7) {
+            fail("line " + line_number() + " does not hold " + what() +
+                 " as six numbers (x, y, four error values or '-'), then perhaps a label in quotes");
+            return false;
+        }
+        float xy[2] = {0, 0};
+        for (std::size_t j = 0; j < 6; ++j) {
+            if (j >= 2 && f[j] == "-") continue;
+            bool ok = false;
+            if (j < 2) {
+                const auto v = exact_number<float>(f[j]);
+                if ((ok = v.has_value())) xy[j] = *v;
+            } else {
+                const auto v = exact_number<double>(f[j]);
+                if ((ok = v.has_value())) point.errors.set(static_cast<ErrorValues::Side>(j - 2), *v);
+            }
+            if (!ok) {
+                fail("line " + line_number() + " holds \"" + shorten(f[j]) + "\" where " + what() +
+                     " should have a number: it is not one");
+                return false;
+            }
+        }
+        point.x = xy[0];
+        point.y = xy[1];
+        if (!storable_position(point.x) || !storable_position(point.y)) {
+            fail("line " + line_number() + " puts " + what() + " at (" + std::string(f[0]) + ", " +
+                 std::string(f[1]) + "), outside -2147483000..2147483000 twips");
+            return false;
+        }
+        if (f.size() == 7) {
+            const auto label = label_of(f[6]);
+            if (!label) {
+                fail("line " + line_number() + " holds a label for " + what() + " with no closing quote");
+                return false;
+            }
+            point.label = *label;
         }
         return true;
     }
@@ -191,29 +505,40 @@ private:
         if (error_.empty()) error_ = std::move(why);
     }
 
-    // The next line, or a fault naming what should have been there.
-    std::optional<std::string_view> next(const std::string& what) {
-        if (line_ >= lines_.size()) {
-            fail("it ends after line " + std::to_string(lines_.size()) + ", where " + what + " should follow");
+    static const std::string& name(const std::string& what) { return what; }
+    template <class F>
+    static std::string name(const F& what) {
+        return what();
+    }
+
+    // The next line, or a fault naming what should have been there. `what` is that thing's name,
+    // or a function that makes it, so that the line of each of a million points names its point
+    // only when something is wrong with it.
+    template <class What>
+    std::optional<std::string_view> next(const What& what) {
+        if (at_end()) {
+            fail("it ends after line " + line_number() + ", where " + name(what) + " should follow");
             return std::nullopt;
         }
-        if (line_ + 1 == lines_.size() && last_unended_) {
+        bool unended = false;
+        const std::string_view line = lines_.peek(&unended);
+        if (unended) {
             // A file cut short inside a line would otherwise give the missing numbers as 0.
-            fail("it ends inside line " + std::to_string(line_ + 1) + ", which should hold " + what);
+            fail("it ends inside line " + next_line_number() + ", which should hold " + name(what));
             return std::nullopt;
         }
-        if (lines_[line_].size() > kMaxLineBytes) {
-            fail("line " + std::to_string(line_ + 1) + " is longer than " + std::to_string(kMaxLineBytes) +
-                 " characters, far more than " + what + " can be");
+        if (line.size() > kMaxLineBytes) {
+            fail("line " + next_line_number() + " is longer than " + std::to_string(kMaxLineBytes) +
+                 " characters, far more than " + name(what) + " can be");
             return std::nullopt;
         }
-        return lines_[line_++];
+        return lines_.take();
     }
 
     // Sizes of the picture box: not negative, and within what a window can show.
     bool box_size(const std::string& what, double a, double b) {
         if (a < 0 || b < 0 || a > kMaxBoxSide || b > kMaxBoxSide) {
-            fail("line " + std::to_string(line_) + " gives " + what + " (" + trim_number(a) + ", " + trim_number(b) +
+            fail("line " + line_number() + " gives " + what + " (" + trim_number(a) + ", " + trim_number(b) +
                  "), outside 0.." + trim_number(kMaxBoxSide) + " twips");
             return false;
         }
@@ -237,7 +562,7 @@ private:
         if (!line) return false;
         const std::vector<std::string_view> fields = split_number_fields(*line);
         if (fields.size() > count) {
-            fail("line " + std::to_string(line_) + " holds more than " + (count == 1 ? "one number" : "two numbers") +
+            fail("line " + line_number() + " holds more than " + (count == 1 ? "one number" : "two numbers") +
                  " for " + what);
             return false;
         }
@@ -245,7 +570,7 @@ private:
         for (std::size_t i = 0; i < fields.size(); ++i) {
             const auto v = parse_number(fields[i]);
             if (!v) {
-                fail("line " + std::to_string(line_) + " holds \"" + shorten(fields[i]) + "\" where " + what +
+                fail("line " + line_number() + " holds \"" + shorten(fields[i]) + "\" where " + what +
                      " should be: it is not a number");
                 return false;
             }
@@ -268,8 +593,9 @@ private:
         double x = 0, y = 0;
         if (!pair(what, x, y)) return false;
         if (std::fabs(x) > kMaxPosition || std::fabs(y) > kMaxPosition) {
-            fail("line " + std::to_string(line_) + " gives " + what + " a value too large for the program (" +
-                 trim_number(std::fabs(x) > kMaxPosition ? x : y) + "; at most " + trim_number(kMaxPosition) + ")");
+            fail("line " + line_number() + " gives " + what + " a value too large for the program (" +
+                 trim_number(std::fabs(x) > kMaxPosition ? x : y) + "; at most " + trim_number(kMaxPosition) +
+                 ")");
             return false;
         }
         a = stored_position(x);
@@ -281,11 +607,11 @@ private:
         double v = 0;
         if (!numbers(what, 1, &v)) return false;
         if (v != std::floor(v)) {
-            fail("line " + std::to_string(line_) + " does not hold a whole number for " + what);
+            fail("line " + line_number() + " does not hold a whole number for " + what);
             return false;
         }
         if (v < lowest || v > highest) {
-            fail("line " + std::to_string(line_) + " gives " + trim_number(v) + " for " + what + "; " + rule);
+            fail("line " + line_number() + " gives " + trim_number(v) + " for " + what + "; " + rule);
             return false;
         }
         out = static_cast<int>(v);
@@ -299,13 +625,73 @@ private:
         return std::string(field.substr(0, limit)) + "...";
     }
 
-    bool last_unended_ = false;
-    std::vector<std::string_view> lines_;
-    std::size_t line_ = 0;  // lines read so far; the line just read is number line_
+    LineReader lines_;
+    bool seen_series_ = false;
+    std::vector<std::string_view> fields_;  // the fields of the series line at hand, kept for the next
     std::string error_;
 };
 
 bool breaks_line(const std::string& t) { return t.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos; }
+
+bool finite_errors(const ErrorValues& errors) {
+    for (int side = 0; side < 4; ++side)
+        if (const auto v = errors.get(static_cast<ErrorValues::Side>(side)); v && !std::isfinite(*v))
+            return false;
+    return true;
+}
+
+// Why the series cannot be written so that they read back, or nothing when they can.
+std::optional<std::string> unstorable_series(const Project& p) {
+    if (p.series.size() > kMaxProjectSeries)
+        return "it has " + std::to_string(p.series.size()) + " series, more than the " +
+               std::to_string(kMaxProjectSeries) + " a project holds";
+    if (p.current_series >= p.series.size()) return "the current series is none of its series";
+    std::size_t total = 0;
+    for (const Series& s : p.series) total += s.points.size();
+    if (total > kMaxProjectPoints)
+        return "its series hold " + std::to_string(total) + " points, more than the " +
+               std::to_string(kMaxProjectPoints) + " a project holds";
+    for (std::size_t k = 0; k < p.series.size(); ++k) {
+        const Series& s = p.series[k];
+        const std::string number = "series " + std::to_string(k + 1);
+        if (breaks_line(s.name)) return "the name of " + number + " holds a line break";
+        if (blank(s.name)) return number + " has no name";
+        if (s.name.size() > kMaxLineBytes)
+            return "the name of " + number + " is longer than " + std::to_string(kMaxLineBytes) +
+                   " characters";
+        for (std::size_t j = 0; j < k; ++j)
+            if (p.series[j].name == s.name) return "two series are named \"" + s.name + "\"";
+        const std::string named = "series \"" + s.name + "\"";
+        if (s.color && *s.color > kMaxColor) return "the colour of " + named + " is out of range";
+        if (int(s.marker) < 0 || int(s.marker) >= kMarkerShapeCount)
+            return "the marker of " + named + " is unknown";
+        if (s.order != PointOrder::AsMade && s.order != PointOrder::ByX)
+            return "the order of " + named + " is unknown";
+        std::optional<std::string> why;
+        std::size_t i = 0;
+        s.points.for_each([&](const SeriesPoint& point) {
+            ++i;
+            if (why) return;
+            const char* fault = nullptr;
+            std::string line;
+            if (!std::isfinite(point.x) || !std::isfinite(point.y)) {
+                fault = " holds a position that is not a number";
+            } else if (!storable_position(point.x) || !storable_position(point.y)) {
+                fault = " lies outside the -2147483000..2147483000 twips a project holds";
+            } else if (!finite_errors(point.errors)) {
+                fault = " holds an error value that is not a number";
+            } else if (breaks_line(point.label)) {
+                fault = " holds a line break in its label";
+            } else if (point.label.size() > kMaxLineBytes / 2 &&
+                       (append_point_line(line, point), line.size() > kMaxLineBytes + 2)) {
+                fault = " has a label longer than a line of the project file holds";
+            }
+            if (fault) why = "point " + std::to_string(i) + " of " + named + fault;
+        });
+        if (why) return why;
+    }
+    return std::nullopt;
+}
 
 // Why the state cannot be written so that it reads back, or nothing when it can.
 std::optional<std::string> unstorable(const Project& p, const std::string& path) {
@@ -315,18 +701,22 @@ std::optional<std::string> unstorable(const Project& p, const std::string& path)
     for (int i = 0; i < 4; ++i)
         if (breaks_line(p.axis_values[static_cast<std::size_t>(i)]))
             return std::string("the ") + value_names[i] + " holds a line break";
-    if (p.point_slots < 1 || p.point_slots > kMaxSlots ||
-        static_cast<std::size_t>(p.point_slots) > std::min(p.point_x.size(), p.point_y.size()))
-        return "the number of digitized points is out of range";
+    // The digitized slots are checked as they always were, also when the series section holds the
+    // points in full (the slots then hold the first hundred), so a point says what it always said.
+    const bool slots_filled = p.point_slots >= 1 && p.point_slots <= kMaxSlots &&
+                              static_cast<std::size_t>(p.point_slots) <= std::min(p.point_x.size(), p.point_y.size());
+    if (p.series.empty() && !slots_filled) return "the number of digitized points is out of range";
     if (p.last_control < -1 || p.last_control > control_capacity ||
         p.control_x.size() != std::size_t(p.last_control + 1) || p.control_y.size() != p.control_x.size())
         return "the number of control points is out of range";
-    for (int k = 1; k < p.point_slots; ++k) {
+    for (int k = 1; slots_filled && k < p.point_slots; ++k) {
         const auto i = static_cast<std::size_t>(k);
         if (!storable_position(p.point_x[i]) || !storable_position(p.point_y[i]))
             return "digitized point " + std::to_string(k) +
                    " lies outside the -2147483000..2147483000 twips a project holds";
     }
+    if (!p.series.empty())
+        if (auto why = unstorable_series(p)) return why;
     const AxisTransform& t = p.transform;
     const double numbers[] = {p.axes_origin_x, p.axes_origin_y, p.x_end_x,      p.x_end_y,       p.y_end_x,
                               p.y_end_y,       t.origin_x,      t.origin_y,     t.x_axis_cos,    t.x_axis_sin,
@@ -349,7 +739,41 @@ std::optional<std::string> unstorable(const Project& p, const std::string& path)
     return std::nullopt;
 }
 
+// Whether the digitized slots alone do not hold the project's points and how they are shown.
+bool needs_series_section(const Project& p) {
+    if (p.series.empty()) return false;
+    if (p.series.size() > 1) return true;
+    const Series& s = p.series.front();
+    const Series plain = default_series(0);
+    if (s.name != plain.name || s.color != plain.color || s.marker != plain.marker ||
+        s.shown != plain.shown || s.order != plain.order || s.points.size() > std::size_t(digitized_capacity))
+        return true;
+    bool more = false;
+    s.points.for_each(
+        [&](const SeriesPoint& point) { more = more || point.errors.any() || !point.label.empty(); });
+    return more;
+}
+
+// The "[data series]" section: every series in full. It has no empty line and no heading inside,
+// so a reader that knows no series passes over it whole up to the empty line that ends it.
+std::string series_section(const Project& p) {
+    std::string out;
+    out += print_zone_line(kDataSeriesHeading);
+    out += pair_line(number_text_integer(static_cast<long long>(p.series.size())),
+                     number_text_integer(static_cast<long long>(p.current_series) + 1));
+    for (const Series& s : p.series) {
+        out += print_zone_line(s.name);
+        out += (s.color ? std::to_string(*s.color) : std::string("-")) + ' ' + std::string(kMarkerNames[std::size_t(s.marker)]) + ' ' +
+               (s.shown ? '1' : '0') + ' ' + std::string(kOrderNames[std::size_t(s.order)]) + ' ' +
+               std::to_string(s.points.size()) + "\r\n";
+        s.points.for_each([&](const SeriesPoint& point) { append_point_line(out, point); });
+    }
+    out += print_zone_line("");
+    return out;
+}
+
 }  // namespace
+
 
 std::optional<Project> parse_project(std::string_view text, std::string& error) {
     ProjectParser parser(text);
@@ -384,11 +808,19 @@ std::string project_text(const Project& p, const std::string& path) {
     out += doubles(p.base_height, p.base_width);  // height first
     out += singles(p.ref_width, p.ref_height);    // width first
     out += print_zone_line("[digitized coordinates]");
-    const int slots = p.point_slots;
-    out += print_zone_line(number_text_integer(slots));
-    for (int k = 1; k < slots && static_cast<std::size_t>(k) < std::min(p.point_x.size(), p.point_y.size());
-         ++k)
-        out += singles(p.point_x[static_cast<std::size_t>(k)], p.point_y[static_cast<std::size_t>(k)]);
+    if (p.series.empty()) {
+        const int slots = p.point_slots;
+        out += print_zone_line(number_text_integer(slots));
+        for (int k = 1;
+             k < slots && static_cast<std::size_t>(k) < std::min(p.point_x.size(), p.point_y.size()); ++k)
+            out += singles(p.point_x[static_cast<std::size_t>(k)], p.point_y[static_cast<std::size_t>(k)]);
+    } else {
+        // What a reader that knows no series can take: the first series' first 100 points.
+        const PointList& first = p.series.front().points;
+        const std::size_t n = std::min<std::size_t>(first.size(), digitized_capacity);
+        out += print_zone_line(number_text_integer(static_cast<long long>(n) + 1));
+        for (std::size_t i = 0; i < n; ++i) out += singles(first[i].x, first[i].y);
+    }
     out += print_zone_line("", "");  // the spare slot: the place of the next point, no position
     out += print_zone_line("[spline control point]");
     out += print_zone_line(number_text_integer(p.last_control));
@@ -402,6 +834,7 @@ std::string project_text(const Project& p, const std::string& path) {
         out += pair_line(number_text_integer(t.x_log ? 1 : 0), number_text_integer(t.y_log ? 1 : 0));
         out += print_zone_line("");
     }
+    if (needs_series_section(p)) out += series_section(p);
     return out;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The project file (".dig"): the picture's name, the axes and their values, the transform, the
-// picture sizes, the digitized points and the control points, in print-zone lines. Here is only
-// the format; opening and saving a project are commands of the program.
+// picture sizes, the digitized points and the control points, in print-zone lines, and after them
+// the data series when a project has more than those slots hold. Here is only the format; opening
+// and saving a project are commands of the program.
 #include <array>
 #include <cstddef>
 #include <optional>
@@ -11,11 +12,17 @@
 
 #include "model/app_state.h"
 #include "model/axis_transform.h"
+#include "model/series.h"
 
 namespace kurvex {
 
-// The largest project file that is read; a real one is a few kilobytes.
-inline constexpr std::size_t kMaxProjectFileBytes = 1 << 20;
+// The largest project file that is read, and how a message names it. A project of a few hundred
+// points is a few kilobytes; a million points with their error values and labels fit.
+inline constexpr std::size_t kMaxProjectFileBytes = std::size_t(64) << 20;
+inline constexpr std::string_view kMaxProjectFileSize = "64 MiB";
+
+// The most series a project holds (the most points is kMaxProjectPoints).
+inline constexpr std::size_t kMaxProjectSeries = 1000;
 
 // Everything a project file holds. Positions are twips of the picture box at the reference size.
 struct Project {
@@ -30,6 +37,14 @@ struct Project {
     std::vector<float> point_x, point_y;      // slots 1..N at their own index
     int last_control = -1;                    // L
     std::vector<float> control_x, control_y;  // 0..L
+    // The data series, each in full, and which one the tools fill (from 0). Empty when the file
+    // has no "[data series]" section. When there are any, they are the points: the writer then
+    // takes the digitized slots, which programs that know no series read, from the first
+    // series' first 100 points, and leaves point_slots, point_x and point_y unread.
+    std::vector<Series> series;
+    std::size_t current_series = 0;
+
+    bool operator==(const Project&) const = default;
 };
 
 // Reads a project's text. Nothing, with `error` saying why as a phrase that follows

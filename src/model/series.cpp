@@ -91,7 +91,7 @@ bool PointList::operator==(const PointList& other) const {
 
 // ---- SeriesSet -----------------------------------------------------------------------------------
 
-SeriesSet::SeriesSet() { list_.push_back(std::make_shared<Series>()); }
+SeriesSet::SeriesSet() { list_.push_back(std::make_shared<Series>(default_series(0))); }
 
 Series& SeriesSet::edit(std::size_t i) {
     std::shared_ptr<Series>& s = list_.at(i);

@@ -108,6 +108,7 @@ struct Series {
 // Every series of the document and which one the tools fill. There is always at least one.
 class SeriesSet {
 public:
+    // The one series a document starts with, "Series 1".
     SeriesSet();
 
     std::size_t count() const { return list_.size(); }

@@ -396,7 +396,7 @@ TEST_F(ProjectFileTest, ABrokenFileIsRefusedAndChangesNothing) {
         {"long-path.dig", with_line(4, std::string(5000, 'a')), "longer than 4096"},
         {"huge-double.dig", with_line(15, " 1E+400        0 "), "not a number"},
         {"binary.dig", good.substr(0, 40) + std::string("\0\x01\xff", 3) + good.substr(40), "binary"},
-        {"large.dig", good + std::string(kMaxProjectFileBytes, ' '), "larger than 1 MiB"},
+        {"large.dig", good + std::string(kMaxProjectFileBytes, ' '), "larger than 64 MiB"},
     };
     for (const Case& c : cases) write_file(c.name, c.bytes);
     fs::create_directory("folder.dig");
