@@ -309,6 +309,9 @@ std::optional<int> run_without_window(const CommandLine& command, std::ostream& 
             job.digitize = command.export_digitize;
             job.spline = command.export_spline;
             job.curve_kind = command.curve_kind;
+            job.csv = command.export_csv;
+            job.csv_layout = command.csv_layout;
+            job.csv_series = command.csv_series;
             return run_headless_export(job, err);
         }
     }

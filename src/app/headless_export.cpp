@@ -1,5 +1,7 @@
 #include "app/headless_export.h"
 
+#include "app/series_commands.h"
+
 #include <ostream>
 #include <vector>
 
@@ -43,7 +45,7 @@ int run_headless_export(const ExportJob& job, std::ostream& err) {
     // An export named after the project itself would replace it: most likely a slip of the hand.
     // So would two exports to one file under two names ("x.txt", "./x.txt", a link): the second
     // would silently take the place of the first.
-    for (const auto& out : {job.digitize, job.spline}) {
+    for (const auto& out : {job.digitize, job.spline, job.csv}) {
         if (out && same_file(*out, job.project)) {
             err << "kurvex: the export \"" << *out << "\" would replace the project itself\n";
             return 1;
@@ -77,6 +79,14 @@ int run_headless_export(const ExportJob& job, std::ostream& err) {
         ok = save_file_or_report(app, *job.digitize, digitize_export_text(app), "Save [digitize.txt]") && ok;
     if (job.spline)
         ok = save_file_or_report(app, *job.spline, spline_export_text(app), "Save [spline.txt]") && ok;
+    if (job.csv) {
+        const std::string text = series_csv_text(app.state.series, app.state.transform, job.csv_layout, job.csv_series);
+        if (job.csv_series && text.empty()) {
+            err << "kurvex: the project has no series named \"" << *job.csv_series << "\"\n";
+            return 1;
+        }
+        ok = save_file_or_report(app, *job.csv, text, kExportAllSeriesTitle) && ok;
+    }
     for (const std::string& m : dialogs.messages) err << "kurvex: " << m << '\n';
     return ok ? 0 : 1;
 }

@@ -1,10 +1,12 @@
 #pragma once
-// The two text exports of a project, written without a window: what "Save [digitize.txt]" and
-// "Save [spline.txt]" write after the project is opened in the window, byte for byte.
+// The text exports of a project, written without a window: what "Save [digitize.txt]", "Save
+// [spline.txt]" and "Export all series (CSV)..." write after the project is opened in the window,
+// byte for byte.
 #include <iosfwd>
 #include <optional>
 #include <string>
 
+#include "files/series_csv.h"
 #include "model/app_state.h"
 
 namespace kurvex {
@@ -13,6 +15,10 @@ struct ExportJob {
     std::string project;
     std::optional<std::string> digitize, spline;  // where each export goes; nothing: not written
     int curve_kind = CubicSpline;                 // the curve chosen on the Spline page
+    // Every series (or the one named) as CSV, as File > "Export all series (CSV)..." writes it.
+    std::optional<std::string> csv;
+    CsvLayout csv_layout = CsvLayout::Long;
+    std::optional<std::string> csv_series;
 };
 
 // Opens the project as the window does at start-up (without the banner, and without reading or

@@ -38,6 +38,12 @@ public:
     virtual std::optional<std::string> save_file_dialog(const FileDialogRequest& request) = 0;
     // The chosen colour, or nothing when the user cancelled.
     virtual std::optional<Color> choose_color(Color start) = 0;
+    // A line of text typed into a box that starts with `start`, or nothing when the user cancelled.
+    virtual std::optional<std::string> ask_text(const std::string& title, const std::string& label,
+                                                const std::string& start) = 0;
+    // One of `choices` (its index), or nothing when the user cancelled.
+    virtual std::optional<int> ask_choice(const std::string& title, const std::string& text,
+                                          const std::vector<std::string>& choices) = 0;
     virtual void end_program() = 0;
 };
 
@@ -50,6 +56,12 @@ public:
     std::optional<std::string> open_file_dialog(const FileDialogRequest&) override { return std::nullopt; }
     std::optional<std::string> save_file_dialog(const FileDialogRequest&) override { return std::nullopt; }
     std::optional<Color> choose_color(Color) override { return std::nullopt; }
+    std::optional<std::string> ask_text(const std::string&, const std::string&, const std::string&) override {
+        return std::nullopt;
+    }
+    std::optional<int> ask_choice(const std::string&, const std::string&, const std::vector<std::string>&) override {
+        return std::nullopt;
+    }
     void end_program() override {}
 };
 

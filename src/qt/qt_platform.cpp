@@ -8,6 +8,8 @@
 #include <QFileDialog>
 #include <QFile>
 #include <QFileInfo>
+#include <QInputDialog>
+#include <QPushButton>
 #include <QMessageBox>
 #include <QStringList>
 
@@ -83,6 +85,28 @@ std::optional<Color> QtPlatform::choose_color(Color start) {
     const QColor c = QColorDialog::getColor(to_qcolor(start), parent_);
     if (!c.isValid()) return std::nullopt;
     return from_qcolor(c);
+}
+
+std::optional<std::string> QtPlatform::ask_text(const std::string& title, const std::string& label,
+                                                const std::string& start) {
+    if (intercept_text_question) return intercept_text_question(title);
+    bool ok = false;
+    const QString text = QInputDialog::getText(parent_, qs(title), qs(label), QLineEdit::Normal, qs(start), &ok);
+    if (!ok) return std::nullopt;
+    return ss(text);
+}
+
+std::optional<int> QtPlatform::ask_choice(const std::string& title, const std::string& text,
+                                          const std::vector<std::string>& choices) {
+    if (intercept_choice_question) return intercept_choice_question(title);
+    QMessageBox box(QMessageBox::Question, qs(title), qs(text), QMessageBox::NoButton, parent_);
+    std::vector<QAbstractButton*> buttons;
+    for (const std::string& c : choices) buttons.push_back(box.addButton(qs(c), QMessageBox::AcceptRole));
+    box.addButton(QMessageBox::Cancel);
+    box.exec();
+    for (std::size_t i = 0; i < buttons.size(); ++i)
+        if (box.clickedButton() == buttons[i]) return int(i);
+    return std::nullopt;
 }
 
 PictureInfo QtPlatform::load_picture(const std::string& path) {

@@ -35,6 +35,9 @@ public:
     // When set, file and colour dialogs ask these instead of showing a window.
     std::function<std::optional<std::string>(const FileDialogRequest&, bool save)> intercept_file_dialog;
     std::function<std::optional<Color>(Color)> intercept_color_dialog;
+    // Tests answer the text and choice questions here, by their titles, instead of a dialog.
+    std::function<std::optional<std::string>(const std::string& title)> intercept_text_question;
+    std::function<std::optional<int>(const std::string& title)> intercept_choice_question;
 
     // The size the picture area will have for a picture of a given size (the fit into the image
     // window), so that a large scan is decoded only at the resolution the box shows.
@@ -45,6 +48,10 @@ public:
     std::optional<std::string> open_file_dialog(const FileDialogRequest& request) override;
     std::optional<std::string> save_file_dialog(const FileDialogRequest& request) override;
     std::optional<Color> choose_color(Color start) override;
+    std::optional<std::string> ask_text(const std::string& title, const std::string& label,
+                                        const std::string& start) override;
+    std::optional<int> ask_choice(const std::string& title, const std::string& text,
+                                  const std::vector<std::string>& choices) override;
     PictureInfo load_picture(const std::string& path) override;
     std::unique_ptr<PixelSource> read_picture_planes(std::string& error) override;
     std::string stream_picture_rows(const PictureRegionRequest& request,

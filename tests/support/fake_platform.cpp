@@ -41,6 +41,17 @@ std::optional<Color> FakePlatform::choose_color(Color start) {
     return next(color_answers);
 }
 
+std::optional<std::string> FakePlatform::ask_text(const std::string& title, const std::string&, const std::string&) {
+    questions.push_back(title);
+    return next(text_answers);
+}
+
+std::optional<int> FakePlatform::ask_choice(const std::string& title, const std::string&,
+                                            const std::vector<std::string>&) {
+    questions.push_back(title);
+    return next(choice_answers);
+}
+
 PictureInfo FakePlatform::load_picture(const std::string& path) {
     loaded.push_back(path);
     auto it = pictures.find(path);

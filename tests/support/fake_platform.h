@@ -34,6 +34,9 @@ public:
     std::deque<std::optional<std::string>> open_answers, save_answers;
     std::vector<Color> color_requests;
     std::deque<std::optional<Color>> color_answers;
+    std::deque<std::optional<std::string>> text_answers;
+    std::deque<std::optional<int>> choice_answers;
+    std::vector<std::string> questions;  // the titles of the text and choice questions asked
     std::map<std::string, PictureInfo> pictures;  // path -> what loading it gives
     std::vector<std::string> loaded;
     std::vector<PictureRegionRequest> region_requests;
@@ -48,6 +51,10 @@ public:
     std::optional<std::string> open_file_dialog(const FileDialogRequest& request) override;
     std::optional<std::string> save_file_dialog(const FileDialogRequest& request) override;
     std::optional<Color> choose_color(Color start) override;
+    std::optional<std::string> ask_text(const std::string& title, const std::string& label,
+                                        const std::string& start) override;
+    std::optional<int> ask_choice(const std::string& title, const std::string& text,
+                                  const std::vector<std::string>& choices) override;
     PictureInfo load_picture(const std::string& path) override;
     std::string stream_picture_rows(const PictureRegionRequest& request,
                                     const std::function<void(int y, const std::uint32_t* row)>& row) override;
