@@ -148,6 +148,7 @@ void restore_snapshot(App& app, const DocumentSnapshot& d) {
         m.form = kCircle;
         m.border_color = s.draw_colors[kPrefControl];
     }
+    app.state.selected_point = -1;
     show_current_series(app);
 }
 

@@ -40,6 +40,7 @@ void clear_digitized(App& app) {
     AppState& s = app.state;
     ImageForm& f = app.image_window;
     if (!s.series.current().points.empty()) s.series.edit_current().points.clear();
+    s.selected_point = -1;
     // This Clear hides the control markers too, so that digitizing starts again on an uncluttered
     // picture. The control points, their rows and the curve stay; a marker shows again when an edit
     // places it or when OK in the preferences applies the "Spline control points" switch.

@@ -207,6 +207,7 @@ void apply(App& app, const Project& p, const std::string& project_path) {
     s.series.reset(std::move(series.front()));
     for (std::size_t i = 1; i < series.size(); ++i) s.series.add(std::move(series[i]));
     s.series.choose(p.series.empty() ? 0 : p.current_series);
+    s.selected_point = -1;
 
     s.last_control = p.last_control;
     const bool show_controls = app.prefs_window.switches[kPrefControl].value != 0;

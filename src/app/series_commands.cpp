@@ -10,6 +10,7 @@ namespace {
 // After the current series changed: the table shows it, its rows up to date with the calibration
 // (it may have changed while another series was current).
 void show_chosen(App& app) {
+    app.state.selected_point = -1;
     show_current_series(app);
     refresh_tables(app);
 }

@@ -37,6 +37,7 @@ enum class Handle : int {
     RulerSecond,
     RulerMiddle,
     Control,  // the control point numbered grabbed_control
+    Point,    // the selected digitized point of the current series
 };
 
 enum CurveKind : int { CubicSpline = 0, BSpline = 1, TensionSpline = 2 };
@@ -94,6 +95,9 @@ struct AppState {
     bool pointer_held = false;
     Handle grabbed = Handle::None;
     int grabbed_control = -1;
+    // The digitized point of the current series that the picture and the table highlight, and that
+    // a drag, the arrow keys or Delete edit; -1 when none.
+    long selected_point = -1;
 
     // Curve settings.
     int curve_kind = CubicSpline;

@@ -168,7 +168,7 @@ struct PanelForm {
     Frame digitize_page;
     std::array<OptionButton, 9> tools{  // one for each pointer tool, in EditMode order
         OptionButton{"Axis"},   OptionButton{"Add point"}, OptionButton{"Insert "},
-        OptionButton{"Delete", false, false},  // removing single digitized points is not offered
+        OptionButton{"Delete"},
         OptionButton{"Add "},   OptionButton{"Move"},      OptionButton{"Delete"},
         OptionButton{"Measure"}, OptionButton{"Trace"}};
     CheckBox orthogonal{"Orthogonal", 1};

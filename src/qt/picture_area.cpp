@@ -279,6 +279,8 @@ PictureArea::Overlay PictureArea::snapshot() const {
               frame_scale(app_), {}};
     for (Shape& m : o.controls) m = shown_marker(app_, m);
     for (std::size_t i = 0; i < o.series.count(); ++i) o.looks.push_back(series_look(app_, i));
+    o.transform = app_.state.transform;
+    o.selected = app_.state.selected_point;
     for (Segment& s : o.drawing) s = shown_segment(app_, s);
     return o;
 }
@@ -333,6 +335,23 @@ QRect PictureArea::dirty_rect(const Overlay& a, const Overlay& b) const {
     shapes(a.cursor, b.cursor);
     for (std::size_t i = 0; i < a.controls.size(); ++i) shapes(a.controls[i], b.controls[i]);
     r |= points_dirty_rect(a, b);
+    // Error bars follow the calibration and their values; the selection is a marker of its own.
+    if (!(a.transform == b.transform) || a.selected != b.selected || !(a.series == b.series)) {
+        bool bars = false;
+        for (const Overlay* o : {&a, &b})
+            o->for_each_error_bar([&](double x1, double y1, double x2, double y2, const SeriesLook&) {
+                bars = true;
+                r |= QRect(QPoint(to_px_i(std::min(x1, x2)), to_px_i(std::min(y1, y2))),
+                           QPoint(to_px_i(std::max(x1, x2)), to_px_i(std::max(y1, y2))))
+                         .adjusted(-4, -4, 4, 4);
+            });
+        (void)bars;
+        for (const Overlay* o : {&a, &b})
+            if (o->selected >= 0 && std::size_t(o->selected) < o->series.current().points.size()) {
+                const SeriesPoint& p = o->series.current().points[std::size_t(o->selected)];
+                r |= point_marker_rect(p.x * o->scale.x, p.y * o->scale.y).adjusted(-4, -4, 4, 4);
+            }
+    }
     if (a.drawing != b.drawing) {
         const std::size_t common = std::min(a.drawing.size(), b.drawing.size());
         for (std::size_t i = 0; i < common; ++i)
@@ -581,6 +600,20 @@ void PictureArea::paint_contents(QPainter& p, const QRect& bounds) {
     };
     // The markers sit where today's 50-twip squares sat: the centre of the box around the point.
     const double marker_px = to_px(kPointMarkerSize);
+    shown_.for_each_error_bar([&](double x1, double y1, double x2, double y2, const SeriesLook& look) {
+        QColor colour = to_qcolor(look.color);
+        if (look.dimmed) colour.setAlpha(110);
+        p.setPen(QPen(colour, 1));
+        draw_segment(p, x1, y1, x2, y2, rect());
+        // A cap across the whisker's end, three pixels each way.
+        const QPointF a(to_px(x1), to_px(y1)), b(to_px(x2), to_px(y2));
+        const QPointF d = b - a;
+        const double n = std::hypot(d.x(), d.y());
+        if (n > 0) {
+            const QPointF across(-d.y() / n * 3, d.x() / n * 3);
+            p.drawLine(b - across, b + across);
+        }
+    });
     shown_.for_each_point_marker([&](double x, double y, const SeriesLook& look) {
         if (!point_marker_rect(x, y).intersects(bounds)) return;
         const QRectF box = shape_px(Shape{float(x - kPointMarkerSize / 2), float(y - kPointMarkerSize / 2),
@@ -593,6 +626,18 @@ void PictureArea::paint_contents(QPainter& p, const QRect& bounds) {
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
     for (const Line* l : {&shown_.line_x, &shown_.line_y, &shown_.line_d})
         if (l->visible && line_rect(*l).intersects(bounds)) draw_line(p, *l, rect());
+    // The selected point: a light-magenta square around its marker, as a control point under
+    // the pointer is highlighted.
+    if (shown_.selected >= 0 && std::size_t(shown_.selected) < shown_.series.current().points.size()) {
+        const SeriesPoint& s = shown_.series.current().points[std::size_t(shown_.selected)];
+        Shape ring;
+        ring.left = float(s.x * shown_.scale.x - 60);
+        ring.top = float(s.y * shown_.scale.y - 60);
+        ring.width = ring.height = 120;
+        ring.visible = true;
+        ring.border_color = palette::light_magenta;
+        shape(ring);
+    }
     shape(shown_.cursor);
 }
 
@@ -659,6 +704,7 @@ void PictureArea::keyPressEvent(QKeyEvent* e) {
         case Qt::Key_Up: code = 38; break;
         case Qt::Key_Right: code = 39; break;
         case Qt::Key_Down: code = 40; break;
+        case Qt::Key_Delete: code = 46; break;
         default:
             // Letters and digits keep their codes; every other key only shows the marker.
             if ((e->key() >= Qt::Key_A && e->key() <= Qt::Key_Z) || (e->key() >= Qt::Key_0 && e->key() <= Qt::Key_9))

@@ -105,6 +105,8 @@ private:
         SeriesSet series;
         FrameScale scale;
         std::vector<SeriesLook> looks;
+        AxisTransform transform;  // where error bars end
+        long selected = -1;       // the selected point of the current series
         bool operator==(const Overlay& o) const {
             return same_in_loupe(o) && cursor == o.cursor;
         }
@@ -112,12 +114,15 @@ private:
         bool same_in_loupe(const Overlay& o) const {
             return line_x == o.line_x && line_y == o.line_y && line_d == o.line_d && controls == o.controls &&
                    drawing == o.drawing && scale.x == o.scale.x && scale.y == o.scale.y && looks == o.looks &&
-                   series == o.series;
+                   series == o.series && transform == o.transform && selected == o.selected;
         }
         // Calls f(centre x, centre y in box twips, look) for every marker shown, the series being
         // edited last so that its markers lie on top.
         template <class F>
         void for_each_point_marker(F f) const;
+        // Calls f(x1, y1, x2, y2 in box twips, look) for every whisker of an error bar shown.
+        template <class F>
+        void for_each_error_bar(F f) const;
     };
     Overlay snapshot() const;
     QRect dirty_rect(const Overlay& a, const Overlay& b) const;
@@ -211,6 +216,28 @@ void PictureArea::Overlay::for_each_point_marker(F f) const {
     for (std::size_t i = 0; i < series.count(); ++i)
         if (i != current) one(i);
     one(current);
+}
+
+template <class F>
+void PictureArea::Overlay::for_each_error_bar(F f) const {
+    for (std::size_t i = 0; i < series.count() && i < looks.size(); ++i) {
+        const Series& s = series[i];
+        if (!s.shown) continue;
+        s.points.for_each([&](const SeriesPoint& p) {
+            if (!p.errors.any() || p.marker_hidden) return;
+            const GraphPoint g = image_to_graph(transform, p.x, p.y);
+            const auto whisker = [&](ErrorValues::Side side, double dx, double dy) {
+                const auto e = p.errors.get(side);
+                if (!e) return;
+                if (const auto end = graph_to_image(transform, g.X + dx * *e, g.Y + dy * *e))
+                    f(p.x * scale.x, p.y * scale.y, end->x * scale.x, end->y * scale.y, looks[i]);
+            };
+            whisker(ErrorValues::XMinus, -1, 0);
+            whisker(ErrorValues::XPlus, 1, 0);
+            whisker(ErrorValues::YMinus, 0, -1);
+            whisker(ErrorValues::YPlus, 0, 1);
+        });
+    }
 }
 
 }  // namespace kurvex::qt

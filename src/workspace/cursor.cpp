@@ -135,12 +135,31 @@ void picture_key(App& app, int key_code, int shift) {
     app.image_window.cursor_marker.visible = true;
     const float step = (shift == 1) ? 90.0f : 3.0f;  // the big step with Shift alone
     AppState& s = app.state;
+    // With a digitized point selected in the Add point tool, the arrows move the point and Delete
+    // removes it.
+    const bool point_keys = s.edit_mode == AddPoint && s.selected_point >= 0 &&
+                            s.selected_point < long(s.series.current().points.size());
+    if (point_keys && key_code == kKeyDelete) {
+        delete_selected_point(app);
+        return;
+    }
+    if (point_keys && key_code >= kKeyLeft && key_code <= kKeyDown) {
+        const FrameScale k = frame_scale(app);
+        const float dx = key_code == kKeyLeft ? -step : key_code == kKeyRight ? step : 0;
+        const float dy = key_code == kKeyUp ? -step : key_code == kKeyDown ? step : 0;
+        const SeriesPoint& p = s.series.current().points[std::size_t(s.selected_point)];
+        const float x = k.x > 0 ? saturated_position(p.x + dx / k.x) : p.x;
+        const float y = k.y > 0 ? saturated_position(p.y + dy / k.y) : p.y;
+        move_selected_point(app, x, y);
+        place_cursor_marker(app, x, y);
+        return;
+    }
     switch (key_code) {
         case kKeyTab:
             cycle_handle(app);
             break;
         case kKeyEnter:
-            picture_press(app, 1, 1, s.cursor_x, s.cursor_y);
+            picture_press(app, 1, 0, s.cursor_x, s.cursor_y);
             release_grab(app);  // a press with no release after it
             break;
         case kKeyLeft:

@@ -12,7 +12,8 @@ enum PictureKey : int {
     kKeyLeft = 37,
     kKeyUp = 38,
     kKeyRight = 39,
-    kKeyDown = 40
+    kKeyDown = 40,
+    kKeyDelete = 46
 };
 
 // Pointer move over the picture (a place of the document's frame): hides the keyboard cursor,

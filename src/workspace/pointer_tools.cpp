@@ -1,7 +1,9 @@
 #include "workspace/pointer_tools.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "model/frame.h"
 #include "workspace/curve_driver.h"
 #include "state/axis_drag.h"
 #include "state/transform.h"
@@ -157,6 +159,78 @@ bool add_digitized_point(App& app, float x, float y) {
     return true;
 }
 
+long point_at(const App& app, float x, float y) {
+    // Within a marker's own square on the screen (and a pixel around it), so that a press beside a
+    // point still adds one next to it.
+    const FrameScale k = frame_scale(app);
+    const double reach = kPointMarkerSize / 2 + 15;
+    long found = -1;
+    double best = 0;
+    long i = 0;
+    app.state.series.current().points.for_each([&](const SeriesPoint& p) {
+        const double dx = std::fabs(double(p.x) - x) * k.x, dy = std::fabs(double(p.y) - y) * k.y;
+        if (dx < reach && dy < reach && (found < 0 || dx + dy < best)) {
+            found = i;
+            best = dx + dy;
+        }
+        ++i;
+    });
+    return found;
+}
+
+void select_point(App& app, long index) {
+    const long n = long(app.state.series.current().points.size());
+    app.state.selected_point = (index >= 0 && index < n) ? index : -1;
+}
+
+void move_selected_point(App& app, float x, float y) {
+    AppState& s = app.state;
+    if (s.selected_point < 0 || s.selected_point >= long(s.series.current().points.size())) return;
+    PointList& points = s.series.edit_current().points;
+    SeriesPoint p = points[std::size_t(s.selected_point)];
+    const SeriesPoint moved = new_point(app, x, y);
+    p.x = moved.x;
+    p.y = moved.y;
+    p.x_text = moved.x_text;
+    p.y_text = moved.y_text;
+    points.set(std::size_t(s.selected_point), std::move(p));
+    show_current_series(app);
+}
+
+void delete_selected_point(App& app) {
+    AppState& s = app.state;
+    if (s.selected_point < 0 || s.selected_point >= long(s.series.current().points.size())) return;
+    s.series.edit_current().points.erase(std::size_t(s.selected_point));
+    s.selected_point = -1;
+    show_current_series(app);
+}
+
+void set_error_bar_toward(App& app, float x, float y) {
+    AppState& s = app.state;
+    if (s.selected_point < 0 || s.selected_point >= long(s.series.current().points.size())) return;
+    PointList& points = s.series.edit_current().points;
+    SeriesPoint p = points[std::size_t(s.selected_point)];
+    // Above or below the point on the screen sets a y error, left or right an x error; its size is
+    // how far the place lies from the point in graph units along that axis.
+    const FrameScale k = frame_scale(app);
+    const GraphPoint at = image_to_graph(s, p.x, p.y), to = image_to_graph(s, x, y);
+    if (std::fabs((double(y) - p.y) * k.y) >= std::fabs((double(x) - p.x) * k.x)) {
+        const double d = to.Y - at.Y;
+        p.errors.set(d >= 0 ? ErrorValues::YPlus : ErrorValues::YMinus, std::fabs(d));
+    } else {
+        const double d = to.X - at.X;
+        p.errors.set(d >= 0 ? ErrorValues::XPlus : ErrorValues::XMinus, std::fabs(d));
+    }
+    points.set(std::size_t(s.selected_point), std::move(p));
+}
+
+void delete_point_at(App& app, float x, float y) {
+    const long i = point_at(app, x, y);
+    if (i < 0) return;
+    app.state.selected_point = i;
+    delete_selected_point(app);
+}
+
 int last_control_in_range(const AppState& s) {
     return std::min(s.last_control, control_capacity);
 }
@@ -167,7 +241,7 @@ void release_grab(App& app) {
     app.state.grabbed_control = -1;
 }
 
-void picture_press(App& app, int /*button*/, int /*shift*/, float x, float y) {
+void picture_press(App& app, int /*button*/, int shift, float x, float y) {
     AppState& s = app.state;
     // The handle under the press is taken now and kept until the release, so that a pointer that
     // moves far between two events still drags it.
@@ -177,8 +251,29 @@ void picture_press(App& app, int /*button*/, int /*shift*/, float x, float y) {
     if (s.edit_mode == Axis || s.edit_mode == Measure || s.edit_mode == MoveControl)
         s.grabbed = handle_at(app, x, y, s.grabbed_control);
     switch (s.edit_mode) {
-        case AddPoint:
+        case AddPoint: {
+            // A press adds a point, as it always has. With Ctrl it selects the point under it for
+            // a drag, the arrow keys or Delete; with Shift and a point selected it sets that
+            // point's error bar toward the press.
+            if (shift == 1 && s.selected_point >= 0) {
+                set_error_bar_toward(app, x, y);
+                s.grabbed = Handle::Point;
+                break;
+            }
+            if (shift == 2) {
+                select_point(app, point_at(app, x, y));
+                if (s.selected_point >= 0) {
+                    s.grabbed = Handle::Point;
+                    app.panel.hint_box.text = kPointSelectedHint;
+                }
+                break;
+            }
+            select_point(app, -1);
             add_digitized_point(app, x, y);
+            break;
+        }
+        case RemovePoint:
+            delete_point_at(app, x, y);
             break;
         case InsertControl:
             insert_control_point(app, x, y);
@@ -219,6 +314,13 @@ void picture_release(App& app, int /*button*/, int /*shift*/, float x, float y) 
 void drag_step(App& app, int button, int shift, float x, float y) {
     AppState& s = app.state;
     const int mode = s.edit_mode;
+    if (mode == AddPoint && s.pointer_held && s.grabbed == Handle::Point) {
+        if (shift & 1)
+            set_error_bar_toward(app, x, y);
+        else
+            move_selected_point(app, x, y);
+        return;
+    }
     if (mode != Axis && mode != MoveControl && mode != Measure) return;
     // A held pointer drags what it took, or else the first handle it reaches, and keeps it; a
     // keyboard step (no press before it) drags whatever is within reach of the cursor.

@@ -34,6 +34,26 @@ void select_control_point(App& app, float x, float y);
 // a message box, and the result is false.
 bool add_digitized_point(App& app, float x, float y);
 
+// What the hint box says once a point is selected.
+inline constexpr const char* kPointSelectedHint =
+    "Point selected: drag it or use the arrow keys to move it, Delete removes it. Shift+click above "
+    "or below it sets its y error bar, left or right of it its x error bar.";
+
+// The point of the current series whose marker is under (x, y) on the screen (the nearest when
+// several are), or -1.
+long point_at(const App& app, float x, float y);
+// Selects point `index` of the current series (-1 or a number past its end: none).
+void select_point(App& app, long index);
+// The selected point moves to (x, y), its row written as adding it there would.
+void move_selected_point(App& app, float x, float y);
+// The selected point goes; nothing is selected then.
+void delete_selected_point(App& app);
+// The Delete tool of the Digitize page: the point under the press goes.
+void delete_point_at(App& app, float x, float y);
+// Sets the selected point's error bar toward (x, y): above or below the point a y error, left or
+// right an x error, as large in graph units as the place lies from the point along that axis.
+void set_error_bar_toward(App& app, float x, float y);
+
 // The number of the last control point that the arrays can hold, whatever last_control says.
 int last_control_in_range(const AppState& s);
 
