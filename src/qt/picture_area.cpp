@@ -337,15 +337,16 @@ QRect PictureArea::dirty_rect(const Overlay& a, const Overlay& b) const {
     r |= points_dirty_rect(a, b);
     // Error bars follow the calibration and their values; the selection is a marker of its own.
     if (!(a.transform == b.transform) || a.selected != b.selected || !(a.series == b.series)) {
-        bool bars = false;
+        // The bars of the series that changed, or of all of them when the calibration did.
+        const bool all = !(a.transform == b.transform);
         for (const Overlay* o : {&a, &b})
-            o->for_each_error_bar([&](double x1, double y1, double x2, double y2, const SeriesLook&) {
-                bars = true;
-                r |= QRect(QPoint(to_px_i(std::min(x1, x2)), to_px_i(std::min(y1, y2))),
-                           QPoint(to_px_i(std::max(x1, x2)), to_px_i(std::max(y1, y2))))
-                         .adjusted(-4, -4, 4, 4);
-            });
-        (void)bars;
+            o->for_each_error_bar(
+                [&](double x1, double y1, double x2, double y2, const SeriesLook&) {
+                    r |= QRect(QPoint(to_px_i(std::min(x1, x2)), to_px_i(std::min(y1, y2))),
+                               QPoint(to_px_i(std::max(x1, x2)), to_px_i(std::max(y1, y2))))
+                             .adjusted(-4, -4, 4, 4);
+                },
+                [&](std::size_t i) { return all || !a.series.shares(b.series, i); });
         for (const Overlay* o : {&a, &b})
             if (o->selected >= 0 && std::size_t(o->selected) < o->series.current().points.size()) {
                 const SeriesPoint& p = o->series.current().points[std::size_t(o->selected)];
@@ -614,8 +615,13 @@ void PictureArea::paint_contents(QPainter& p, const QRect& bounds) {
             p.drawLine(b - across, b + across);
         }
     });
+    // The part to paint in box twips, with a marker's half and its pen around it: most points of a
+    // large project lie outside a small repaint and are passed over on two comparisons.
+    const double margin = kPointMarkerSize / 2 + 4 * kTwipsPerPixel;
+    const double left = bounds.left() * kTwipsPerPixel - margin, right = (bounds.right() + 1) * kTwipsPerPixel + margin;
+    const double top = bounds.top() * kTwipsPerPixel - margin, bottom = (bounds.bottom() + 1) * kTwipsPerPixel + margin;
     shown_.for_each_point_marker([&](double x, double y, const SeriesLook& look) {
-        if (!point_marker_rect(x, y).intersects(bounds)) return;
+        if (x < left || x > right || y < top || y > bottom) return;
         const QRectF box = shape_px(Shape{float(x - kPointMarkerSize / 2), float(y - kPointMarkerSize / 2),
                                           kPointMarkerSize, kPointMarkerSize});
         draw_point_marker(p, box.center(), marker_px, look);

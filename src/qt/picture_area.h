@@ -121,8 +121,8 @@ private:
         template <class F>
         void for_each_point_marker(F f) const;
         // Calls f(x1, y1, x2, y2 in box twips, look) for every whisker of an error bar shown.
-        template <class F>
-        void for_each_error_bar(F f) const;
+        template <class F, class Which = bool (*)(std::size_t)>
+        void for_each_error_bar(F f, Which which = [](std::size_t) { return true; }) const;
     };
     Overlay snapshot() const;
     QRect dirty_rect(const Overlay& a, const Overlay& b) const;
@@ -218,11 +218,11 @@ void PictureArea::Overlay::for_each_point_marker(F f) const {
     one(current);
 }
 
-template <class F>
-void PictureArea::Overlay::for_each_error_bar(F f) const {
+template <class F, class Which>
+void PictureArea::Overlay::for_each_error_bar(F f, Which which) const {
     for (std::size_t i = 0; i < series.count() && i < looks.size(); ++i) {
         const Series& s = series[i];
-        if (!s.shown) continue;
+        if (!s.shown || !which(i)) continue;
         s.points.for_each([&](const SeriesPoint& p) {
             if (!p.errors.any() || p.marker_hidden) return;
             const GraphPoint g = image_to_graph(transform, p.x, p.y);
