@@ -38,10 +38,11 @@ bool same_places(const SeriesSet& a, const SeriesSet& b) {
         if (x.name != y.name || x.color != y.color || x.marker != y.marker || x.shown != y.shown ||
             x.order != y.order || x.points.size() != y.points.size())
             return false;
-        for (std::size_t k = 0; k < x.points.size(); ++k) {
-            const SeriesPoint &p = x.points[k], &q = y.points[k];
-            if (p.x != q.x || p.y != q.y || !(p.errors == q.errors) || p.label != q.label) return false;
-        }
+        bool same = true;
+        x.points.for_each_pair(y.points, [&](std::size_t, const SeriesPoint& p, const SeriesPoint& q) {
+            same = same && p.x == q.x && p.y == q.y && p.errors == q.errors && p.label == q.label;
+        });
+        if (!same) return false;
     }
     return true;
 }
@@ -52,8 +53,11 @@ bool same_texts(const SeriesSet& a, const SeriesSet& b) {
         if (a.shares(b, i)) continue;
         const PointList &x = a[i].points, &y = b[i].points;
         if (x.size() != y.size()) return false;
-        for (std::size_t k = 0; k < x.size(); ++k)
-            if (x[k].x_text != y[k].x_text || x[k].y_text != y[k].y_text) return false;
+        bool same = true;
+        x.for_each_pair(y, [&](std::size_t, const SeriesPoint& p, const SeriesPoint& q) {
+            same = same && p.x_text == q.x_text && p.y_text == q.y_text;
+        });
+        if (!same) return false;
     }
     return true;
 }

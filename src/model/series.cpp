@@ -84,9 +84,9 @@ void PointList::clear() {
 bool PointList::operator==(const PointList& other) const {
     if (size_ != other.size_) return false;
     if (runs_ == other.runs_) return true;  // the same shared runs
-    for (std::size_t i = 0; i < size_; ++i)
-        if (!((*this)[i] == other[i])) return false;
-    return true;
+    bool same = true;
+    for_each_pair(other, [&](std::size_t, const SeriesPoint& a, const SeriesPoint& b) { same = same && a == b; });
+    return same;
 }
 
 // ---- SeriesSet -----------------------------------------------------------------------------------

@@ -77,6 +77,27 @@ public:
             for (const SeriesPoint& p : *run) f(p);
     }
 
+    // Calls f(index, mine, theirs) for the points of two lists of one size that may differ: the
+    // runs both share are passed over whole, so comparing a list with its copy after one change
+    // reads one run.
+    template <class F>
+    void for_each_pair(const PointList& other, F f) const {
+        if (size_ != other.size_) return;
+        if (starts_ == other.starts_) {
+            for (std::size_t r = 0; r < runs_.size(); ++r) {
+                if (runs_[r] == other.runs_[r]) continue;
+                const Run &a = *runs_[r], &b = *other.runs_[r];
+                for (std::size_t k = 0; k < a.size(); ++k) f(starts_[r] + k, a[k], b[k]);
+            }
+            return;
+        }
+        std::size_t i = 0;
+        for_each([&](const SeriesPoint& p) {
+            f(i, p, other[i]);
+            ++i;
+        });
+    }
+
     bool operator==(const PointList& other) const;
 
 private:
@@ -135,6 +156,8 @@ public:
     // Every point of every series.
     std::size_t total_points() const;
 
+    // Series i itself, shared: a holder sees it unchanged whatever the document does next.
+    std::shared_ptr<const Series> share(std::size_t i) const { return list_.at(i); }
     // Whether series i is the very same value in both sets (shared, unchanged).
     bool shares(const SeriesSet& other, std::size_t i) const {
         return i < list_.size() && i < other.list_.size() && list_[i] == other.list_[i];

@@ -271,6 +271,35 @@ void PictureArea::band_failed(const PictureBand& band) {
     if (band.file_changed() && !told_file_changed_) QTimer::singleShot(0, this, [this] { tell_file_changed(); });
 }
 
+const PictureArea::SeriesCells& PictureArea::cells_of(std::size_t i) {
+    if (cells_.size() < shown_.series.count()) cells_.resize(shown_.series.count());
+    SeriesCells& c = cells_[i];
+    std::shared_ptr<const Series> s = shown_.series.share(i);
+    if (c.series == s) return c;
+    c.series = s;
+    // 64 x 64 cells over the points' extent (the frame, or beyond it for points placed outside).
+    double x0 = 0, y0 = 0, x1 = 1, y1 = 1;
+    s->points.for_each([&](const SeriesPoint& p) {
+        x0 = std::min<double>(x0, p.x), x1 = std::max<double>(x1, p.x);
+        y0 = std::min<double>(y0, p.y), y1 = std::max<double>(y1, p.y);
+    });
+    constexpr int kCells = 64;
+    c.columns = c.rows = kCells;
+    // Cells counted from 0 at the frame's corner; points before it fall in the first ones.
+    c.cell_w = std::max(1.0, x1 / kCells);
+    c.cell_h = std::max(1.0, y1 / kCells);
+    c.cells.assign(std::size_t(kCells * kCells), {});
+    std::uint32_t k = 0;
+    c.error_bars = false;
+    s->points.for_each([&](const SeriesPoint& p) {
+        c.error_bars = c.error_bars || p.errors.any();
+        const int col = std::clamp(int(std::floor(p.x / c.cell_w)), 0, kCells - 1);
+        const int row = std::clamp(int(std::floor(p.y / c.cell_h)), 0, kCells - 1);
+        c.cells[std::size_t(row * kCells + col)].push_back(k++);
+    });
+    return c;
+}
+
 PictureArea::Overlay PictureArea::snapshot() const {
     // Kept in the document's frame, drawn on the box as it is now.
     const ImageForm& f = app_.image_window;
@@ -308,13 +337,11 @@ QRect PictureArea::points_dirty_rect(const Overlay& a, const Overlay& b) {
             continue;
         }
         // One point dragged or edited: only its old and new places.
-        const PointList &pa = a.series[i].points, &pb = b.series[i].points;
-        for (std::size_t k = 0; k < pa.size(); ++k) {
-            const SeriesPoint &p = pa[k], &q = pb[k];
-            if (p.x == q.x && p.y == q.y && p.marker_hidden == q.marker_hidden) continue;
+        a.series[i].points.for_each_pair(b.series[i].points, [&](std::size_t, const SeriesPoint& p, const SeriesPoint& q) {
+            if (p.x == q.x && p.y == q.y && p.marker_hidden == q.marker_hidden) return;
             if (!p.marker_hidden) r |= point_marker_rect(p.x * a.scale.x, p.y * a.scale.y);
             if (!q.marker_hidden) r |= point_marker_rect(q.x * b.scale.x, q.y * b.scale.y);
-        }
+        });
     }
     return r;
 }
@@ -602,6 +629,11 @@ void PictureArea::paint_contents(QPainter& p, const QRect& bounds) {
     // The markers sit where today's 50-twip squares sat: the centre of the box around the point.
     const double marker_px = to_px(kPointMarkerSize);
     shown_.for_each_error_bar([&](double x1, double y1, double x2, double y2, const SeriesLook& look) {
+        if (!QRectF(QPointF(to_px(std::min(x1, x2)), to_px(std::min(y1, y2))),
+                    QPointF(to_px(std::max(x1, x2)), to_px(std::max(y1, y2))))
+                 .adjusted(-4, -4, 4, 4)
+                 .intersects(bounds))
+            return;
         QColor colour = to_qcolor(look.color);
         if (look.dimmed) colour.setAlpha(110);
         p.setPen(QPen(colour, 1));
@@ -614,14 +646,8 @@ void PictureArea::paint_contents(QPainter& p, const QRect& bounds) {
             const QPointF across(-d.y() / n * 3, d.x() / n * 3);
             p.drawLine(b - across, b + across);
         }
-    });
-    // The part to paint in box twips, with a marker's half and its pen around it: most points of a
-    // large project lie outside a small repaint and are passed over on two comparisons.
-    const double margin = kPointMarkerSize / 2 + 4 * kTwipsPerPixel;
-    const double left = bounds.left() * kTwipsPerPixel - margin, right = (bounds.right() + 1) * kTwipsPerPixel + margin;
-    const double top = bounds.top() * kTwipsPerPixel - margin, bottom = (bounds.bottom() + 1) * kTwipsPerPixel + margin;
-    shown_.for_each_point_marker([&](double x, double y, const SeriesLook& look) {
-        if (x < left || x > right || y < top || y > bottom) return;
+    }, [&](std::size_t i) { return cells_of(i).error_bars; });
+    for_each_marker_in(bounds, [&](double x, double y, const SeriesLook& look) {
         const QRectF box = shape_px(Shape{float(x - kPointMarkerSize / 2), float(y - kPointMarkerSize / 2),
                                           kPointMarkerSize, kPointMarkerSize});
         draw_point_marker(p, box.center(), marker_px, look);

@@ -18,6 +18,7 @@
 #include "state/calibration_grid.h"
 #include "model/app.h"
 #include "model/frame.h"
+#include "model/units.h"
 #include "workspace/magnifier.h"
 #include "workspace/markers_tables.h"
 #include "workspace/zoom.h"
@@ -125,6 +126,22 @@ private:
         void for_each_error_bar(F f, Which which = [](std::size_t) { return true; }) const;
     };
     Overlay snapshot() const;
+    // Where the points of a series lie, in a grid of cells over the frame, so that a repaint of a
+    // small part (a point dragged) reads only the points there. Kept while the series is the same
+    // value; a changed series is sorted into cells again when it is next painted.
+    struct SeriesCells {
+        std::shared_ptr<const Series> series;
+        double cell_w = 1, cell_h = 1;
+        int columns = 0, rows = 0;
+        std::vector<std::vector<std::uint32_t>> cells;
+        bool error_bars = false;  // whether any point of the series has one
+    };
+    std::vector<SeriesCells> cells_;
+    const SeriesCells& cells_of(std::size_t i);
+    // Calls f(centre x, centre y in box twips, look) for every marker shown that may reach into
+    // `bounds` (pixels), the series being edited last.
+    template <class F>
+    void for_each_marker_in(const QRect& bounds, F f);
     QRect dirty_rect(const Overlay& a, const Overlay& b) const;
     // Around the markers of the points that moved, came or went between two overlays.
     static QRect points_dirty_rect(const Overlay& a, const Overlay& b);
@@ -238,6 +255,36 @@ void PictureArea::Overlay::for_each_error_bar(F f, Which which) const {
             whisker(ErrorValues::YPlus, 0, 1);
         });
     }
+}
+
+template <class F>
+void PictureArea::for_each_marker_in(const QRect& bounds, F f) {
+    const Overlay& o = shown_;
+    if (!(o.scale.x > 0) || !(o.scale.y > 0)) return;
+    // The part in frame twips, widened by a marker's half and its pen.
+    const double margin = kPointMarkerSize / 2 + 4 * kTwipsPerPixel;
+    const double left = (bounds.left() * kTwipsPerPixel - margin) / o.scale.x;
+    const double right = ((bounds.right() + 1) * kTwipsPerPixel + margin) / o.scale.x;
+    const double top = (bounds.top() * kTwipsPerPixel - margin) / o.scale.y;
+    const double bottom = ((bounds.bottom() + 1) * kTwipsPerPixel + margin) / o.scale.y;
+    const std::size_t current = o.series.current_index();
+    const auto one = [&](std::size_t i) {
+        const Series& s = o.series[i];
+        if (!s.shown || i >= o.looks.size()) return;
+        const SeriesCells& c = cells_of(i);
+        const auto column = [&](double x) { return std::clamp(int(std::floor(x / c.cell_w)), 0, c.columns - 1); };
+        const auto row = [&](double y) { return std::clamp(int(std::floor(y / c.cell_h)), 0, c.rows - 1); };
+        for (int r = row(top); r <= row(bottom); ++r)
+            for (int col = column(left); col <= column(right); ++col)
+                for (std::uint32_t k : c.cells[std::size_t(r * c.columns + col)]) {
+                    const SeriesPoint& p = s.points[k];
+                    if (p.marker_hidden || p.x < left || p.x > right || p.y < top || p.y > bottom) continue;
+                    f(p.x * o.scale.x, p.y * o.scale.y, o.looks[i]);
+                }
+    };
+    for (std::size_t i = 0; i < o.series.count(); ++i)
+        if (i != current) one(i);
+    one(current);
 }
 
 }  // namespace kurvex::qt
