@@ -34,6 +34,17 @@ std::optional<std::string> panel_hint(const App& app, std::string_view control, 
         if (index < 0 || index > 3) return std::nullopt;  // the buttons without caption keep the hint
         return hints[index];
     }
+    if (control == "SeriesList") return "The series the tools fill and the table shows";
+    if (control == "SeriesCommand") {
+        static const char* const hints[4] = {"Start a new series, with its own name, colour and marker",
+                                             "Give the current series another name",
+                                             "Delete the current series and its points",
+                                             "Colour of the current series' markers"};
+        if (index < 0 || index > 3) return std::nullopt;
+        return hints[index];
+    }
+    if (control == "SeriesShown")
+        return "Draw the current series' markers; hidden, its points stay in the table and the exports";
     if (control == "Text2") return "Tension parameter from 0.1 to 100";
     if (control == "Tolerance")
         return "How far a colour may be from the curve's to count as the curve (Lab distance, 1 to 100)";

@@ -7,10 +7,14 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMdiSubWindow>
+#include <QPainter>
+#include <QPixmap>
 #include <QStyle>
 
 #include "app/curve_settings.h"
 #include "app/panel_commands.h"
+#include "app/open_file.h"
+#include "app/series_commands.h"
 #include "qt/convert.h"
 #include "qt/fixed_border.h"
 #include "qt/number_box.h"
@@ -19,6 +23,7 @@
 #include "app/control_panel.h"
 #include "app/tool_choice.h"
 #include "app/axis_values.h"
+#include "workspace/cursor.h"
 
 namespace kurvex::qt {
 
@@ -44,6 +49,31 @@ QLabel* caption(QWidget* page, const char* text, double left, double top, QColor
 
 // Space kept between a control and the next one on its right.
 constexpr int kGap = 2;
+
+// The hint box (twips, on the panel): it keeps its place and width and grows downwards.
+constexpr double kHintLeft = 96, kHintTop = 7056, kHintWidth = 2700, kHintHeight = 432;
+// The series box stands under the hint box, far enough below it that the program's longer hints
+// (what to do first, the picture's keys) still show whole above it: at least this far, lower when
+// the font needs more lines.
+constexpr double kSeriesBoxTop = kHintTop + 1416;
+constexpr double kSeriesBoxHeight = 888;
+
+// The buttons share one font: the given one, or the first narrower, then smaller one with which
+// every caption fits its button.
+void fit_captions(const std::array<QPushButton*, 4>& buttons, QFont f) {
+    const auto fits = [&] {
+        for (const QPushButton* b : buttons)
+            if (b->sizeHint().width() > b->width()) return false;
+        return true;
+    };
+    for (double pt = f.pointSizeF(); pt >= 6.0; pt -= 0.5)
+        for (int stretch : {QFont::Unstretched, QFont::SemiCondensed, QFont::Condensed}) {
+            f.setPointSizeF(pt);
+            f.setStretch(stretch);
+            for (QPushButton* b : buttons) b->setFont(f);
+            if (fits()) return;
+        }
+}
 
 // The width a control may take from its left edge: up to the nearest control that stands on its
 // right on the same row, or to the page's right edge.
@@ -214,11 +244,12 @@ ControlPanel::ControlPanel(App& app, std::function<void()> after_event, QWidget*
     grid2_ = make_grid(sp, model2_, "Grid2");
     grid2_->setGeometry(twips_rect(156, 2064, 2292, 4152));
 
-    text3_ = place(new QLabel(this), 96, 7056, 2700, 432, "Text3");
+    text3_ = place(new QLabel(this), kHintLeft, kHintTop, kHintWidth, kHintHeight, "Text3");
     text3_->setWordWrap(true);
     text3_->setTextFormat(Qt::PlainText);
     text3_->setFrameShape(QFrame::StyledPanel);
     text3_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    make_series_box();
 
     // Captions must read whole: a button narrower than its text grows to the right.
     check2_->resize(std::max(check2_->width(), check2_->sizeHint().width()), check2_->height());
@@ -414,9 +445,11 @@ void ControlPanel::fit_order_list() {
 // The hint box keeps its place and width and grows downwards to show a longer hint whole, as far
 // as the window reaches.
 void ControlPanel::place_hint_box() {
-    const QRect designed = twips_rect(96, 7056, 2700, 432);
+    const QRect designed = twips_rect(kHintLeft, kHintTop, kHintWidth, kHintHeight);
     int h = std::max(designed.height(), text3_->heightForWidth(designed.width()));
-    h = std::min(h, std::max(designed.height(), height() - designed.top() - 4));
+    // As far as the window reaches, or the series box while it shows.
+    const int bottom = !series_box_ || series_box_->isHidden() ? height() - 4 : series_box_->y() - kGap;
+    h = std::min(h, std::max(designed.height(), bottom - designed.top()));
     text3_->setGeometry(designed.x(), designed.y(), designed.width(), h);
 }
 
@@ -514,7 +547,95 @@ void ControlPanel::sync() {
     shown_widths2_.sync(p.control_table.col_width, [&](const std::array<int, 3>&) { widths2 = true; });
     if (model1_->show(p.point_table) || widths1) fit_columns(grid1_, p.point_table.col_width);
     if (model2_->show(p.control_table) || widths2) fit_columns(grid2_, p.control_table.col_width);
+    sync_series_box();
     syncing_ = false;
+}
+
+void ControlPanel::make_series_box() {
+    series_box_ = place(new QWidget(this), kHintLeft, kSeriesBoxTop, kHintWidth, kSeriesBoxHeight, "SeriesBox");
+    int top = series_box_->y();
+    for (const char* hint : {kStartHint, kPictureKeysHint, kPictureLoadedHint}) {
+        text3_->setText(QString::fromUtf8(hint));
+        top = std::max(top, text3_->y() + text3_->heightForWidth(text3_->width()) + 2 * kGap);
+    }
+    text3_->clear();
+    series_box_->move(series_box_->x(), top);
+    QWidget* b = series_box_;
+    // The list and its check box on the first row, the commands in two rows under them.
+    series_list_ = place(new QComboBox(b), 0, 0, 1326, 288, "SeriesList");
+    series_list_->setProperty(kOwnName, true);
+    series_list_->setAccessibleName(QStringLiteral("Series"));
+    // A long name is cut in the box and whole in the opened list, with the whole name as tooltip.
+    series_list_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    series_list_->setMinimumContentsLength(6);
+    series_list_->view()->setTextElideMode(Qt::ElideNone);
+    series_shown_ = place(new QCheckBox(QStringLiteral("Show series"), b), 1422, 6, 1278, 276, "SeriesShown");
+    static const char* const captions[4] = {"New series", "Rename series", "Delete series", "Colour..."};
+    static const char* const names[4] = {"New series", "Rename series", "Delete series", "Series colour"};
+    static const char* const objects[4] = {"SeriesCommand_0", "SeriesCommand_1", "SeriesCommand_2",
+                                           "SeriesCommand_3"};
+    static void (*const commands[4])(App&) = {menu_new_series, menu_rename_series,
+                                              [](App& a) { delete_series(a); }, menu_series_color};
+    for (int i = 0; i < 4; ++i) {
+        auto* button = place(new QPushButton(QString::fromUtf8(captions[i]), b), i % 2 == 0 ? 0 : 1374,
+                             336 + 300 * (i / 2), 1326, 252, objects[i]);
+        button->setAccessibleName(QString::fromUtf8(names[i]));
+        connect(button, &QPushButton::clicked, this, [this, i] { handle([&] { commands[i](app_); }); });
+        series_command_[i] = button;
+    }
+    QFont bold = font();
+    bold.setBold(true);
+    fit_captions(series_command_, bold);
+
+    connect(series_list_, qOverload<int>(&QComboBox::activated), this, [this](int i) {
+        if (syncing_ || i < 0) return;
+        handle([&] { choose_series(app_, std::size_t(i)); });
+    });
+    connect(series_shown_, &QCheckBox::clicked, this, [this](bool on) {
+        if (syncing_) return;
+        handle([&] { show_series(app_, on); });
+    });
+    for (QWidget* w : b->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        w->setMouseTracking(true);
+        w->installEventFilter(this);
+    }
+}
+
+// The box shows the series as they are: their names in order, the current one chosen, whether its
+// markers are drawn and, on the colour button, the colour they are drawn in.
+void ControlPanel::sync_series_box() {
+    const SeriesSet& set = app_.state.series;
+    SeriesBoxView now;
+    now.names.reserve(set.count());
+    for (std::size_t i = 0; i < set.count(); ++i) now.names.push_back(set[i].name);
+    now.current = set.current_index();
+    now.shown = set.current().shown;
+    now.color = set.current().color.value_or(app_.state.draw_colors[kPrefDigitized]);
+    now.visible = app_.panel.digitize_page.visible;
+    shown_series_.sync(now, [&](const SeriesBoxView& v) {
+        bool same = series_list_->count() == int(v.names.size());
+        for (int i = 0; same && i < series_list_->count(); ++i) same = ss(series_list_->itemText(i)) == v.names[i];
+        if (!same) {
+            series_list_->clear();
+            int widest = 0;
+            for (const std::string& name : v.names) {
+                series_list_->addItem(qs(name));
+                widest = std::max(widest, series_list_->view()->fontMetrics().horizontalAdvance(qs(name)));
+            }
+            // The opened list as wide as its longest name, up to twice the panel's width.
+            series_list_->view()->setMinimumWidth(std::min(widest + 24, 2 * width()));
+        }
+        QPixmap swatch(10, 10);
+        swatch.fill(to_qcolor(v.color));
+        QPainter(&swatch).drawRect(0, 0, 9, 9);
+        series_command_[3]->setIcon(QIcon(swatch));
+        series_box_->setVisible(v.visible);
+        place_hint_box();
+    });
+    // Whatever the box was left showing, it shows the model's choice.
+    if (series_list_->currentIndex() != int(now.current)) series_list_->setCurrentIndex(int(now.current));
+    if (series_list_->toolTip() != series_list_->currentText()) series_list_->setToolTip(series_list_->currentText());
+    if (series_shown_->isChecked() != now.shown) series_shown_->setChecked(now.shown);
 }
 
 }  // namespace kurvex::qt

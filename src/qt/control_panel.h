@@ -1,6 +1,7 @@
 #pragma once
 // The control panel: the tab strip with its two pages, the tools, the axis values, the curve
-// settings, the two coordinate tables and the hint box, placed as the core's layout says.
+// settings, the two coordinate tables and the hint box, placed as the core's layout says; under
+// the hint box, while the Digitize page shows, the series box.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -14,6 +15,8 @@
 #include <QWidget>
 #include <array>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "qt/grid_model.h"
 #include "qt/number_box.h"
@@ -43,6 +46,8 @@ private:
     void fit_tools();
     void fit_order_list();
     void place_hint_box();
+    void make_series_box();
+    void sync_series_box();
 
     App& app_;
     std::function<void()> after_event_;
@@ -70,6 +75,12 @@ private:
     GridModel* model2_;
     QTableView* grid1_;
     QTableView* grid2_;
+    // The series box: the series by name, what may be done to the current one, and whether its
+    // markers are drawn.
+    QWidget* series_box_ = nullptr;
+    QComboBox* series_list_;
+    std::array<QPushButton*, 4> series_command_{};  // new, rename, delete, colour
+    QCheckBox* series_shown_;
 
     Shown<TabStrip> shown_tabs_;
     Shown<Frame> shown_frame1_, shown_frame2_;
@@ -83,6 +94,15 @@ private:
     Shown<ListBox> shown_list1_;
     Shown<ScrollBar> shown_hscroll1_;
     Shown<std::array<int, 3>> shown_widths1_, shown_widths2_;
+    struct SeriesBoxView {
+        std::vector<std::string> names;
+        std::size_t current = 0;
+        bool shown = true;
+        Color color = 0;
+        bool visible = true;
+        bool operator==(const SeriesBoxView&) const = default;
+    };
+    Shown<SeriesBoxView> shown_series_;
 };
 
 }  // namespace kurvex::qt

@@ -1,5 +1,6 @@
 // The frame's commands that bring files in and take numbers out: File > "Load PDF page...",
-// "Recent", "Export CSV...", the Edit menu, drops on the window and the file named at start.
+// "Recent", "Export CSV...", "Export all series (CSV)...", the Edit menu, drops on the window and
+// the file named at start.
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
@@ -16,6 +17,7 @@
 
 #include "app/new_file.h"
 #include "app/pdf_page.h"
+#include "app/series_commands.h"
 #include "app/table_export.h"
 #include "qt/convert.h"
 #include "qt/main_window.h"
@@ -88,6 +90,9 @@ void MainWindow::add_export_items(QMenu* file) {
     QAction* csv = file->addAction(QStringLiteral("Export CSV..."));
     csv->setObjectName("menu_file_export_csv");
     connect(csv, &QAction::triggered, this, [this] { handle([&] { menu_file_export_csv(*app_); }); });
+    QAction* all = file->addAction(QStringLiteral("Export all series (CSV)..."));
+    all->setObjectName("menu_file_export_all_series");
+    connect(all, &QAction::triggered, this, [this] { handle([&] { menu_export_all_series(*app_); }); });
 }
 
 void MainWindow::build_edit_menu(QMenu* edit) {
@@ -104,6 +109,10 @@ void MainWindow::build_edit_menu(QMenu* edit) {
     QAction* copy = edit->addAction(QStringLiteral("Copy table"));
     copy->setObjectName("menu_edit_copy_table");
     connect(copy, &QAction::triggered, this, [this] { copy_table(shown_table(*app_)); });
+    QAction* copy_all = edit->addAction(QStringLiteral("Copy all series"));
+    copy_all->setObjectName("menu_edit_copy_all_series");
+    connect(copy_all, &QAction::triggered, this,
+            [this] { QApplication::clipboard()->setText(qs(all_series_clipboard_text(*app_))); });
     // Ctrl+C on a table copies that table.
     const std::pair<QTableView*, TableChoice> tables[] = {{panel_->grid1(), TableChoice::Digitized},
                                                           {panel_->grid2(), TableChoice::Controls}};

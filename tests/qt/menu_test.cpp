@@ -22,8 +22,10 @@ TEST_F(WindowTest, MenusHoldTheirItemsInOrderWithAccessKeys) {
     QList<QAction*> top = bar->actions();
     EXPECT_EQ(texts(top[0]->menu()->actions()),
               (QStringList{"Open dig...", "Load &image...", "Load PDF page...", "Recent", "-", "Save dig...",
-                           "Save [digitize.txt]", "Save [spline.txt]", "Export CSV...", "-", "E&xit"}));
-    EXPECT_EQ(texts(top[1]->menu()->actions()), (QStringList{"Undo", "Redo", "-", "Paste image", "Copy table"}));
+                           "Save [digitize.txt]", "Save [spline.txt]", "Export CSV...", "Export all series (CSV)...",
+                           "-", "E&xit"}));
+    EXPECT_EQ(texts(top[1]->menu()->actions()),
+              (QStringList{"Undo", "Redo", "-", "Paste image", "Copy table", "Copy all series"}));
     EXPECT_EQ(texts(top[2]->menu()->actions()),
               (QStringList{"Reset image size", "Clear image", "Grid", "-", "Zoom in", "Zoom out", "Fit", "Magnifier",
                            "-", "Preference..."}));
