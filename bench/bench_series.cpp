@@ -37,16 +37,8 @@ using kurvex::qt::MainWindow;
 constexpr int kSeries = 20;
 constexpr int kPoints = 10000;
 
-void settle() {
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
-    QApplication::processEvents();
-}
-
-void wait(int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
-}
+using kurvex::bench::settle;
+using kurvex::bench::wait;
 
 struct Scene {
     std::unique_ptr<MainWindow> w = kurvex::bench::make_bench_window(false);

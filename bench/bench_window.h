@@ -1,6 +1,7 @@
 #pragma once
 // The window the view benches and probes measure: its image window 1600 x 1000 pixels.
 #include <QApplication>
+#include <QElapsedTimer>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +22,19 @@ inline long status_kib(const char* field) {
     while (std::getline(in, line))
         if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + std::strlen(field));
     return -1;
+}
+
+// The repaint an event caused, as the event loop would do it next.
+inline void settle() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+    QApplication::processEvents();
+}
+
+// The event loop runs for `ms` milliseconds.
+inline void wait(int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
 // Messages go to stderr when asked for, else nowhere: a bench never waits on a message box.

@@ -29,6 +29,7 @@
 #include <cmath>
 #include <memory>
 
+#include "bench_window.h"
 #include "big_picture.h"
 #include "app/curve_settings.h"
 #include "qt/convert.h"
@@ -45,17 +46,8 @@ namespace {
 using kurvex::qt::MainWindow;
 using kurvex::qt::to_twips;
 
-// The repaint an event caused, as the event loop would do it next.
-void settle() {
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
-    QApplication::processEvents();
-}
-
-void wait(int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
-}
+using kurvex::bench::settle;
+using kurvex::bench::wait;
 
 struct Scene {
     std::unique_ptr<MainWindow> w = std::make_unique<MainWindow>();
