@@ -1,7 +1,13 @@
 #include "app/series_commands.h"
 
+#include <cmath>
+
 #include "app/panel_commands.h"
+#include "files/number_text.h"
+#include "state/transform.h"
+#include "workspace/document_frame.h"
 #include "workspace/markers_tables.h"
+#include "workspace/pointer_tools.h"
 
 namespace kurvex {
 
@@ -73,6 +79,31 @@ void set_series_color(App& app, Color color) {
 void set_series_marker(App& app, MarkerShape marker) {
     if (app.state.series.current().marker != marker) app.state.series.edit_current().marker = marker;
 }
+
+std::optional<std::string> type_point_cell(App& app, int row, int column, const std::string& text) {
+    AppState& s = app.state;
+    const std::size_t n = s.series.current().points.size();
+    if (row < 1 || std::size_t(row) > n || (column != 1 && column != 2)) return std::nullopt;
+    std::string fault;
+    const std::optional<double> typed = axis_value_number(text, &fault);
+    if (!typed) return refuse(app, "Row " + std::to_string(row) + ": " + fault);
+    SeriesPoint p = s.series.current().points[std::size_t(row - 1)];
+    GraphPoint g = image_to_graph(s, p.x, p.y);
+    (column == 1 ? g.X : g.Y) = *typed;
+    const std::optional<ImagePoint> at = graph_to_image(s.transform, g.X, g.Y);
+    if (!at || !std::isfinite(at->x) || !std::isfinite(at->y))
+        return refuse(app, "Row " + std::to_string(row) + ": the axes cannot place " + text + " on the picture.");
+    p.x = saturated_position(at->x);
+    p.y = saturated_position(at->y);
+    // The row shows the typed value as adding a point writes one; the other coordinate as it was.
+    (column == 1 ? p.x_text : p.y_text) =
+        format_axis_number(*typed, kRowPattern, column == 1 ? s.transform.x_log : s.transform.y_log);
+    s.series.edit_current().points.set(std::size_t(row - 1), std::move(p));
+    show_current_series(app);
+    return std::nullopt;
+}
+
+void pick_point_row(App& app, int row) { select_point(app, row - 1); }
 
 void menu_new_series(App& app) {
     const auto name = app.dialogs.ask_text("New series", "Name of the new series:", next_series_name(app));

@@ -36,6 +36,14 @@ void menu_new_series(App& app);
 void menu_rename_series(App& app);
 void menu_series_color(App& app);
 
+// A cell of the digitized points' table typed into (row from 1): in column 1 or 2 the point moves
+// to the typed x or y, the other kept, and the row shows what was typed. Nothing when it took,
+// else why not (not a number; a place the calibration cannot reach, such as 0 on a log axis),
+// which the hint box says too.
+std::optional<std::string> type_point_cell(App& app, int row, int column, const std::string& text);
+// A row of the table picked: its point is selected, as Ctrl+click on its marker selects it.
+void pick_point_row(App& app, int row);
+
 // File > "Export all series (CSV)...": the layout (one row a point, or the series side by side),
 // then the file. A cancelled question or dialog writes nothing.
 void menu_export_all_series(App& app);

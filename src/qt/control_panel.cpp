@@ -223,6 +223,16 @@ ControlPanel::ControlPanel(App& app, std::function<void()> after_event, QWidget*
     model1_ = new GridModel(this);
     grid1_ = make_grid(d, model1_, "Grid1");
     grid1_->setGeometry(twips_rect(108, 2700, 2352, 3456));
+    // The points' table: a double click types a coordinate, a click picks the row's point.
+    grid1_->setEditTriggers(QAbstractItemView::DoubleClicked);
+    grid1_->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid1_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    model1_->on_edit = [this](int row, int column, const QString& text) {
+        handle([&] { type_point_cell(app_, row, column, ss(text)); });
+    };
+    connect(grid1_, &QTableView::clicked, this, [this](const QModelIndex& index) {
+        if (!syncing_ && index.isValid()) handle([&] { pick_point_row(app_, index.row() + 1); });
+    });
 
     // "Spline" page.
     QWidget* sp = frame1_;
@@ -546,6 +556,17 @@ void ControlPanel::sync() {
     shown_widths1_.sync(p.point_table.col_width, [&](const std::array<int, 3>&) { widths1 = true; });
     shown_widths2_.sync(p.control_table.col_width, [&](const std::array<int, 3>&) { widths2 = true; });
     if (model1_->show(p.point_table) || widths1) fit_columns(grid1_, p.point_table.col_width);
+    // The selected point's row is highlighted with its marker.
+    const long selected = app_.state.selected_point;
+    const int shown_row = grid1_->selectionModel()->hasSelection()
+                              ? grid1_->selectionModel()->selectedRows().value(0).row()
+                              : -1;
+    if (selected != shown_row) {
+        if (selected >= 0 && selected < model1_->rowCount())
+            grid1_->selectRow(int(selected));
+        else
+            grid1_->clearSelection();
+    }
     if (model2_->show(p.control_table) || widths2) fit_columns(grid2_, p.control_table.col_width);
     sync_series_box();
     syncing_ = false;

@@ -31,6 +31,18 @@ bool GridModel::show(const Grid& grid) {
     return true;
 }
 
+Qt::ItemFlags GridModel::flags(const QModelIndex& index) const {
+    Qt::ItemFlags f = QAbstractTableModel::flags(index);
+    if (on_edit && index.isValid() && (index.column() == 1 || index.column() == 2)) f |= Qt::ItemIsEditable;
+    return f;
+}
+
+bool GridModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (!on_edit || role != Qt::EditRole || !index.isValid()) return false;
+    on_edit(index.row() + 1, index.column(), value.toString());
+    return true;
+}
+
 int GridModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : std::max(shown_.rows() - 1, 0);
 }
@@ -39,7 +51,7 @@ int GridModel::columnCount(const QModelIndex& parent) const { return parent.isVa
 
 QVariant GridModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid()) return {};
-    if (role == Qt::DisplayRole) return qs(shown_.cell(index.row() + 1, index.column()));
+    if (role == Qt::DisplayRole || role == Qt::EditRole) return qs(shown_.cell(index.row() + 1, index.column()));
     if (role == Qt::TextAlignmentRole)
         return QVariant::fromValue(Qt::Alignment(index.column() == 0 ? Qt::AlignCenter : Qt::AlignRight | Qt::AlignVCenter));
     return {};

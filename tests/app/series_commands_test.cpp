@@ -122,3 +122,35 @@ TEST_F(SeriesCommandsTest, EverySeriesIsExportedFromTheMenuAndWithoutAWindow) {
 
 }  // namespace
 }  // namespace kurvex
+
+namespace kurvex {
+namespace {
+
+TEST_F(SeriesCommandsTest, ATypedCoordinateMovesItsPointAndTheRowShowsIt) {
+    add(2000, 3000);
+    add(4000, 2000);
+    const SeriesPoint before = testing::point(app, 1);
+    ASSERT_FALSE(type_point_cell(app, 1, 1, "5"));
+    EXPECT_EQ(app.panel.point_table.cell(1, 1), "5.0");
+    EXPECT_EQ(app.panel.point_table.cell(1, 2), before.y_text);  // the other coordinate kept
+    const GraphPoint now = image_to_graph(app, testing::point(app, 1).x, testing::point(app, 1).y);
+    EXPECT_NEAR(now.X, 5, 1e-3);
+    EXPECT_NEAR(now.Y, image_to_graph(app, before.x, before.y).Y, 1e-3);
+    const struct {
+        int row, column;
+        const char* text;
+        bool refused;
+    } cases[] = {{1, 2, "abc", true}, {2, 1, "", true}, {3, 1, "1", false} /* no such row */, {1, 0, "7", false}};
+    for (const auto& c : cases) {
+        const SeriesSet kept = app.state.series;
+        EXPECT_EQ(type_point_cell(app, c.row, c.column, c.text).has_value(), c.refused) << c.text;
+        EXPECT_EQ(app.state.series, kept) << c.text;
+    }
+    pick_point_row(app, 2);
+    EXPECT_EQ(app.state.selected_point, 1);
+    pick_point_row(app, 9);
+    EXPECT_EQ(app.state.selected_point, -1);
+}
+
+}  // namespace
+}  // namespace kurvex

@@ -16,6 +16,9 @@
 
 #include "app/control_panel.h"
 #include "app/series_commands.h"
+#include "app/tool_choice.h"
+#include "support/points.h"
+#include "workspace/pointer_tools.h"
 #include "qt/convert.h"
 #include "qt/window_fixture.h"
 #include "workspace/cursor.h"
@@ -235,6 +238,32 @@ TEST_F(SeriesBoxTest, TheMenusExportAndCopyEverySeries) {
     const QString text = QString::fromUtf8(csv.readAll());
     EXPECT_NE(text.indexOf("Series 1"), -1);
     EXPECT_NE(text.indexOf("Beta"), -1);
+}
+
+}  // namespace
+}  // namespace kurvex::qt
+
+namespace kurvex::qt {
+namespace {
+
+// A click on a row of the points' table selects its point, and Ctrl+click on a marker selects
+// its row: the table and the picture show one selection.
+TEST_F(WindowTest, TheTableAndThePictureShareTheSelectedPoint) {
+    App& app = window->app();
+    for (float x : {2000.f, 3000.f, 4000.f}) add_digitized_point(app, x, 2500);
+    window->sync();
+    QTableView* table = window->control_panel()->grid1();
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, table->visualRect(table->model()->index(1, 1)).center());
+    QApplication::processEvents();
+    EXPECT_EQ(app.state.selected_point, 1);
+
+    choose_tool(app, AddPoint);
+    picture_press(app, 1, 2, 4000, 2500);  // Ctrl+click on the third point's marker
+    picture_release(app, 1, 0, 4000, 2500);
+    window->sync();
+    ASSERT_TRUE(table->selectionModel()->hasSelection());
+    EXPECT_EQ(table->selectionModel()->selectedRows().value(0).row(), 2);
+    EXPECT_EQ(testing::point_count(app), 3u) << "a selecting press adds nothing";
 }
 
 }  // namespace
