@@ -38,7 +38,8 @@ std::string next_series_name(const App& app) {
 std::optional<std::string> new_series(App& app, const std::string& name) {
     SeriesSet& set = app.state.series;
     if (auto why = series_name_fault(set, name)) return refuse(app, *why);
-    if (set.count() >= 1000) return refuse(app, "A project holds at most 1000 series.");
+    if (set.count() >= kMaxProjectSeries)
+        return refuse(app, "A project holds at most " + std::to_string(kMaxProjectSeries) + " series.");
     Series series = default_series(set.count());
     series.name = name;
     set.add(std::move(series));

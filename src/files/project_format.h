@@ -21,8 +21,6 @@ namespace kurvex {
 inline constexpr std::size_t kMaxProjectFileBytes = std::size_t(64) << 20;
 inline constexpr std::string_view kMaxProjectFileSize = "64 MiB";
 
-// The most series a project holds (the most points is kMaxProjectPoints).
-inline constexpr std::size_t kMaxProjectSeries = 1000;
 
 // Everything a project file holds. Positions are twips of the picture box at the reference size.
 struct Project {

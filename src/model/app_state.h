@@ -60,6 +60,8 @@ constexpr int digitized_capacity = 100;
 // The most points a project holds in all its series: far more than any figure has, and within
 // what a project file and the tables can carry.
 constexpr std::size_t kMaxProjectPoints = 1000000;
+// The most series a project holds.
+constexpr std::size_t kMaxProjectSeries = 1000;
 // The points one trace adds at most.
 constexpr int kTracePoints = 100;
 constexpr int control_capacity = 40;

@@ -278,10 +278,10 @@ const PictureArea::SeriesCells& PictureArea::cells_of(std::size_t i) {
     if (c.series == s) return c;
     c.series = s;
     // 64 x 64 cells over the points' extent (the frame, or beyond it for points placed outside).
-    double x0 = 0, y0 = 0, x1 = 1, y1 = 1;
+    double x1 = 1, y1 = 1;
     s->points.for_each([&](const SeriesPoint& p) {
-        x0 = std::min<double>(x0, p.x), x1 = std::max<double>(x1, p.x);
-        y0 = std::min<double>(y0, p.y), y1 = std::max<double>(y1, p.y);
+        x1 = std::max<double>(x1, p.x);
+        y1 = std::max<double>(y1, p.y);
     });
     constexpr int kCells = 64;
     c.columns = c.rows = kCells;

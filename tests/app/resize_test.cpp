@@ -254,7 +254,9 @@ TEST_F(ResizeTest, ReferenceSizesOfNothingOrAlmostNothingShowFiniteBoxes) {
                 EXPECT_TRUE(std::isfinite(v)) << ref;
                 EXPECT_LE(std::fabs(v), 2147483648.0f) << ref;
             }
-            if (ref == 0) EXPECT_EQ(shown, line);
+            if (ref == 0) {
+                EXPECT_EQ(shown, line);
+            }
         }
         const ImagePoint p = to_frame(app, 1500, 1000);
         EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y)) << ref;

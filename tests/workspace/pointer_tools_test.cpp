@@ -300,13 +300,13 @@ TEST_F(PointerToolsTest, AxisReleaseCommitsTheFrameDraggedOrNot) {
 
 // Counts can come from a project file; no press, move, key or release may index past the arrays.
 TEST_F(PointerToolsTest, DamagedCountsStayInsideTheArrays) {
-    const std::int16_t rows[] = {0};
+    const long selected[] = {-5, 0, 102, 32767};  // a selected point past the series, too
     const int lasts[] = {-7, 41, 100};
     for (int tool = NoTool; tool <= Measure; ++tool) {
-        for (std::int16_t r : rows) {
+        for (long r : selected) {
             for (int last : lasts) {
                 SCOPED_TRACE(::testing::Message() << tool << " " << r << " " << last);
-                (void)r;
+                app.state.selected_point = r;
                 fill_controls(41);
                 app.state.edit_mode = tool;
                 app.state.last_control = last;
