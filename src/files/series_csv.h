@@ -3,7 +3,9 @@
 // pastes into cells. Graph values at full precision, with the point as decimal separator under any
 // locale.
 #include <optional>
+#include <cstddef>
 #include <string>
+#include <vector>
 
 #include "model/axis_transform.h"
 #include "model/series.h"
@@ -36,5 +38,27 @@ std::string series_csv_text(const SeriesSet& set, const AxisTransform& t, CsvLay
 // quoted with its quotes doubled; other quotes and commas stay as they are.
 std::string series_clipboard_text(const SeriesSet& set, const AxisTransform& t,
                                   const std::optional<std::string>& only_series = {});
+
+}  // namespace kurvex
+
+namespace kurvex {
+
+// One row of a table pasted into a series: graph values as typed, the error values and the label
+// when the table has columns for them.
+struct PastedRow {
+    double X = 0, Y = 0;
+    ErrorValues errors;
+    std::string label;
+};
+
+// The rows of a table copied from a spreadsheet, a text file or this program's own copies: cells
+// split by tabs, else commas (with quoted fields), else semicolons, else spaces. A first line that
+// holds a word names the columns ("x", "y", "x_minus", "x_plus", "y_minus", "y_plus", "label"; others,
+// such as "point" or "series", are passed over). Without such a line the first two numbers of a
+// row are x and y, after a first column that only numbers the rows 1, 2, 3 ... Blank lines are
+// passed over. Nothing is taken from a table with a faulty row: `error` names the line and what
+// is wrong with it.
+std::optional<std::vector<PastedRow>> parse_pasted_rows(const std::string& text, std::size_t max_rows,
+                                                       std::string& error);
 
 }  // namespace kurvex

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "model/color.h"
+#include "model/series.h"
 
 namespace kurvex {
 
@@ -180,6 +181,7 @@ struct PanelForm {
     // x start, x end, y start, y end
     std::array<TextBox, 4> axis_values{TextBox{"0.00"}, TextBox{"1.00"}, TextBox{"0.00"}, TextBox{"1.00"}};
     Grid point_table;    // digitized points
+    PointList point_table_points;  // the points point_table's rows were last written from
     Grid control_table;  // control points
     ComboBox curve_kinds;
     ListBox bspline_orders{{}, -1, false};

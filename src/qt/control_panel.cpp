@@ -56,7 +56,7 @@ constexpr double kHintLeft = 96, kHintTop = 7056, kHintWidth = 2700, kHintHeight
 // (what to do first, the picture's keys) still show whole above it: at least this far, lower when
 // the font needs more lines.
 constexpr double kSeriesBoxTop = kHintTop + 1416;
-constexpr double kSeriesBoxHeight = 888;
+constexpr double kSeriesBoxHeight = 1236;
 
 // The buttons share one font: the given one, or the first narrower, then smaller one with which
 // every caption fits its button.
@@ -101,11 +101,28 @@ void show_checked(QRadioButton* b, bool on) {
 
 // Each column as wide as its widest text, and never narrower than the core's width; a table
 // wider than its view scrolls sideways.
+// Columns past the three designed ones (error values, labels) take the designed width of X.
 void fit_columns(QTableView* view, const std::array<int, 3>& designed) {
-    for (int c = 0; c < 3; ++c) {
+    for (int c = 0; c < view->model()->columnCount(); ++c) {
         const int cells = static_cast<const QAbstractItemView*>(view)->sizeHintForColumn(c);
         const int content = std::max(cells, view->horizontalHeader()->sectionSizeHint(c));
-        view->setColumnWidth(c, std::max(to_px_i(designed[c]), content));
+        view->setColumnWidth(c, std::max(to_px_i(designed[std::size_t(std::min(c, 1))]), content));
+    }
+}
+
+// After rows first..last changed, a column grows to what they need and never narrows: measuring
+// every row of a long series at each drag step would cost more than the step itself.
+void widen_columns(QTableView* view, int first, int last) {
+    QStyleOptionViewItem option;
+    option.initFrom(view);
+    option.font = view->font();
+    QAbstractItemDelegate* delegate = view->itemDelegate();
+    const int rows = std::min(last, first + 64);  // a paste of many rows measures its first
+    for (int c = 0; c < view->model()->columnCount(); ++c) {
+        int need = view->columnWidth(c);
+        for (int r = first; r <= rows; ++r)
+            need = std::max(need, delegate->sizeHint(option, view->model()->index(r, c)).width());
+        if (need > view->columnWidth(c)) view->setColumnWidth(c, need);
     }
 }
 
@@ -220,15 +237,15 @@ ControlPanel::ControlPanel(App& app, std::function<void()> after_event, QWidget*
     caption(d, "tolerance", 1092, 2388, Qt::black)->setObjectName("tolerance_caption");
     trace_tolerance_ = place(new NumberBox(d), 1944, 2352, 444, 288, "Tolerance");
     trace_tolerance_->setAccessibleName(QStringLiteral("tolerance"));
-    model1_ = new GridModel(this);
+    model1_ = new SeriesTableModel(this);
     grid1_ = make_grid(d, model1_, "Grid1");
     grid1_->setGeometry(twips_rect(108, 2700, 2352, 3456));
-    // The points' table: a double click types a coordinate, a click picks the row's point.
+    // The points' table: a double click types a value, a click picks the row's point.
     grid1_->setEditTriggers(QAbstractItemView::DoubleClicked);
     grid1_->setSelectionMode(QAbstractItemView::SingleSelection);
     grid1_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    model1_->on_edit = [this](int row, int column, const QString& text) {
-        handle([&] { type_point_cell(app_, row, column, ss(text)); });
+    model1_->on_edit = [this](int row, PointColumn column, const QString& text) {
+        handle([&] { type_point_value(app_, row, column, ss(text)); });
     };
     connect(grid1_, &QTableView::clicked, this, [this](const QModelIndex& index) {
         if (!syncing_ && index.isValid()) handle([&] { pick_point_row(app_, index.row() + 1); });
@@ -375,7 +392,7 @@ ControlPanel::ControlPanel(App& app, std::function<void()> after_event, QWidget*
     sync();
 }
 
-QTableView* ControlPanel::make_grid(QWidget* page, GridModel* model, const char* name) {
+QTableView* ControlPanel::make_grid(QWidget* page, QAbstractItemModel* model, const char* name) {
     auto* view = new QTableView(page);
     view->setObjectName(name);
     view->setModel(model);
@@ -555,7 +572,11 @@ void ControlPanel::sync() {
     bool widths1 = false, widths2 = false;
     shown_widths1_.sync(p.point_table.col_width, [&](const std::array<int, 3>&) { widths1 = true; });
     shown_widths2_.sync(p.control_table.col_width, [&](const std::array<int, 3>&) { widths2 = true; });
-    if (model1_->show(p.point_table) || widths1) fit_columns(grid1_, p.point_table.col_width);
+    const SeriesTableModel::Change change = model1_->show(app_);
+    if (change.kind == SeriesTableModel::Change::Whole || widths1)
+        fit_columns(grid1_, p.point_table.col_width);
+    else if (change.kind == SeriesTableModel::Change::Rows)
+        widen_columns(grid1_, change.first, change.last);
     // The selected point's row is highlighted with its marker.
     const long selected = app_.state.selected_point;
     const int shown_row = grid1_->selectionModel()->hasSelection()
@@ -607,6 +628,23 @@ void ControlPanel::make_series_box() {
     QFont bold = font();
     bold.setBold(true);
     fit_captions(series_command_, bold);
+    // The marker shape and the order, on a row of their own under the commands.
+    series_marker_ = place(new QComboBox(b), 0, 936, 1326, 288, "SeriesMarker");
+    series_marker_->setProperty(kOwnName, true);
+    series_marker_->setAccessibleName(QStringLiteral("Series marker"));
+    series_marker_->setToolTip(QStringLiteral("Marker of the series"));
+    for (const char* shape : {"Square", "Circle", "Triangle", "Cross", "Diamond"})
+        series_marker_->addItem(QString::fromUtf8(shape));
+    series_sorted_ = place(new QCheckBox(QStringLiteral("Sort by x"), b), 1422, 942, 1278, 276, "SeriesSorted");
+    series_sorted_->setToolTip(QStringLiteral("Keep the points of the series in order of x"));
+    connect(series_marker_, qOverload<int>(&QComboBox::activated), this, [this](int i) {
+        if (syncing_ || i < 0) return;
+        handle([&] { set_series_marker(app_, MarkerShape(i)); });
+    });
+    connect(series_sorted_, &QCheckBox::clicked, this, [this](bool on) {
+        if (syncing_) return;
+        handle([&] { set_series_order(app_, on ? PointOrder::ByX : PointOrder::AsMade); });
+    });
 
     connect(series_list_, qOverload<int>(&QComboBox::activated), this, [this](int i) {
         if (syncing_ || i < 0) return;
@@ -657,6 +695,10 @@ void ControlPanel::sync_series_box() {
     if (series_list_->currentIndex() != int(now.current)) series_list_->setCurrentIndex(int(now.current));
     if (series_list_->toolTip() != series_list_->currentText()) series_list_->setToolTip(series_list_->currentText());
     if (series_shown_->isChecked() != now.shown) series_shown_->setChecked(now.shown);
+    const int marker = int(set.current().marker);
+    if (series_marker_->currentIndex() != marker) series_marker_->setCurrentIndex(marker);
+    const bool sorted = set.current().order == PointOrder::ByX;
+    if (series_sorted_->isChecked() != sorted) series_sorted_->setChecked(sorted);
 }
 
 }  // namespace kurvex::qt

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "qt/grid_model.h"
+#include "qt/series_table_model.h"
 #include "qt/number_box.h"
 #include "qt/sync.h"
 #include "model/app.h"
@@ -42,7 +43,7 @@ protected:
 
 private:
     void handle(const std::function<void()>& handler);
-    QTableView* make_grid(QWidget* page, GridModel* model, const char* name);
+    QTableView* make_grid(QWidget* page, QAbstractItemModel* model, const char* name);
     void fit_tools();
     void fit_order_list();
     void place_hint_box();
@@ -71,7 +72,7 @@ private:
     QScrollBar* hscroll1_;
     std::array<QPushButton*, 3> command2_{};
     std::array<QPushButton*, 4> command1_{};
-    GridModel* model1_;
+    SeriesTableModel* model1_;
     GridModel* model2_;
     QTableView* grid1_;
     QTableView* grid2_;
@@ -81,6 +82,8 @@ private:
     QComboBox* series_list_;
     std::array<QPushButton*, 4> series_command_{};  // new, rename, delete, colour
     QCheckBox* series_shown_;
+    QComboBox* series_marker_;  // the marker shape of the current series
+    QCheckBox* series_sorted_;  // "Sort by x"
 
     Shown<TabStrip> shown_tabs_;
     Shown<Frame> shown_frame1_, shown_frame2_;

@@ -93,6 +93,9 @@ void MainWindow::add_export_items(QMenu* file) {
     QAction* all = file->addAction(QStringLiteral("Export all series (CSV)..."));
     all->setObjectName("menu_file_export_all_series");
     connect(all, &QAction::triggered, this, [this] { handle([&] { menu_export_all_series(*app_); }); });
+    QAction* files = file->addAction(QStringLiteral("Export series as text files..."));
+    files->setObjectName("menu_file_export_series_files");
+    connect(files, &QAction::triggered, this, [this] { handle([&] { menu_export_series_files(*app_); }); });
 }
 
 void MainWindow::build_edit_menu(QMenu* edit) {
@@ -113,6 +116,13 @@ void MainWindow::build_edit_menu(QMenu* edit) {
     copy_all->setObjectName("menu_edit_copy_all_series");
     connect(copy_all, &QAction::triggered, this,
             [this] { QApplication::clipboard()->setText(qs(all_series_clipboard_text(*app_))); });
+    QAction* paste_points_action = edit->addAction(QStringLiteral("Paste points"));
+    paste_points_action->setObjectName("menu_edit_paste_points");
+    paste_points_action->setToolTip(QStringLiteral("Add the rows of a copied table to the current series"));
+    connect(paste_points_action, &QAction::triggered, this, [this] {
+        const std::string text = ss(QApplication::clipboard()->text());
+        handle([&] { paste_points(*app_, text); });
+    });
     // Ctrl+C on a table copies that table.
     const std::pair<QTableView*, TableChoice> tables[] = {{panel_->grid1(), TableChoice::Digitized},
                                                           {panel_->grid2(), TableChoice::Controls}};

@@ -43,8 +43,8 @@ QRect segment_rect(const Segment& s) {
 
 // A point's marker, centred on (x, y) in box twips.
 QRect point_marker_rect(double x, double y) {
-    const double half = kPointMarkerSize / 2;
-    return twips_rect(x - half, y - half, kPointMarkerSize, kPointMarkerSize).adjusted(-2, -2, 2, 2);
+    const double half = kLargePointMarkerSize / 2;
+    return twips_rect(x - half, y - half, kLargePointMarkerSize, kLargePointMarkerSize).adjusted(-2, -2, 2, 2);
 }
 
 // A point's marker in its series' look: the outline of its shape, one pixel wide, inside its box.
@@ -276,6 +276,26 @@ const PictureArea::SeriesCells& PictureArea::cells_of(std::size_t i) {
     SeriesCells& c = cells_[i];
     std::shared_ptr<const Series> s = shown_.series.share(i);
     if (c.series == s) return c;
+    const auto cell_of = [&](const SeriesPoint& p) {
+        const int col = std::clamp(int(std::floor(p.x / c.cell_w)), 0, c.columns - 1);
+        const int row = std::clamp(int(std::floor(p.y / c.cell_h)), 0, c.rows - 1);
+        return std::size_t(row * c.columns + col);
+    };
+    if (c.series && c.columns > 0 && c.series->points.size() == s->points.size()) {
+        // The same points, some of them changed: only those move between cells. A point past the
+        // cells' extent lies in the last one, where a repaint's search, held to the cells, finds it.
+        s->points.for_each_pair(c.series->points, [&](std::size_t k, const SeriesPoint& now, const SeriesPoint& was) {
+            c.error_bars = c.error_bars || now.errors.any();
+            const std::size_t from = cell_of(was), to = cell_of(now);
+            if (from == to) return;
+            std::vector<std::uint32_t>& old_cell = c.cells[from];
+            old_cell.erase(std::remove(old_cell.begin(), old_cell.end(), std::uint32_t(k)), old_cell.end());
+            std::vector<std::uint32_t>& new_cell = c.cells[to];
+            new_cell.insert(std::upper_bound(new_cell.begin(), new_cell.end(), std::uint32_t(k)), std::uint32_t(k));
+        });
+        c.series = s;
+        return c;
+    }
     c.series = s;
     // 64 x 64 cells over the points' extent (the frame, or beyond it for points placed outside).
     double x1 = 1, y1 = 1;
@@ -293,9 +313,7 @@ const PictureArea::SeriesCells& PictureArea::cells_of(std::size_t i) {
     c.error_bars = false;
     s->points.for_each([&](const SeriesPoint& p) {
         c.error_bars = c.error_bars || p.errors.any();
-        const int col = std::clamp(int(std::floor(p.x / c.cell_w)), 0, kCells - 1);
-        const int row = std::clamp(int(std::floor(p.y / c.cell_h)), 0, kCells - 1);
-        c.cells[std::size_t(row * kCells + col)].push_back(k++);
+        c.cells[cell_of(p)].push_back(k++);
     });
     return c;
 }
@@ -626,8 +644,7 @@ void PictureArea::paint_contents(QPainter& p, const QRect& bounds) {
     auto shape = [&](const Shape& m) {
         if (m.visible && shape_rect(m).intersects(bounds)) draw_shape(p, m);
     };
-    // The markers sit where today's 50-twip squares sat: the centre of the box around the point.
-    const double marker_px = to_px(kPointMarkerSize);
+    // The markers sit where the 50-twip squares always sat: the centre of the box around the point.
     shown_.for_each_error_bar([&](double x1, double y1, double x2, double y2, const SeriesLook& look) {
         if (!QRectF(QPointF(to_px(std::min(x1, x2)), to_px(std::min(y1, y2))),
                     QPointF(to_px(std::max(x1, x2)), to_px(std::max(y1, y2))))
@@ -648,9 +665,11 @@ void PictureArea::paint_contents(QPainter& p, const QRect& bounds) {
         }
     }, [&](std::size_t i) { return cells_of(i).error_bars; });
     for_each_marker_in(bounds, [&](double x, double y, const SeriesLook& look) {
-        const QRectF box = shape_px(Shape{float(x - kPointMarkerSize / 2), float(y - kPointMarkerSize / 2),
-                                          kPointMarkerSize, kPointMarkerSize});
-        draw_point_marker(p, box.center(), marker_px, look);
+        const QRectF box = shape_px(Shape{float(x - look.size / 2), float(y - look.size / 2), look.size, look.size});
+        if (look.shape == MarkerShape::Square && look.size == kPointMarkerSize)
+            draw_point_marker(p, box.center(), to_px(look.size), look);
+        else
+            draw_marker_sprite(p, box.center(), look);
     });
     // Control markers use pen OR NOT screen, so that they show on light and dark pictures alike.
     p.setCompositionMode(QPainter::RasterOp_SourceOrNotDestination);
@@ -671,6 +690,26 @@ void PictureArea::paint_contents(QPainter& p, const QRect& bounds) {
         shape(ring);
     }
     shape(shown_.cursor);
+}
+
+void PictureArea::draw_marker_sprite(QPainter& p, QPointF centre, const SeriesLook& look) {
+    // The marker drawn once into an image a few pixels larger, its centre on a pixel's centre; the
+    // copy lands on the pixel nearest the marker's own centre.
+    const double size = to_px(look.size);
+    const int side = int(std::ceil(size)) + 3;
+    const std::uint64_t key = (std::uint64_t(look.color) << 24) | (std::uint64_t(look.shape) << 16) |
+                              (std::uint64_t(look.dimmed) << 15) | std::uint64_t(side & 0x7fff);
+    auto found = marker_sprites_.find(key);
+    if (found == marker_sprites_.end()) {
+        if (marker_sprites_.size() > 256) marker_sprites_.clear();
+        QImage sprite(side, side, QImage::Format_ARGB32_Premultiplied);
+        sprite.fill(Qt::transparent);
+        QPainter sp(&sprite);
+        draw_point_marker(sp, QPointF(side / 2 + 0.5, side / 2 + 0.5), size, look);
+        sp.end();
+        found = marker_sprites_.emplace(key, std::move(sprite)).first;
+    }
+    p.drawImage(QPoint(int(std::floor(centre.x())) - side / 2, int(std::floor(centre.y())) - side / 2), found->second);
 }
 
 void PictureArea::paintEvent(QPaintEvent* event) {
@@ -840,7 +879,7 @@ void PictureArea::paint_loupe(QImage& img, const Loupe& l) {
     };
     shown_.for_each_point_marker([&](double x, double y, const SeriesLook& look) {
         const QPointF c = at(x, y);
-        if (near.contains(c)) draw_point_marker(p(), c, to_px(kPointMarkerSize), look);
+        if (near.contains(c)) draw_point_marker(p(), c, to_px(look.size), look);
     });
     for (const Shape& m : shown_.controls) shape(m, QPainter::RasterOp_SourceOrNotDestination);
     for (const Line* line : {&shown_.line_x, &shown_.line_y, &shown_.line_d})

@@ -128,7 +128,8 @@ private:
     Overlay snapshot() const;
     // Where the points of a series lie, in a grid of cells over the frame, so that a repaint of a
     // small part (a point dragged) reads only the points there. Kept while the series is the same
-    // value; a changed series is sorted into cells again when it is next painted.
+    // value; a series whose points changed in place (a point dragged) moves only those points
+    // between cells, any other change sorts it into cells again when it is next painted.
     struct SeriesCells {
         std::shared_ptr<const Series> series;
         double cell_w = 1, cell_h = 1;
@@ -138,6 +139,10 @@ private:
     };
     std::vector<SeriesCells> cells_;
     const SeriesCells& cells_of(std::size_t i);
+    // Markers other than the first series' small squares, drawn from small images made once for
+    // each look: a part repainted where thousands of them lie costs a copy each.
+    std::map<std::uint64_t, QImage> marker_sprites_;
+    void draw_marker_sprite(QPainter& p, QPointF centre, const SeriesLook& look);
     // Calls f(centre x, centre y in box twips, look) for every marker shown that may reach into
     // `bounds` (pixels), the series being edited last.
     template <class F>
@@ -262,7 +267,7 @@ void PictureArea::for_each_marker_in(const QRect& bounds, F f) {
     const Overlay& o = shown_;
     if (!(o.scale.x > 0) || !(o.scale.y > 0)) return;
     // The part in frame twips, widened by a marker's half and its pen.
-    const double margin = kPointMarkerSize / 2 + 4 * kTwipsPerPixel;
+    const double margin = kLargePointMarkerSize / 2 + 4 * kTwipsPerPixel;
     const double left = (bounds.left() * kTwipsPerPixel - margin) / o.scale.x;
     const double right = ((bounds.right() + 1) * kTwipsPerPixel + margin) / o.scale.x;
     const double top = (bounds.top() * kTwipsPerPixel - margin) / o.scale.y;

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "files/number_text.h"
+#include "files/shortest_number.h"
 #include "state/transform.h"
 
 namespace kurvex {
@@ -62,28 +63,92 @@ SeriesPoint new_point(const App& app, float x, float y) {
 
 SeriesLook series_look(const App& app, std::size_t i) {
     const Series& s = app.state.series[i];
-    return {s.color.value_or(app.state.draw_colors[kPrefDigitized]), s.marker, i != app.state.series.current_index()};
+    const float size = i == 0 && s.marker == MarkerShape::Square ? kPointMarkerSize : kLargePointMarkerSize;
+    return {s.color.value_or(app.state.draw_colors[kPrefDigitized]), s.marker, i != app.state.series.current_index(),
+            size};
 }
 
 void show_current_series(App& app) {
     const PointList& points = app.state.series.current().points;
     Grid& g = app.panel.point_table;
+    PointList& shown = app.panel.point_table_points;
     if (points.empty()) {
         g.set_rows(2);
         g.cell(1, 0).clear();
         g.cell(1, 1) = " ";
         g.cell(1, 2) = " ";
+        shown = points;
         return;
     }
-    g.set_rows(int(points.size()) + 1);
-    int row = 0;
-    points.for_each([&](const SeriesPoint& p) {
-        ++row;
-        std::array<std::string, 3>& cells = g.cells[std::size_t(row)];
-        if (cells[0].empty()) cells[0] = format_number(row, "#######0");
+    auto write = [&](std::size_t i, const SeriesPoint& p) {
+        std::array<std::string, 3>& cells = g.cells[i + 1];
+        if (cells[0].empty()) cells[0] = format_number(int(i + 1), "#######0");
         if (cells[1] != p.x_text) cells[1] = p.x_text;
         if (cells[2] != p.y_text) cells[2] = p.y_text;
+    };
+    if (shown.size() == points.size() && g.rows() == int(points.size()) + 1) {
+        // The rows show an earlier version of these points: only the runs that changed are read.
+        points.for_each_pair(shown, [&](std::size_t i, const SeriesPoint& p, const SeriesPoint&) { write(i, p); });
+    } else {
+        g.set_rows(int(points.size()) + 1);
+        std::size_t i = 0;
+        points.for_each([&](const SeriesPoint& p) { write(i++, p); });
+    }
+    shown = points;
+}
+
+std::vector<PointColumn> point_columns(const Series& series) {
+    unsigned char sides = 0;
+    bool labels = false;
+    series.points.for_each([&](const SeriesPoint& p) {
+        sides = static_cast<unsigned char>(sides | p.errors.given);
+        labels = labels || !p.label.empty();
     });
+    std::vector<PointColumn> columns{PointColumn::Number, PointColumn::X, PointColumn::Y};
+    static constexpr PointColumn kSides[4] = {PointColumn::XMinus, PointColumn::XPlus, PointColumn::YMinus,
+                                              PointColumn::YPlus};
+    for (int side = 0; side < 4; ++side)
+        if (sides & (1u << side)) columns.push_back(kSides[side]);
+    if (labels) columns.push_back(PointColumn::Label);
+    return columns;
+}
+
+std::optional<ErrorValues::Side> error_side(PointColumn column) {
+    switch (column) {
+    case PointColumn::XMinus: return ErrorValues::XMinus;
+    case PointColumn::XPlus: return ErrorValues::XPlus;
+    case PointColumn::YMinus: return ErrorValues::YMinus;
+    case PointColumn::YPlus: return ErrorValues::YPlus;
+    default: return std::nullopt;
+    }
+}
+
+std::string point_column_heading(const App& app, PointColumn column) {
+    switch (column) {
+    case PointColumn::Number: return app.panel.point_table.cell(0, 0);
+    case PointColumn::X: return app.panel.point_table.cell(0, 1);
+    case PointColumn::Y: return app.panel.point_table.cell(0, 2);
+    case PointColumn::XMinus: return "X \u2212";
+    case PointColumn::XPlus: return "X +";
+    case PointColumn::YMinus: return "Y \u2212";
+    case PointColumn::YPlus: return "Y +";
+    case PointColumn::Label: return "Label";
+    }
+    return {};
+}
+
+std::string point_cell(const Series& series, std::size_t index, PointColumn column) {
+    if (index >= series.points.size()) return {};
+    const SeriesPoint& p = series.points[index];
+    switch (column) {
+    case PointColumn::Number: return format_number(int(index + 1), "#######0");
+    case PointColumn::X: return p.x_text;
+    case PointColumn::Y: return p.y_text;
+    case PointColumn::Label: return p.label;
+    default: break;
+    }
+    const std::optional<double> v = p.errors.get(*error_side(column));
+    return v ? shortest_number_text(*v) : std::string();
 }
 
 void append_control_row(App& app, double X, double Y) {
@@ -145,12 +210,29 @@ void set_control_marker_highlight(App& app, int i) {
     m.border_color = palette::light_magenta;
 }
 
+namespace {
+
+// What each axis spans from its origin to its end, in logarithms on a log axis.
+GraphPoint axis_spans(const App& app) {
+    const AppState& s = app.state;
+    const auto length = [](const Line& l) { return std::hypot(double(l.X2) - l.X1, double(l.Y2) - l.Y1); };
+    return {std::fabs(s.transform.x_scale) * length(app.image_window.x_axis),
+            std::fabs(s.transform.y_scale) * length(app.image_window.y_axis)};
+}
+
+}  // namespace
+
+std::pair<std::string, std::string> row_texts(const App& app, const SeriesPoint& p) {
+    const AppState& s = app.state;
+    const GraphPoint g = image_to_graph(s, p.x, p.y);
+    if (texts_show(p.x_text, p.y_text, g, s, axis_spans(app))) return {p.x_text, p.y_text};
+    return {format_axis_number(g.X, kRowPattern, s.transform.x_log),
+            format_axis_number(g.Y, kRowPattern, s.transform.y_log)};
+}
+
 void refresh_tables(App& app) {
     const AppState& s = app.state;
-    // What each axis spans from its origin to its end, in logarithms on a log axis.
-    const auto length = [](const Line& l) { return std::hypot(double(l.X2) - l.X1, double(l.Y2) - l.Y1); };
-    const GraphPoint span{std::fabs(s.transform.x_scale) * length(app.image_window.x_axis),
-                          std::fabs(s.transform.y_scale) * length(app.image_window.y_axis)};
+    const GraphPoint span = axis_spans(app);
     const auto at = [](int i) { return static_cast<std::size_t>(i); };
     // Only the points whose texts change are written, so that an undo step keeps sharing the rest.
     const PointList& points = s.series.current().points;

@@ -133,17 +133,12 @@ Handle handle_at(App& app, float x, float y, int& control) {
 
 }  // namespace
 
-bool add_digitized_point(App& app, float x, float y) {
+void insert_series_point(App& app, SeriesPoint point) {
     AppState& s = app.state;
-    if (s.series.total_points() >= kMaxProjectPoints) {
-        app.dialogs.message_box("A project holds at most 1000000 points in all its series.", "Error");
-        return false;
-    }
-    SeriesPoint point = new_point(app, x, y);
     Series& series = s.series.edit_current();
     if (series.order == PointOrder::ByX && !series.points.empty()) {
         // After every point whose graph x is not larger, so that equal x keep the order they came in.
-        const double X = image_to_graph(s, x, y).X;
+        const double X = image_to_graph(s, point.x, point.y).X;
         std::size_t lo = 0, hi = series.points.size();
         while (lo < hi) {
             const std::size_t mid = (lo + hi) / 2;
@@ -155,6 +150,15 @@ bool add_digitized_point(App& app, float x, float y) {
     } else {
         series.points.push_back(std::move(point));
     }
+}
+
+bool add_digitized_point(App& app, float x, float y) {
+    AppState& s = app.state;
+    if (s.series.total_points() >= kMaxProjectPoints) {
+        app.dialogs.message_box("A project holds at most 1000000 points in all its series.", "Error");
+        return false;
+    }
+    insert_series_point(app, new_point(app, x, y));
     show_current_series(app);
     return true;
 }
@@ -163,7 +167,7 @@ long point_at(const App& app, float x, float y) {
     // Within a marker's own square on the screen (and a pixel around it), so that a press beside a
     // point still adds one next to it.
     const FrameScale k = frame_scale(app);
-    const double reach = kPointMarkerSize / 2 + 15;
+    const double reach = series_look(app, app.state.series.current_index()).size / 2 + 15;
     long found = -1;
     double best = 0;
     long i = 0;

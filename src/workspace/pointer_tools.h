@@ -34,6 +34,10 @@ void select_control_point(App& app, float x, float y);
 // a message box, and the result is false.
 bool add_digitized_point(App& app, float x, float y);
 
+// Puts a point into the current series as add_digitized_point does, without the limit's check or
+// the table's rows.
+void insert_series_point(App& app, SeriesPoint point);
+
 // What the hint box says once a point is selected.
 inline constexpr const char* kPointSelectedHint =
     "Point selected: drag it or use the arrow keys to move it, Delete removes it. Shift+click above "

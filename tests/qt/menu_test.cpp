@@ -23,9 +23,9 @@ TEST_F(WindowTest, MenusHoldTheirItemsInOrderWithAccessKeys) {
     EXPECT_EQ(texts(top[0]->menu()->actions()),
               (QStringList{"Open dig...", "Load &image...", "Load PDF page...", "Recent", "-", "Save dig...",
                            "Save [digitize.txt]", "Save [spline.txt]", "Export CSV...", "Export all series (CSV)...",
-                           "-", "E&xit"}));
+                           "Export series as text files...", "-", "E&xit"}));
     EXPECT_EQ(texts(top[1]->menu()->actions()),
-              (QStringList{"Undo", "Redo", "-", "Paste image", "Copy table", "Copy all series"}));
+              (QStringList{"Undo", "Redo", "-", "Paste image", "Copy table", "Copy all series", "Paste points"}));
     EXPECT_EQ(texts(top[2]->menu()->actions()),
               (QStringList{"Reset image size", "Clear image", "Grid", "-", "Zoom in", "Zoom out", "Fit", "Magnifier",
                            "-", "Preference..."}));

@@ -70,8 +70,8 @@ TEST_F(WindowTest, EveryTableCellShowsItsWholeText) {
     }
     // Narrow numbers keep the designed widths; Clear brings a widened table back to them.
     EXPECT_GT(panel->grid1()->columnWidth(1), to_px_i(app.panel.point_table.col_width[1]));
-    app.panel.point_table.set_rows(2);
-    app.panel.point_table.cell(1, 1) = app.panel.point_table.cell(1, 2) = " ";
+    app.state.series.edit_current().points.clear();
+    show_current_series(app);
     window->sync();
     EXPECT_EQ(panel->grid1()->columnWidth(1), to_px_i(app.panel.point_table.col_width[1]));
 }

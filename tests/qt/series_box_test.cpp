@@ -22,6 +22,7 @@
 #include "qt/convert.h"
 #include "qt/window_fixture.h"
 #include "workspace/cursor.h"
+#include "workspace/document_frame.h"
 
 namespace kurvex::qt {
 namespace {
@@ -264,6 +265,64 @@ TEST_F(WindowTest, TheTableAndThePictureShareTheSelectedPoint) {
     ASSERT_TRUE(table->selectionModel()->hasSelection());
     EXPECT_EQ(table->selectionModel()->selectedRows().value(0).row(), 2);
     EXPECT_EQ(testing::point_count(app), 3u) << "a selecting press adds nothing";
+}
+
+TEST_F(SeriesBoxTest, APointOfOneSeriesIsDraggedAndItsErrorBarSetThroughTheWindow) {
+    App& app = window->app();
+    choose_tool(app, AddPoint);
+    for (float x : {2000.f, 4000.f}) add_digitized_point(app, x, 2500);
+    ASSERT_FALSE(new_series(app, "dose 1"));
+    for (float x : {3000.f, 5000.f}) add_digitized_point(app, x, 4000);
+    window->sync();
+    PictureArea* area = window->image_window()->picture();
+    const auto on_screen = [&](const SeriesPoint& p) {
+        const ImagePoint at = to_box(app, p.x, p.y);
+        return QPoint(int(to_px(at.x)), int(to_px(at.y)));
+    };
+    const auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held,
+                          Qt::KeyboardModifiers keys) {
+        QMouseEvent e(type, QPointF(at), area->mapToGlobal(QPointF(at)), button, held, keys);
+        QApplication::sendEvent(area, &e);
+        QApplication::processEvents();
+    };
+    const QPoint from = on_screen(app.state.series[1].points[1]);
+    const QPoint to = from + QPoint(-30, 25);
+    const Color colour = series_look(app, 1).color;
+    // Ctrl+press on the marker selects it, a drag moves it, the release ends the step.
+    send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton, Qt::ControlModifier);
+    EXPECT_EQ(app.state.selected_point, 1);
+    for (int step = 1; step <= 5; ++step)
+        send(QEvent::MouseMove, from + (to - from) * step / 5, Qt::NoButton, Qt::LeftButton, Qt::ControlModifier);
+    send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    window->sync();
+    EXPECT_EQ(app.history.undo_text(), "Undo Change points");
+    EXPECT_EQ(app.state.series[1].points.size(), 2u);
+    EXPECT_EQ(app.state.series[0].points.size(), 2u) << "the other series keeps its points";
+    const SeriesPoint moved = app.state.series[1].points[1];
+    EXPECT_LE((on_screen(moved) - to).manhattanLength(), 2);
+    // The table shows the moved point, highlighted; the picture shows its marker there and not
+    // where it was.
+    QTableView* table = panel->grid1();
+    EXPECT_EQ(table->model()->index(1, 1).data().toString(), qs(moved.x_text));
+    ASSERT_TRUE(table->selectionModel()->hasSelection());
+    EXPECT_EQ(table->selectionModel()->selectedRows().value(0).row(), 1);
+    EXPECT_TRUE(shows_colour(to, colour));
+    EXPECT_FALSE(shows_colour(from, colour));
+
+    // Shift+click above it: a y error bar, shown in a column of its own and emptied from there.
+    EXPECT_EQ(table->model()->columnCount(), 3);
+    send(QEvent::MouseButtonPress, to - QPoint(0, 20), Qt::LeftButton, Qt::LeftButton, Qt::ShiftModifier);
+    send(QEvent::MouseButtonRelease, to - QPoint(0, 20), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    window->sync();
+    ASSERT_TRUE(app.state.series[1].points[1].errors.get(ErrorValues::YPlus));
+    ASSERT_EQ(table->model()->columnCount(), 4);
+    EXPECT_EQ(table->model()->headerData(3, Qt::Horizontal).toString(), QString::fromUtf8("Y +"));
+    EXPECT_FALSE(table->model()->index(1, 3).data().toString().isEmpty());
+    EXPECT_TRUE(shows_colour(to - QPoint(0, 20), colour)) << "the whisker's cap";
+    ASSERT_TRUE(table->model()->setData(table->model()->index(1, 3), QString(), Qt::EditRole));
+    window->sync();
+    EXPECT_FALSE(app.state.series[1].points[1].errors.any());
+    EXPECT_EQ(table->model()->columnCount(), 3);
 }
 
 }  // namespace
