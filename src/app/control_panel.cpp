@@ -45,6 +45,12 @@ std::optional<std::string> panel_hint(const App& app, std::string_view control, 
     }
     if (control == "SeriesShown")
         return "Draw the current series' markers; hidden, its points stay in the table and the exports";
+    if (control == "SeriesMarker") return "Marker of the current series' points";
+    if (control == "SeriesSorted")
+        return "Keep the current series' points in order of x; off, new points go at the end";
+    if (control == "Grid1")
+        return "Click a row to select its point, double-click a cell to type its value (an emptied error or label "
+               "cell removes it). On the picture, Ctrl+click a point in the Add point tool to select it.";
     if (control == "Text2") return "Tension parameter from 0.1 to 100";
     if (control == "Tolerance")
         return "How far a colour may be from the curve's to count as the curve (Lab distance, 1 to 100)";

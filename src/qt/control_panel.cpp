@@ -376,6 +376,7 @@ ControlPanel::ControlPanel(App& app, std::function<void()> after_event, QWidget*
     }
     list1_->viewport()->setMouseTracking(true);
     list1_->viewport()->installEventFilter(this);
+    grid1_->installEventFilter(this);  // its hint says how points are picked and typed into
     // The buttons in their order on the two pages.
     static void (*const digitize_commands[3])(App&) = {clear_points, recalculate_points, save_digitized_points};
     static void (*const spline_commands[4])(App&) = {clear_control_points, redraw_spline, recalculate_spline,

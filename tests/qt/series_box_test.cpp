@@ -177,14 +177,16 @@ TEST_F(SeriesBoxTest, RenamesColoursAndSaysWhyANameIsRefused) {
     std::set<std::string> hints;
     for (QWidget* w : {static_cast<QWidget*>(list), static_cast<QWidget*>(shown), static_cast<QWidget*>(command[0]),
                        static_cast<QWidget*>(command[1]), static_cast<QWidget*>(command[2]),
-                       static_cast<QWidget*>(command[3])}) {
+                       static_cast<QWidget*>(command[3]), panel->findChild<QWidget*>("SeriesMarker"),
+                       panel->findChild<QWidget*>("SeriesSorted"), static_cast<QWidget*>(panel->grid1())}) {
+        ASSERT_NE(w, nullptr);
         app.panel.hint_box.text.clear();
         QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
         QApplication::sendEvent(w, &enter);
         EXPECT_FALSE(app.panel.hint_box.text.empty()) << ss(w->objectName());
         hints.insert(app.panel.hint_box.text);
     }
-    EXPECT_EQ(hints.size(), 6u);
+    EXPECT_EQ(hints.size(), 9u);
 }
 
 TEST_F(SeriesBoxTest, StandsUnderTheHintBoxOnTheDigitizePageOnly) {
