@@ -1,9 +1,13 @@
 #include "app/command_line.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstddef>
+#include <iostream>
 #include <ostream>
 
+#include "app/batch_picture.h"
 #include "files/file_kind.h"
 #include "files/file_name.h"
 #include "app/headless_export.h"
@@ -52,6 +56,13 @@ bool two_exports_share_a_file(const CommandLine& c, Same same) {
 
 CommandLine parse_command_line(const std::vector<std::string>& args) {
     CommandLine c;
+    // "batch" first is the batch command; its words are its own (a picture named "batch" is
+    // "./batch").
+    if (!args.empty() && args[0] == "batch") {
+        c.action = CommandAction::Batch;
+        c.batch_args.assign(args.begin() + 1, args.end());
+        return c;
+    }
     std::vector<std::string> files;
     std::optional<std::string> curve, layout;
     bool options_end = false;
@@ -250,7 +261,8 @@ bool is_project_path(const std::string& path) {
 std::string usage_text() {
     return "Usage: kurvex [FILE]\n"
            "       kurvex --export-digitize OUT --export-spline OUT [--curve KIND] PROJECT\n"
-           "       kurvex --export-csv OUT [--layout long|wide] [--series NAME] PROJECT\n";
+           "       kurvex --export-csv OUT [--layout long|wide] [--series NAME] PROJECT\n"
+           "       kurvex batch [options] PICTURE|FOLDER|@LIST ... --out DIR\n";
 }
 
 std::string help_text() {
@@ -295,6 +307,8 @@ std::optional<int> run_without_window(const CommandLine& command, std::ostream& 
             err << "kurvex: " << command.error << "\n"
                 << usage_text() << "Try \"kurvex --help\" for more information.\n";
             return 2;
+        case CommandAction::Batch:
+            return run_batch_command(command.batch_args, out, err, &out == &std::cout && ::isatty(1) == 1);
         case CommandAction::Export: {
             // Two names of one file ("x.txt" and "./x.txt", a link, a hard link) are as wrong as
             // the same name twice: the second export would take the first one's place.

@@ -15,6 +15,7 @@ enum class CommandAction {
     Help,     // print help_text() and end
     Version,  // print version_text() and end
     Export,   // write the exports of the project `file` without a window
+    Batch,    // "kurvex batch ...": many pictures without a window, `batch_args` the words after it
     Error,    // print `error` and the hint to --help, end with status 2
 };
 
@@ -26,6 +27,7 @@ struct CommandLine {
     std::optional<std::string> export_csv;  // where every series goes as CSV
     CsvLayout csv_layout = CsvLayout::Long;
     std::optional<std::string> csv_series;  // the one series the CSV holds, when one is named
+    std::vector<std::string> batch_args;
     std::string error;
     bool operator==(const CommandLine&) const = default;
 };
