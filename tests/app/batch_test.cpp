@@ -181,6 +181,30 @@ TEST_F(BatchTest, SharesMergeIntoWhatOneRunWrites) {
     EXPECT_NE(said.find("more than one share"), std::string::npos) << said;
 }
 
+TEST_F(BatchTest, AFullDiskStopsTheRunNamingTheFileAndLeavesWhatWasWrittenWhole) {
+    make_template();
+    write_file("a.png", chart());
+    write_file("b.png", chart());
+    std::string said;
+    int status = 0;
+    {
+        testing::FileSizeLimit limit(4000);  // the first picture's project fits, its CSV or overlay does not
+        status = run({"--template", "template.dig", "--trace", "5,50", "a.png", "b.png", "-j", "1", "--out", "out"},
+                     &said);
+    }
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(said.find("the run stopped"), std::string::npos) << said;
+    EXPECT_NE(said.find("cannot write \"out/a."), std::string::npos) << said;  // the file it could not write
+    const auto files = outputs("out");
+    EXPECT_EQ(files.count("index.html"), 0u);
+    EXPECT_EQ(files.count("b.dig"), 0u) << "the run went on";
+    for (const auto& [name, bytes] : files) {
+        EXPECT_NE(name[0], '.') << "a file half written: " << name;
+        EXPECT_TRUE(name == "a.dig" || name == "a.csv") << name;
+        EXPECT_EQ(bytes.substr(bytes.size() - 2), "\r\n") << name;
+    }
+}
+
 TEST(BatchInputs, FoldersListsAndNamesGiveEachPictureOneUniqueName) {
     std::string error;
     const auto inputs = batch_inputs({"x/a.png", "y/a.png", "a.jpg"}, error);
