@@ -70,11 +70,11 @@ void write_or_stop(const fs::path& path, const std::string& bytes) {
 
 std::uint32_t argb(Color c) { return 0xff000000u | ((c & 255u) << 16) | (c & 0xff00u) | ((c >> 16) & 255u); }
 
-// The picture reduced to at most 1200 pixels across, the axes and every point drawn over it.
+// The picture reduced to at most 800 pixels across, the axes and every point drawn over it.
 std::string overlay_png(const App& app, const std::string& path, std::string& error) {
     const PixelFrame f = pixel_frame(app);
     const double own_w = f.own_width / kTwipsPerPixel, own_h = f.own_height / kTwipsPerPixel;
-    const double scale = std::min(1.0, 1200.0 / std::max(own_w, own_h));
+    const double scale = std::min(1.0, 800.0 / std::max(own_w, own_h));
     const int w = std::max(1, int(std::lround(own_w * scale))), h = std::max(1, int(std::lround(own_h * scale)));
     std::vector<std::uint32_t> px(std::size_t(w) * std::size_t(h), 0xffffffffu);
     error = decode::decode(path, {}, decode::Size{w, h}, px.data(), w);
@@ -215,6 +215,10 @@ BatchResult process_batch_picture(const BatchInput& input, const BatchOptions& o
 }
 
 int run_batch_command(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool terminal) {
+    if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
+        out << batch_usage_text();
+        return 0;
+    }
     std::string error;
     const auto options = parse_batch_arguments(args, error);
     if (!options) {

@@ -283,6 +283,8 @@ std::string help_text() {
            "                         wide: the series side by side, each in columns of its own\n"
            "  --series NAME          only the series called NAME\n"
            "\n"
+           "The batch runs many pictures without a window: \"kurvex batch --help\" tells how.\n"
+           "\n"
            "  -h, --help             print this help and end\n"
            "  --version              print the version and end\n"
            "\n"

@@ -33,7 +33,10 @@ std::string encode_png_rgb(const std::vector<std::uint32_t>& pixels, int width, 
     png_set_write_fn(png, &out, append, no_flush);
     png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_set_compression_level(png, 6);
+    // Light compression and one row filter: an overlay is written once and looked at, and the
+    // general search of filters and levels would take most of a batch picture's time.
+    png_set_compression_level(png, 1);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
     png_write_info(png, info);
     for (int y = 0; y < height; ++y) {
         const std::uint32_t* src = pixels.data() + std::size_t(y) * std::size_t(width);
