@@ -365,9 +365,17 @@ std::string review_page(const std::vector<BatchRow>& rows) {
         "<style>\nbody { font-family: sans-serif; margin: 1em; }\n"
         "table { border-collapse: collapse; }\ntd, th { border: 1px solid #bbb; padding: 4px 8px; "
         "vertical-align: top; text-align: left; }\n"
-        "img { width: 240px; }\n.done { color: #1a7f37; }\n.doubtful { color: #b35900; font-weight: bold; }\n"
-        ".failed { color: #c00; font-weight: bold; }\n</style>\n</head>\n<body>\n<h1>Batch review</h1>\n";
+        "img { width: 240px; }\ntd.done { color: #1a7f37; }\ntd.doubtful { color: #b35900; font-weight: bold; }\n"
+        "td.failed { color: #c00; font-weight: bold; }\ntr.doubtful { background: #fff6e8; }\n"
+        "tr.failed { background: #ffecec; }\n</style>\n</head>\n<body>\n<h1>Batch review</h1>\n";
     out += "<p>" + html(summary(rows)) + " <a href=\"all.csv\">All points (CSV)</a></p>\n";
+    // The pictures that need a look, each a link to its row.
+    std::string look;
+    for (const BatchRow& r : rows)
+        if (r.result.status != BatchResult::Done)
+            look += std::string(look.empty() ? "" : ", ") + "<a href=\"#" + link(r.input.name) + "\">" +
+                    html(r.input.name) + "</a> (" + status_word(r.result.status) + ")";
+    if (!look.empty()) out += "<p>Needs a look: " + look + "</p>\n";
     out += "<table>\n<tr><th>Overlay</th><th>Picture</th><th>Status</th><th>Points</th><th>Files</th></tr>\n";
     for (const BatchRow& r : rows) {
         const char* word = status_word(r.result.status);
