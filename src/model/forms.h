@@ -141,12 +141,30 @@ struct MainForm {
     std::string project_file;               // full path of the project last opened or saved, empty when none
 };
 
+// A place pressed in "Axis points" calibration and the value typed for it.
+struct ValueMark {
+    float x = 0, y = 0;  // twips
+    int axis = 0;        // 0 the x axis, 1 the y axis
+    std::string text;    // the value as typed; empty until its box takes it
+    bool operator==(const ValueMark&) const = default;
+};
+
+// Calibration by points of known value, while it is under way: the places pressed so far (two on
+// the x axis, then two on the y axis) and the small box at the last one that takes its value.
+struct AxisPointsEntry {
+    bool active = false;
+    std::vector<ValueMark> marks;
+    TextBox value_box{"", false};
+    bool operator==(const AxisPointsEntry&) const = default;
+};
+
 // The image window: picture area, overlay lines, markers and readouts.
 struct ImageForm {
     Window window{"Image", 0, 0, 9000, 8000, true};
     PictureBox picture{120, 720, 8000, 6000};
     Line x_axis, y_axis;  // the two reference axes; they share their first end, the origin
     Line ruler;           // the measuring line of the Measure tool
+    AxisPointsEntry axis_points;  // calibration by points of known value, while under way
     Shape cursor_marker;           // where the keyboard cursor is
     std::array<Shape, 41> control_markers;  // control points 0..40
     Shape color_swatch;            // the colour under the pointer

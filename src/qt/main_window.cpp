@@ -15,6 +15,7 @@
 #include "app/project_file.h"
 #include "state/calibration_grid.h"
 #include "app/preferences.h"
+#include "workspace/axis_points_entry.h"
 #include "workspace/cursor.h"
 #include "workspace/pointer_tools.h"
 #include "workspace/document_frame.h"
@@ -214,6 +215,12 @@ void MainWindow::build_menus() {
         mdi_->setActiveSubWindow(prefs_sub_);
     });
 
+    // Calibration beside the axis tool's handles.
+    QMenu* axes = menuBar()->addMenu(QStringLiteral("&Axes"));
+    item(axes, "Axis points", "menu_axes_points", start_axis_points);
+    axis_points_ = new AxisPointsOverlay(*app_, image_->picture(),
+                                         [this](int key) { handle([&] { axis_point_value_key(*app_, key); }); });
+
     window_menu_ = menuBar()->addMenu(QStringLiteral("&Window"));
     connect(window_menu_, &QMenu::aboutToShow, this, [this] {
         window_menu_->clear();
@@ -284,6 +291,7 @@ void MainWindow::sync() {
     if (grid_) grid_->setChecked(app_->frame.grid_checked);
     if (magnifier_) magnifier_->setChecked(app_->frame.magnifier_checked);
     image_->sync();
+    if (axis_points_) axis_points_->sync();
     panel_->sync();
     prefs_->sync();
     update_edit_menu();

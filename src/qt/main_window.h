@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/table_export.h"
+#include "qt/axis_points_overlay.h"
 #include "qt/control_panel.h"
 #include "qt/image_window.h"
 #include "qt/pdf_page_port.h"
@@ -82,6 +83,7 @@ private:
     QAction* redo_ = nullptr;
     QAction* grid_ = nullptr;
     QAction* magnifier_ = nullptr;
+    AxisPointsOverlay* axis_points_ = nullptr;
     Shown<Window> shown_frame_, shown_image_, shown_panel_, shown_prefs_;
     bool started_ = false;
     bool placing_ = false;  // while the view itself moves a child window

@@ -10,6 +10,7 @@
 #include "workspace/markers_tables.h"
 #include "workspace/trace_tool.h"
 #include "workspace/calibration.h"
+#include "workspace/axis_points_entry.h"
 
 namespace kurvex {
 
@@ -243,6 +244,10 @@ void release_grab(App& app) {
 
 void picture_press(App& app, int /*button*/, int shift, float x, float y) {
     AppState& s = app.state;
+    if (axis_points_active(app)) {  // the press places an axis point, whatever the tool
+        axis_point_press(app, x, y);
+        return;
+    }
     // The handle under the press is taken now and kept until the release, so that a pointer that
     // moves far between two events still drags it.
     s.pointer_held = true;
@@ -295,6 +300,7 @@ void picture_press(App& app, int /*button*/, int shift, float x, float y) {
 void picture_release(App& app, int /*button*/, int /*shift*/, float x, float y) {
     AppState& s = app.state;
     release_grab(app);
+    if (axis_points_active(app)) return;
     switch (s.edit_mode) {
         case Axis:
             compute_transform(app);  // after every release, dragged or not
@@ -314,6 +320,7 @@ void picture_release(App& app, int /*button*/, int /*shift*/, float x, float y) 
 void drag_step(App& app, int button, int shift, float x, float y) {
     AppState& s = app.state;
     const int mode = s.edit_mode;
+    if (axis_points_active(app)) return;
     if (mode == AddPoint && s.pointer_held && s.grabbed == Handle::Point) {
         if (shift & 1)
             set_error_bar_toward(app, x, y);
