@@ -16,6 +16,8 @@ enum class CommandAction {
     Version,  // print version_text() and end
     Export,   // write the exports of the project `file` without a window
     Error,    // print `error` and the hint to --help, end with status 2
+    ProposeAxes,  // print the axes proposed for the picture or PDF `file` as JSON
+    PdfPaths,     // list the paths a page of the PDF `file` draws
 };
 
 struct CommandLine {
@@ -26,6 +28,8 @@ struct CommandLine {
     std::optional<std::string> export_csv;  // where every series goes as CSV
     CsvLayout csv_layout = CsvLayout::Long;
     std::optional<std::string> csv_series;  // the one series the CSV holds, when one is named
+    int page = 1;    // --page: the PDF page read by --propose-axes and --pdf-paths
+    int dpi = 150;   // --dpi: the resolution a PDF page's pixels are counted at
     std::string error;
     bool operator==(const CommandLine&) const = default;
 };

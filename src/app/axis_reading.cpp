@@ -1,0 +1,80 @@
+#include "app/axis_reading.h"
+
+#include <ostream>
+
+#include "app/limited_process.h"
+#include "app/pdf_page.h"
+
+namespace kurvex {
+
+namespace {
+// More than any chart's page prints (two million vertices at some 40 bytes), and a bound on a
+// page made to flood its reader.
+constexpr std::size_t kMostDrawingBytes = std::size_t(256) << 20;
+}  // namespace
+
+std::optional<PageDrawing> read_pdf_drawing(const std::string& pdf_program, const std::string& pdf, int page,
+                                            std::string& why) {
+    const ProcessRun run = run_limited(pdf_program, {"drawing", pdf, std::to_string(page)}, kPdfRenderSeconds,
+                                       kPdfRendererMemory, kMostDrawingBytes);
+    if (!run.started) {
+        why = "the PDF reader \"" + pdf_program + "\" cannot be started";
+        return std::nullopt;
+    }
+    if (run.timed_out) {
+        why = "reading the page took longer than " + std::to_string(int(kPdfRenderSeconds)) + " seconds";
+        return std::nullopt;
+    }
+    if (run.output_cut) {
+        why = "the page draws more than can be read";
+        return std::nullopt;
+    }
+    if (run.exit_code == 3 || run.signalled) {
+        why = "reading the page needed more memory than it may have";
+        return std::nullopt;
+    }
+    if (run.exit_code == 127) {
+        why = "the PDF reader \"" + pdf_program + "\" cannot be started";
+        return std::nullopt;
+    }
+    if (run.exit_code != 0) {
+        const std::string& o = run.output;
+        if (o.rfind("error ", 0) == 0)
+            why = o.substr(6, o.find('\n') == std::string::npos ? std::string::npos : o.find('\n') - 6);
+        else
+            why = "the PDF reader failed";
+        return std::nullopt;
+    }
+    std::string fault;
+    std::optional<PageDrawing> d = parse_page_drawing(run.output, &fault);
+    if (!d) why = "the PDF reader's answer is damaged: " + fault;
+    return d;
+}
+
+int run_chart_reading(const CommandLine& c, const std::string& pdf_program, std::ostream& out, std::ostream& err) {
+    const bool pdf = is_pdf_path(c.file);
+    if (c.action == CommandAction::PdfPaths && !pdf) {
+        err << "kurvex: \"" << c.file << "\" is no PDF: --pdf-paths reads a page of a PDF\n";
+        return 1;
+    }
+    if (!pdf) {
+        Proposal none;
+        none.found = "Tick labels are read from the text of a PDF page; reading them from a picture's pixels is "
+                     "not available in this program yet: no axes proposed.";
+        out << proposal_json(none);
+        return 0;
+    }
+    std::string why;
+    const std::optional<PageDrawing> page = read_pdf_drawing(pdf_program, c.file, c.page, why);
+    if (!page) {
+        err << "kurvex: page " << c.page << " of \"" << c.file << "\" cannot be read: " << why << "\n";
+        return 1;
+    }
+    if (c.action == CommandAction::PdfPaths)
+        out << describe_paths(*page, c.dpi);
+    else
+        out << proposal_json(propose_from_drawing(*page, c.dpi));
+    return 0;
+}
+
+}  // namespace kurvex

@@ -1,0 +1,23 @@
+#pragma once
+// The command line's readings of a chart without a window: the axes proposed from its tick labels
+// (--propose-axes) and the paths a PDF page draws (--pdf-paths).
+#include <iosfwd>
+#include <optional>
+#include <string>
+
+#include "app/command_line.h"
+#include "state/page_drawing.h"
+
+namespace kurvex {
+
+// The drawing of a PDF page, read by the PDF process `pdf_program` under the same limits as a
+// page's rendering; nothing, with `why` in words, when it cannot be read.
+std::optional<PageDrawing> read_pdf_drawing(const std::string& pdf_program, const std::string& pdf, int page,
+                                            std::string& why);
+
+// Runs --propose-axes or --pdf-paths. The exit status: 0 done (a proposal may still find no axis:
+// its JSON says so), 1 the file cannot be read.
+int run_chart_reading(const CommandLine& command, const std::string& pdf_program, std::ostream& out,
+                      std::ostream& err);
+
+}  // namespace kurvex
