@@ -1,9 +1,12 @@
 #include "app/axis_reading.h"
 
+#include <filesystem>
 #include <ostream>
+#include <regex>
 
 #include "app/limited_process.h"
 #include "app/pdf_page.h"
+#include "workspace/axis_proposal_view.h"
 
 namespace kurvex {
 
@@ -49,6 +52,44 @@ std::optional<PageDrawing> read_pdf_drawing(const std::string& pdf_program, cons
     std::optional<PageDrawing> d = parse_page_drawing(run.output, &fault);
     if (!d) why = "the PDF reader's answer is damaged: " + fault;
     return d;
+}
+
+std::optional<PdfPageSource> pdf_source_of_picture(const std::string& picture) {
+    namespace fs = std::filesystem;
+    const fs::path p(picture);
+    static const std::regex name(R"((.+)-p([0-9]{1,9})-([0-9]{1,4})dpi\.png)");
+    std::smatch m;
+    const std::string file = p.filename().string();
+    if (!std::regex_match(file, m, name)) return std::nullopt;
+    for (const char* ext : {".pdf", ".PDF", ".Pdf"}) {
+        const fs::path pdf = p.parent_path() / (m[1].str() + ext);
+        std::error_code ec;
+        if (fs::is_regular_file(pdf, ec)) return PdfPageSource{pdf.string(), std::stoi(m[2].str()), std::stoi(m[3].str())};
+    }
+    return std::nullopt;
+}
+
+void menu_propose_axes(App& app, const std::string& pdf_program) {
+    if (!app.image_window.picture.has_picture) {
+        app.panel.hint_box.text = "Propose axes: there is no picture to read.";
+        return;
+    }
+    const std::optional<PdfPageSource> source = pdf_source_of_picture(app.state.image_file);
+    Proposal p;
+    if (!source) {
+        p.found = "Propose axes reads the tick labels of a PDF page loaded with \"Load PDF page...\"; this picture "
+                  "is not one. Use Axes > Axis points to click two known points on each axis.";
+        show_axis_proposal(app, p);
+        return;
+    }
+    std::string why;
+    const std::optional<PageDrawing> page = read_pdf_drawing(pdf_program, source->pdf, source->page, why);
+    if (!page) {
+        p.found = "Page " + std::to_string(source->page) + " of \"" + source->pdf + "\" cannot be read: " + why + ".";
+        show_axis_proposal(app, p);
+        return;
+    }
+    show_axis_proposal(app, propose_from_drawing(*page, source->dpi));
 }
 
 int run_chart_reading(const CommandLine& c, const std::string& pdf_program, std::ostream& out, std::ostream& err) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/command_line.h"
+#include "model/app.h"
 #include "state/page_drawing.h"
 
 namespace kurvex {
@@ -14,6 +15,18 @@ namespace kurvex {
 // page's rendering; nothing, with `why` in words, when it cannot be read.
 std::optional<PageDrawing> read_pdf_drawing(const std::string& pdf_program, const std::string& pdf, int page,
                                             std::string& why);
+
+// The PDF page a picture was rendered from by "Load PDF page..." ("<name>-p<page>-<dpi>dpi.png"
+// beside "<name>.pdf"), when that PDF is still there.
+struct PdfPageSource {
+    std::string pdf;
+    int page = 1, dpi = 150;
+};
+std::optional<PdfPageSource> pdf_source_of_picture(const std::string& picture);
+
+// Axes > "Propose axes": the axes proposed from the tick labels of the PDF page the picture came
+// from, shown over the picture; nothing is taken until the user accepts it.
+void menu_propose_axes(App& app, const std::string& pdf_program);
 
 // Runs --propose-axes or --pdf-paths. The exit status: 0 done (a proposal may still find no axis:
 // its JSON says so), 1 the file cannot be read.

@@ -62,7 +62,7 @@ std::string quoted(const std::string& s) {
 
 std::string number(double v) { return std::isfinite(v) ? shortest_number_text(v) : "null"; }
 
-std::string point(const PixelPoint& p) { return "[" + number(p.x) + ", " + number(p.y) + "]"; }
+std::string point(const PicturePoint& p) { return "[" + number(p.x) + ", " + number(p.y) + "]"; }
 
 std::string axis_json(const std::optional<AxisProposal>& a) {
     if (!a || !a->fit.found) return "null";

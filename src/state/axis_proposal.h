@@ -9,19 +9,19 @@
 
 namespace kurvex {
 
-struct PixelPoint {
+struct PicturePoint {
     double x = 0, y = 0;  // the picture's own pixels (a PDF page: as rendered at the dpi asked)
-    bool operator==(const PixelPoint&) const = default;
+    bool operator==(const PicturePoint&) const = default;
 };
 
 struct LabelledTick {
-    PixelPoint at;      // where the tick meets the axis line
+    PicturePoint at;      // where the tick meets the axis line
     std::string label;  // the label as read beside it
 };
 
 // What a source found of one axis: its line and its labelled ticks.
 struct AxisEvidence {
-    PixelPoint from, to;
+    PicturePoint from, to;
     std::vector<LabelledTick> ticks;
 };
 
@@ -30,7 +30,7 @@ struct AxisProposal {
     AxisFit fit;
     // Two places on the axis line and their values, from which any place's value follows: the
     // outermost ticks the fit used.
-    PixelPoint p1, p2;
+    PicturePoint p1, p2;
     double v1 = 0, v2 = 0;
 };
 

@@ -103,7 +103,7 @@ std::optional<PageDrawing> parse_page_drawing(const std::string& text, std::stri
             s.closed = f[1] == "1";
             s.curved = f[2] == "1";
             for (std::size_t i = 3; i + 1 < f.size(); i += 2) {
-                PixelPoint p;
+                PicturePoint p;
                 if (!number(f[i], p.x) || !number(f[i + 1], p.y)) return refuse("a damaged path vertex" + where);
                 s.points.push_back(p);
             }
@@ -134,7 +134,7 @@ std::vector<Segment> straight_segments(const PageDrawing& page) {
     for (const DrawnPath& p : page.paths)
         for (const DrawnSubpath& s : p.subpaths) {
             if (s.curved) continue;
-            const std::vector<PixelPoint>& v = s.points;
+            const std::vector<PicturePoint>& v = s.points;
             if (p.stroked) {
                 for (std::size_t i = 1; i < v.size(); ++i) out.push_back({v[i - 1].x, v[i - 1].y, v[i].x, v[i].y});
                 continue;
@@ -142,9 +142,9 @@ std::vector<Segment> straight_segments(const PageDrawing& page) {
             // A filled rectangle thinner than two points stands for a line along its middle.
             if (v.size() < 4 || v.size() > 5) continue;
             double x0 = v[0].x, x1 = v[0].x, y0 = v[0].y, y1 = v[0].y;
-            for (const PixelPoint& q : v) x0 = std::min(x0, q.x), x1 = std::max(x1, q.x), y0 = std::min(y0, q.y), y1 = std::max(y1, q.y);
+            for (const PicturePoint& q : v) x0 = std::min(x0, q.x), x1 = std::max(x1, q.x), y0 = std::min(y0, q.y), y1 = std::max(y1, q.y);
             bool axis_aligned = true;
-            for (const PixelPoint& q : v)
+            for (const PicturePoint& q : v)
                 axis_aligned = axis_aligned && (q.x == x0 || q.x == x1) && (q.y == y0 || q.y == y1);
             if (!axis_aligned) continue;
             if (y1 - y0 < 2 && x1 - x0 > 2 * (y1 - y0)) out.push_back({x0, (y0 + y1) / 2, x1, (y0 + y1) / 2});
@@ -282,7 +282,8 @@ std::optional<Found> y_axis_from(const std::vector<Label>& column, const std::ve
     return f;
 }
 
-// Labels that share a line: a row by their middles' height, a column by their right edges.
+// Labels that share a line: a row by their middles' height, left to right, and a column by their
+// right edges, bottom to top.
 std::vector<std::vector<Label>> groups(std::vector<Label> labels, bool rows) {
     auto key = [&](const Label& l) { return rows ? l.cy() : l.x1; };
     std::sort(labels.begin(), labels.end(), [&](const Label& a, const Label& b) { return key(a) < key(b); });
@@ -294,13 +295,13 @@ std::vector<std::vector<Label>> groups(std::vector<Label> labels, bool rows) {
             out.push_back({l});
     }
     for (auto& g : out)
-        std::sort(g.begin(), g.end(), [&](const Label& a, const Label& b) { return rows ? a.cx() < b.cx() : a.cy() < b.cy(); });
+        std::sort(g.begin(), g.end(), [&](const Label& a, const Label& b) { return rows ? a.cx() < b.cx() : a.cy() > b.cy(); });
     out.erase(std::remove_if(out.begin(), out.end(), [](const auto& g) { return g.size() < 2; }), out.end());
     return out;
 }
 
 AxisEvidence scaled(AxisEvidence e, double k) {
-    auto s = [k](PixelPoint& p) { p.x *= k, p.y *= k; };
+    auto s = [k](PicturePoint& p) { p.x *= k, p.y *= k; };
     s(e.from), s(e.to);
     for (LabelledTick& t : e.ticks) s(t.at);
     return e;
@@ -358,7 +359,7 @@ std::string describe_paths(const PageDrawing& page, double dpi) {
         const DrawnPath& p = page.paths[i];
         double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
         for (const DrawnSubpath& s : p.subpaths)
-            for (const PixelPoint& q : s.points)
+            for (const PicturePoint& q : s.points)
                 x0 = std::min(x0, q.x), y0 = std::min(y0, q.y), x1 = std::max(x1, q.x), y1 = std::max(y1, q.y);
         char colour[8];
         std::snprintf(colour, sizeof colour, "#%06x", unsigned(p.rgb & 0xffffff));

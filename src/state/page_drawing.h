@@ -19,7 +19,7 @@ struct DrawnWord {
 };
 
 struct DrawnSubpath {
-    std::vector<PixelPoint> points;  // the vertices; a curve's control points are not among them
+    std::vector<PicturePoint> points;  // the vertices; a curve's control points are not among them
     bool closed = false;
     bool curved = false;
 };

@@ -14,6 +14,13 @@
 #include <vector>
 
 #include "app/axis_reading.h"
+#include "app/main_window.h"
+#include "app/startup.h"
+#include "model/frame.h"
+#include "model/history.h"
+#include "state/transform.h"
+#include "support/fake_platform.h"
+#include "workspace/axis_proposal_view.h"
 #include "state/page_drawing.h"
 
 namespace kurvex {
@@ -203,7 +210,7 @@ TEST_F(PdfChartTest, ACurvesVerticesAreThePlacesOfItsData) {
         if (p.stroked && p.rgb == 0xff0000) red = &p;
     ASSERT_TRUE(red);
     ASSERT_EQ(red->vertex_count(), data.size());
-    const std::vector<PixelPoint>& v = red->subpaths.at(0).points;
+    const std::vector<PicturePoint>& v = red->subpaths.at(0).points;
     for (std::size_t i = 0; i < data.size(); ++i) {
         EXPECT_NEAR(v[i].x, c.page_x(data[i].first), 1e-9 * 420) << i;
         EXPECT_NEAR(v[i].y, c.page_y(data[i].second), 1e-9 * 300) << i;
@@ -287,6 +294,60 @@ TEST_F(PdfChartTest, TheCommandLinePrintsTheProposalAndThePaths) {
     const std::string missing = run(std::string(KURVEX_PROGRAM) + " --pdf-paths '" + file + "' --page 2", &status);
     EXPECT_EQ(status, 1);
     EXPECT_NE(missing.find("the page is not there"), std::string::npos) << missing;
+}
+
+// The window's way: a PDF page loaded as a picture, its axes proposed, a label corrected, accepted.
+TEST_F(PdfChartTest, AProposalIsShownThenAcceptedInOneUndoableStep) {
+    draw(kLinear, (dir / "paper.pdf").string(), data_for(kLinear));
+    const std::string picture = (dir / "paper-p1-150dpi.png").string();
+    testing::FakePlatform platform;
+    App app{platform, platform};
+    platform.pictures[picture] = PictureInfo{true, 875 * 15, 625 * 15, {}};
+    app.frame.window.width = 16000;
+    app.frame.window.height = 12000;
+    start_program(app);
+    platform.open_answers.push_back(picture);
+    menu_load_image(app);
+    ASSERT_TRUE(pdf_source_of_picture(picture));
+    const AxisTransform before = app.state.transform;
+
+    app.history.before_event(app);
+    menu_propose_axes(app, KURVEX_PDF_HELPER);
+    app.history.after_event(app, Gesture::Single);
+    const AxisProposalView& v = app.image_window.proposal;
+    ASSERT_TRUE(v.shown);
+    ASSERT_TRUE(proposal_acceptable(app)) << app.panel.hint_box.text;
+    EXPECT_FALSE(v.x.doubtful);
+    EXPECT_EQ(app.state.transform, before) << "nothing is taken before Accept";
+    EXPECT_EQ(app.history.undo_text(), "Undo Load picture");
+    EXPECT_EQ(v.y.ticks[0].label, "\u22121.5");
+    EXPECT_EQ(v.y.ticks[0].fitted, "-1.5");
+
+    // A label misread as another number is left out, and the fit stands; a second one tips the
+    // axis into doubt.
+    edit_proposed_label(app, 1, 2, "0.7");
+    EXPECT_FALSE(v.y.ticks[2].used);
+    EXPECT_EQ(v.y.ticks[2].fitted, "-0.5");
+    EXPECT_FALSE(v.y.doubtful);
+    edit_proposed_label(app, 1, 3, "9");
+    edit_proposed_label(app, 1, 4, "7");
+    EXPECT_TRUE(v.y.doubtful);
+    EXPECT_NE(app.panel.hint_box.text.find("doubtful"), std::string::npos);
+    for (std::size_t i : {2, 3, 4}) edit_proposed_label(app, 1, i, kLinear.y.labels[i]);
+    EXPECT_FALSE(v.y.doubtful);
+
+    app.history.before_event(app);
+    ASSERT_TRUE(accept_axis_proposal(app));
+    app.history.after_event(app, Gesture::Single);
+    EXPECT_FALSE(app.image_window.proposal.shown);
+    // A place of the page reads the values that drew it (to the single precision of the axes).
+    const double k = 150.0 / 72 * frame_width(app) / 875;
+    const GraphPoint g = image_to_graph(app, kLinear.page_x(7.3) * k, kLinear.page_y(0.9) * k);
+    EXPECT_NEAR(g.X, 7.3, 1e-5);
+    EXPECT_NEAR(g.Y, 0.9, 1e-5);
+    EXPECT_EQ(app.history.undo_text(), "Undo Accept axes");
+    app.history.undo(app);
+    EXPECT_EQ(app.state.transform, before);
 }
 
 TEST_F(PdfChartTest, ATurnedPageIsNoChartOfferedAsGood) {
