@@ -69,6 +69,37 @@ std::optional<PdfPageSource> pdf_source_of_picture(const std::string& picture) {
     return std::nullopt;
 }
 
+VectorPage vector_page_of(const PageDrawing& page, double dpi, const std::string& picture) {
+    const double k = dpi / 72;
+    VectorPage v;
+    v.picture = picture;
+    for (const DrawnPath& p : page.paths) {
+        VectorPath q;
+        q.stroked = p.stroked;
+        q.rgb = p.rgb;
+        q.clip_x0 = p.clip_x0 * k, q.clip_y0 = p.clip_y0 * k, q.clip_x1 = p.clip_x1 * k, q.clip_y1 = p.clip_y1 * k;
+        for (const DrawnSubpath& s : p.subpaths) {
+            std::vector<double> xy;
+            for (const PicturePoint& pt : s.points) xy.push_back(pt.x * k), xy.push_back(pt.y * k);
+            q.subpaths.push_back(std::move(xy));
+        }
+        v.paths.push_back(std::move(q));
+    }
+    return v;
+}
+
+void load_vector_page(App& app, const std::string& pdf_program) {
+    app.state.vector_page.reset();
+    if (!app.image_window.picture.has_picture) return;
+    const std::optional<PdfPageSource> source = pdf_source_of_picture(app.state.image_file);
+    if (!source) return;
+    std::string why;
+    const std::optional<PageDrawing> page = read_pdf_drawing(pdf_program, source->pdf, source->page, why);
+    if (page)
+        app.state.vector_page =
+            std::make_shared<const VectorPage>(vector_page_of(*page, source->dpi, app.state.image_file));
+}
+
 void menu_propose_axes(App& app, const std::string& pdf_program) {
     if (!app.image_window.picture.has_picture) {
         app.panel.hint_box.text = "Propose axes: there is no picture to read.";
@@ -89,6 +120,7 @@ void menu_propose_axes(App& app, const std::string& pdf_program) {
         show_axis_proposal(app, p);
         return;
     }
+    app.state.vector_page = std::make_shared<const VectorPage>(vector_page_of(*page, source->dpi, app.state.image_file));
     show_axis_proposal(app, propose_from_drawing(*page, source->dpi));
 }
 

@@ -28,6 +28,13 @@ std::optional<PdfPageSource> pdf_source_of_picture(const std::string& picture);
 // from, shown over the picture; nothing is taken until the user accepts it.
 void menu_propose_axes(App& app, const std::string& pdf_program);
 
+// The paths of the page as the picture's own pixels place them, for a Trace press to take.
+VectorPage vector_page_of(const PageDrawing& page, double dpi, const std::string& picture);
+
+// Reads the paths of the PDF page behind the picture into the state, or clears them when the
+// picture has no PDF page behind it (or it cannot be read: a Trace press then traces by colour).
+void load_vector_page(App& app, const std::string& pdf_program);
+
 // Runs --propose-axes or --pdf-paths. The exit status: 0 done (a proposal may still find no axis:
 // its JSON says so), 1 the file cannot be read.
 int run_chart_reading(const CommandLine& command, const std::string& pdf_program, std::ostream& out,

@@ -9,6 +9,7 @@
 #include "state/transform.h"
 #include "workspace/markers_tables.h"
 #include "workspace/trace_tool.h"
+#include "workspace/vector_trace.h"
 #include "workspace/calibration.h"
 #include "workspace/axis_points_entry.h"
 
@@ -290,7 +291,8 @@ void picture_press(App& app, int /*button*/, int shift, float x, float y) {
             delete_control_point(app, x, y);
             break;
         case Trace:
-            trace_press(app, x, y);
+            // A curve still drawn as a path on the PDF page behind the picture is taken as drawn.
+            if (!trace_vector_press(app, x, y)) trace_press(app, x, y);
             break;
         default:
             break;  // the axis, move and measure tools act on moves and releases only

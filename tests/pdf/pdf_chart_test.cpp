@@ -21,6 +21,8 @@
 #include "state/transform.h"
 #include "support/fake_platform.h"
 #include "workspace/axis_proposal_view.h"
+#include "app/tool_choice.h"
+#include "workspace/pointer_tools.h"
 #include "state/page_drawing.h"
 
 namespace kurvex {
@@ -346,8 +348,68 @@ TEST_F(PdfChartTest, AProposalIsShownThenAcceptedInOneUndoableStep) {
     EXPECT_NEAR(g.X, 7.3, 1e-5);
     EXPECT_NEAR(g.Y, 0.9, 1e-5);
     EXPECT_EQ(app.history.undo_text(), "Undo Accept axes");
+
+    // A Trace press on the red curve takes its vertices; one on a blue marker takes every marker.
+    load_vector_page(app, KURVEX_PDF_HELPER);
+    ASSERT_TRUE(app.state.vector_page);
+    choose_tool(app, Trace);
+    const auto data = data_for(kLinear);
+    picture_press(app, 1, 0, float(kLinear.page_x(data[5].first) * k), float(kLinear.page_y(data[5].second) * k));
+    const auto points = [&]() -> const PointList& { return app.state.series.current().points; };
+    ASSERT_EQ(points().size(), data.size()) << app.panel.hint_box.text;
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        const GraphPoint d = image_to_graph(app, points()[i].x, points()[i].y);
+        EXPECT_NEAR(d.X, data[i].first, 1e-4) << i;
+        EXPECT_NEAR(d.Y, data[i].second, 1e-4) << i;
+    }
+    picture_press(app, 1, 0, float(kLinear.page_x(data[9].first) * k), float(kLinear.page_y(data[9].second * 0.5) * k));
+    EXPECT_EQ(points().size(), data.size() + 14) << app.panel.hint_box.text;
+    EXPECT_NE(app.panel.hint_box.text.find("14 markers"), std::string::npos) << app.panel.hint_box.text;
+
     app.history.undo(app);
     EXPECT_EQ(app.state.transform, before);
+}
+
+// A page of nine forms, each drawing the one below sixteen times: 16^9 fills from a few hundred
+// bytes. Its reading ends at the time limit with a plain reason.
+TEST_F(PdfChartTest, AHostilePageEndsAtItsLimit) {
+    std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"};
+    std::string names;
+    for (int i = 0; i < 9; ++i) names += " /F" + std::to_string(i) + " " + std::to_string(5 + i) + " 0 R";
+    const std::string resources = "<< /XObject <<" + names + " >> >>";
+    auto stream = [](const std::string& body, const std::string& dict) {
+        return "<< /Length " + std::to_string(body.size()) + dict + " >>\nstream\n" + body + "\nendstream";
+    };
+    objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources " + resources + " >>");
+    objects.push_back(stream("/F8 Do", ""));
+    for (int k = 0; k < 9; ++k) {
+        std::string body = "0 0 1 1 re f";
+        if (k > 0) {
+            body.clear();
+            for (int j = 0; j < 16; ++j) body += "/F" + std::to_string(k - 1) + " Do ";
+        }
+        objects.push_back(stream(body, " /Type /XObject /Subtype /Form /BBox [0 0 100 100] /Resources " + resources));
+    }
+    std::string out = "%PDF-1.5\n";
+    std::vector<std::size_t> offsets;
+    for (std::size_t n = 0; n < objects.size(); ++n) {
+        offsets.push_back(out.size());
+        out += std::to_string(n + 1) + " 0 obj\n" + objects[n] + "\nendobj\n";
+    }
+    const std::size_t xref = out.size();
+    out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (std::size_t o : offsets) {
+        std::string n = std::to_string(o);
+        out += std::string(10 - n.size(), '0') + n + " 00000 n \n";
+    }
+    out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           std::to_string(xref) + "\n%%EOF\n";
+    const std::string file = (dir / "bomb.pdf").string();
+    std::ofstream(file, std::ios::binary) << out;
+    std::string why;
+    EXPECT_FALSE(read_pdf_drawing(KURVEX_PDF_HELPER, file, 1, why));
+    EXPECT_TRUE(why.find("longer than") != std::string::npos || why.find("more than can be read") != std::string::npos)
+        << why;
 }
 
 TEST_F(PdfChartTest, ATurnedPageIsNoChartOfferedAsGood) {

@@ -29,7 +29,7 @@ TEST_F(WindowTest, MenusHoldTheirItemsInOrderWithAccessKeys) {
     EXPECT_EQ(texts(top[2]->menu()->actions()),
               (QStringList{"Reset image size", "Clear image", "Grid", "-", "Zoom in", "Zoom out", "Fit", "Magnifier",
                            "-", "Preference..."}));
-    EXPECT_EQ(texts(top[3]->menu()->actions()), (QStringList{"Axis points"}));
+    EXPECT_EQ(texts(top[3]->menu()->actions()), (QStringList{"Axis points", "Propose axes"}));
     emit top[4]->menu()->aboutToShow();
     const QStringList window_items = texts(top[4]->menu()->actions());
     ASSERT_GE(window_items.size(), 3);
