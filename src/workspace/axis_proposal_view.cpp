@@ -1,5 +1,6 @@
 #include "workspace/axis_proposal_view.h"
 
+#include <charconv>
 #include <cmath>
 #include <optional>
 
@@ -16,9 +17,9 @@ namespace kurvex {
 std::string proposal_number(double v) {
     if (!std::isfinite(v)) return "?";
     if (v == 0) return "0";
-    const double e = std::floor(std::log10(std::fabs(v))) - 3;
-    const double step = std::pow(10.0, e);
-    return shortest_number_text(std::round(v / step) * step);
+    char buf[32];
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 4);
+    return ec == std::errc() ? std::string(buf, end) : shortest_number_text(v);
 }
 
 namespace {
