@@ -131,6 +131,15 @@ int run_chart_reading(const CommandLine& c, const std::string& pdf_program, std:
         return 1;
     }
     if (!pdf) {
+        // A page rendered by "Load PDF page..." is read from its PDF, at the resolution it was rendered.
+        if (const std::optional<PdfPageSource> source = pdf_source_of_picture(c.file)) {
+            std::string why;
+            const std::optional<PageDrawing> page = read_pdf_drawing(pdf_program, source->pdf, source->page, why);
+            if (page) {
+                out << proposal_json(propose_from_drawing(*page, source->dpi));
+                return 0;
+            }
+        }
         Proposal none;
         none.found = "Tick labels are read from the text of a PDF page; reading them from a picture's pixels is "
                      "not available in this program yet: no axes proposed.";

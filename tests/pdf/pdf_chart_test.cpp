@@ -290,6 +290,11 @@ TEST_F(PdfChartTest, TheCommandLinePrintsTheProposalAndThePaths) {
     for (const char* part : {"\"x\": {\"log\": true, \"doubtful\": false", "\"y\": {\"log\": true, \"doubtful\": false",
                              "{\"pixel\": [72, 250], \"label\": \"10^0\", \"value\": 1, \"residual\": 0, \"used\": true}"})
         EXPECT_NE(json.find(part), std::string::npos) << part << "\n" << json;
+    // The picture "Load PDF page..." renders from it is read through its PDF, in its own pixels.
+    std::ofstream(dir / "chart-p1-144dpi.png") << "not read";
+    const std::string from_picture =
+        run(std::string(KURVEX_PROGRAM) + " --propose-axes '" + (dir / "chart-p1-144dpi.png").string() + "'", &status);
+    EXPECT_NE(from_picture.find("{\"pixel\": [144, 500], \"label\": \"10^0\""), std::string::npos) << from_picture;
     const std::string paths = run(std::string(KURVEX_PROGRAM) + " --pdf-paths '" + file + "' --page 1", &status);
     EXPECT_EQ(status, 0);
     EXPECT_NE(paths.find("stroke #ff0000 vertices 41"), std::string::npos) << paths;
