@@ -343,9 +343,10 @@ Proposal propose_from_drawing(const PageDrawing& page, double dpi) {
     if (best_y) p.y = propose_axis(scaled(best_y->evidence, k));
     auto said = [](const std::optional<AxisProposal>& a, const char* name) -> std::string {
         if (!a) return std::string("no ") + name + " axis (no row of number labels with tick marks beside them)";
-        if (!a->fit.found) return std::string("an ") + name + " axis whose labels give no scale: " + a->fit.note;
-        return std::string(a->fit.doubtful ? "a doubtful " : "an ") + name + " axis, " + (a->fit.log ? "log" : "linear") +
-               ": " + a->fit.note;
+        const std::string article = std::string(name) == "x" ? "an " : "a ";
+        if (!a->fit.found) return article + name + " axis whose labels give no scale: " + a->fit.note;
+        return (a->fit.doubtful ? std::string("a doubtful ") : article) + name + " axis, " +
+               (a->fit.log ? "log" : "linear") + ": " + a->fit.note;
     };
     p.found = "Found " + said(p.x, "x") + "; " + said(p.y, "y") + ".";
     if (page.truncated) p.found += " The page draws more paths than were read.";
