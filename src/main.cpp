@@ -11,6 +11,7 @@
 #include <system_error>
 #include <vector>
 
+#include "app/axis_reading.h"
 #include "app/command_line.h"
 
 #ifndef KURVEX_WINDOW_DIR
@@ -31,6 +32,18 @@ std::string window_program() {
     return (dir / KURVEX_WINDOW_DIR / "kurvex-window").lexically_normal().string();
 }
 
+// The PDF process, found as the window program is.
+std::string pdf_program() {
+    std::error_code ec;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    const std::filesystem::path dir = ec ? std::filesystem::path(".") : self.parent_path();
+    for (const std::filesystem::path& candidate :
+         {dir / "kurvex-pdf-page", dir / KURVEX_WINDOW_DIR / "kurvex-pdf-page"}) {
+        if (::access(candidate.c_str(), X_OK) == 0) return candidate.lexically_normal().string();
+    }
+    return (dir / KURVEX_WINDOW_DIR / "kurvex-pdf-page").lexically_normal().string();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -39,6 +52,8 @@ int main(int argc, char** argv) {
     // is read here, so that a wrong line is refused before any toolkit or display is needed.
     const kurvex::CommandLine command = kurvex::parse_without_toolkit_options(args);
     if (const auto status = kurvex::run_without_window(command, std::cout, std::cerr)) return *status;
+    if (command.action == kurvex::CommandAction::ProposeAxes || command.action == kurvex::CommandAction::PdfPaths)
+        return kurvex::run_chart_reading(command, pdf_program(), std::cout, std::cerr);
     const std::string window = window_program();
     ::execv(window.c_str(), argv);
     std::cerr << "kurvex: the window program \"" << window << "\" cannot be started: " << std::strerror(errno)

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstddef>
 #include <iostream>
 #include <ostream>
@@ -40,6 +41,14 @@ std::optional<CsvLayout> csv_layout_named(const std::string& name) {
     return std::nullopt;
 }
 
+// A whole number from `least` to `most` with nothing after it.
+std::optional<int> whole_number(const std::string& t, int least, int most) {
+    int v = 0;
+    const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+    if (ec != std::errc() || end != t.data() + t.size() || v < least || v > most) return std::nullopt;
+    return v;
+}
+
 // Whether two of the exports asked for go to one file, as `same` tells files apart.
 template <class Same>
 bool two_exports_share_a_file(const CommandLine& c, Same same) {
@@ -64,7 +73,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
         return c;
     }
     std::vector<std::string> files;
-    std::optional<std::string> curve, layout;
+    std::optional<std::string> curve, layout, propose, paths, page, dpi;
     bool options_end = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -93,6 +102,10 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
                                            : name == "--export-csv"    ? &c.export_csv
                                            : name == "--layout"        ? &layout
                                            : name == "--series"        ? &c.csv_series
+                                           : name == "--propose-axes"  ? &propose
+                                           : name == "--pdf-paths"     ? &paths
+                                           : name == "--page"          ? &page
+                                           : name == "--dpi"           ? &dpi
                                                                        : nullptr;
         if (!slot) return fail("unknown option \"" + a + "\"");
         if (slot->has_value()) return fail("option " + name + " is given twice");
@@ -121,6 +134,26 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
         return fail("only one picture or project can be named, not " + std::to_string(files.size()));
     if (!files.empty()) c.file = files.front();
 
+    if (propose || paths) {
+        if (propose && paths) return fail("--propose-axes and --pdf-paths are two commands: give one");
+        if (c.export_digitize || c.export_spline || c.export_csv || curve || layout || c.csv_series)
+            return fail(std::string(propose ? "--propose-axes" : "--pdf-paths") + " goes with no export");
+        if (!c.file.empty()) return fail("only one picture or project can be named, not 2");
+        c.file = propose ? *propose : *paths;
+        c.action = propose ? CommandAction::ProposeAxes : CommandAction::PdfPaths;
+        if (page) {
+            const auto n = whole_number(*page, 1, 1 << 30);
+            if (!n) return fail("--page takes a page number from 1");
+            c.page = *n;
+        }
+        if (dpi) {
+            const auto n = whole_number(*dpi, 1, 1200);
+            if (!n) return fail("--dpi takes a resolution from 1 to 1200");
+            c.dpi = *n;
+        }
+        return c;
+    }
+    if (page || dpi) return fail(std::string(page ? "--page" : "--dpi") + " goes with --propose-axes or --pdf-paths");
     if (!c.export_csv) {
         if (layout) return fail("--layout goes with --export-csv");
         if (c.csv_series) return fail("--series goes with --export-csv");
@@ -285,6 +318,14 @@ std::string help_text() {
            "\n"
            "The batch runs many pictures without a window: \"kurvex batch --help\" tells how.\n"
            "\n"
+           "Reading a chart's axes, without a window:\n"
+           "  --propose-axes FILE    print as JSON the axes proposed from the tick labels of the\n"
+           "                         picture or PDF FILE (see the README for its form)\n"
+           "  --pdf-paths PDF        list the paths a page of PDF draws: kind, colour, number of\n"
+           "                         vertices and extent in pixels\n"
+           "  --page N               the PDF page read (from 1; the default 1)\n"
+           "  --dpi D                the resolution a PDF page's pixels are counted at (150)\n"
+           "\n"
            "  -h, --help             print this help and end\n"
            "  --version              print the version and end\n"
            "\n"
@@ -311,6 +352,9 @@ std::optional<int> run_without_window(const CommandLine& command, std::ostream& 
             return 2;
         case CommandAction::Batch:
             return run_batch_command(command.batch_args, out, err, &out == &std::cout && ::isatty(1) == 1);
+        case CommandAction::ProposeAxes:
+        case CommandAction::PdfPaths:
+            return std::nullopt;  // the reader of charts, which needs the PDF process (see main.cpp)
         case CommandAction::Export: {
             // Two names of one file ("x.txt" and "./x.txt", a link, a hard link) are as wrong as
             // the same name twice: the second export would take the first one's place.

@@ -17,6 +17,8 @@ enum class CommandAction {
     Export,   // write the exports of the project `file` without a window
     Batch,    // "kurvex batch ...": many pictures without a window, `batch_args` the words after it
     Error,    // print `error` and the hint to --help, end with status 2
+    ProposeAxes,  // print the axes proposed for the picture or PDF `file` as JSON
+    PdfPaths,     // list the paths a page of the PDF `file` draws
 };
 
 struct CommandLine {
@@ -28,6 +30,8 @@ struct CommandLine {
     CsvLayout csv_layout = CsvLayout::Long;
     std::optional<std::string> csv_series;  // the one series the CSV holds, when one is named
     std::vector<std::string> batch_args;
+    int page = 1;    // --page: the PDF page read by --propose-axes and --pdf-paths
+    int dpi = 150;   // --dpi: the resolution a PDF page's pixels are counted at
     std::string error;
     bool operator==(const CommandLine&) const = default;
 };

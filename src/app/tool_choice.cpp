@@ -3,6 +3,7 @@
 #include "app/startup.h"
 #include "state/transform.h"
 #include "workspace/calibration.h"
+#include "workspace/axis_points_entry.h"
 
 namespace kurvex {
 
@@ -17,6 +18,7 @@ const char* tool_hint(int index) {
 
 void choose_tool(App& app, int index) {
     if (index < 0 || index >= tool_count) return;
+    app.image_window.axis_points = AxisPointsEntry{};  // a tool chosen ends a calibration by points
     set_edit_mode(app, index);
     for (int i = 0; i < tool_count; ++i) app.panel.tools[i].value = (i == index);
     if (index == Measure)

@@ -2,12 +2,14 @@
 // The one program-wide state record.
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "model/axis_transform.h"
 #include "model/color.h"
 #include "model/series.h"
+#include "model/vector_page.h"
 
 namespace kurvex {
 
@@ -110,6 +112,9 @@ struct AppState {
     double base_width = 0, base_height = 0;
     float ref_width = 0, ref_height = 0;
     std::string image_file;
+
+    // The paths of the PDF page the picture was rendered from, when it was; shared, never edited.
+    std::shared_ptr<const VectorPage> vector_page;
 
     // Committed drawing colours, by preference index.
     std::array<Color, 6> draw_colors{palette::green,      palette::light_red, palette::green,

@@ -142,12 +142,58 @@ struct MainForm {
     std::string project_file;               // full path of the project last opened or saved, empty when none
 };
 
+// A place pressed in "Axis points" calibration and the value typed for it.
+struct ValueMark {
+    float x = 0, y = 0;  // twips
+    int axis = 0;        // 0 the x axis, 1 the y axis
+    std::string text;    // the value as typed; empty until its box takes it
+    bool operator==(const ValueMark&) const = default;
+};
+
+// Calibration by points of known value, while it is under way: the places pressed so far (two on
+// the x axis, then two on the y axis) and the small box at the last one that takes its value.
+struct AxisPointsEntry {
+    bool active = false;
+    std::vector<ValueMark> marks;
+    TextBox value_box{"", false};
+    bool operator==(const AxisPointsEntry&) const = default;
+};
+
+// A calibration proposed from the chart's own tick labels, shown over the picture until it is
+// accepted or put aside. Places are in the picture's own pixels.
+struct ProposedTick {
+    double px = 0, py = 0;
+    std::string label;   // as read; the user may correct it
+    std::string fitted;  // the value the fit gives at the tick, as shown
+    bool used = false;   // the fit rests on it; a tick left out is shown so
+    bool operator==(const ProposedTick&) const = default;
+};
+
+struct ProposedAxis {
+    bool found = false;  // a scale was fitted
+    double from_x = 0, from_y = 0, to_x = 0, to_y = 0;  // the axis line
+    std::vector<ProposedTick> ticks;
+    bool log = false, doubtful = true;
+    double p1x = 0, p1y = 0, v1 = 0, p2x = 0, p2y = 0, v2 = 0;  // two places and their values
+    std::string summary;  // "linear, 6 tick labels agree, largest residual 0.0001 px"
+    bool operator==(const ProposedAxis&) const = default;
+};
+
+struct AxisProposalView {
+    bool shown = false;
+    ProposedAxis x, y;
+    std::string found;  // what the source found, in words
+    bool operator==(const AxisProposalView&) const = default;
+};
+
 // The image window: picture area, overlay lines, markers and readouts.
 struct ImageForm {
     Window window{"Image", 0, 0, 9000, 8000, true};
     PictureBox picture{120, 720, 8000, 6000};
     Line x_axis, y_axis;  // the two reference axes; they share their first end, the origin
     Line ruler;           // the measuring line of the Measure tool
+    AxisPointsEntry axis_points;  // calibration by points of known value, while under way
+    AxisProposalView proposal;    // axes proposed from the tick labels, until accepted or put aside
     Shape cursor_marker;           // where the keyboard cursor is
     std::array<Shape, 41> control_markers;  // control points 0..40
     Shape color_swatch;            // the colour under the pointer

@@ -9,12 +9,14 @@
 #include <new>
 
 #include "qt/convert.h"
+#include "app/axis_reading.h"
 #include "app/startup.h"
 #include "app/main_window.h"
 #include "app/panel_commands.h"
 #include "app/project_file.h"
 #include "state/calibration_grid.h"
 #include "app/preferences.h"
+#include "workspace/axis_points_entry.h"
 #include "workspace/cursor.h"
 #include "workspace/pointer_tools.h"
 #include "workspace/document_frame.h"
@@ -214,6 +216,17 @@ void MainWindow::build_menus() {
         mdi_->setActiveSubWindow(prefs_sub_);
     });
 
+    // Calibration beside the axis tool's handles.
+    QMenu* axes = menuBar()->addMenu(QStringLiteral("&Axes"));
+    item(axes, "Axis points", "menu_axes_points", start_axis_points);
+    axis_points_ = new AxisPointsOverlay(*app_, image_->picture(),
+                                         [this](int key) { handle([&] { axis_point_value_key(*app_, key); }); });
+    QAction* propose = axes->addAction(QStringLiteral("Propose axes"));
+    propose->setObjectName("menu_axes_propose");
+    connect(propose, &QAction::triggered, this, [this] { handle([&] { menu_propose_axes(*app_, pdf_program()); }); });
+    proposal_marks_ = new ProposalMarks(*app_, image_->picture());
+    proposal_window_ = new ProposalWindow(*app_, [this](std::function<void()> command) { handle(command); }, this);
+
     window_menu_ = menuBar()->addMenu(QStringLiteral("&Window"));
     connect(window_menu_, &QMenu::aboutToShow, this, [this] {
         window_menu_->clear();
@@ -277,13 +290,28 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     return QMainWindow::eventFilter(watched, event);
 }
 
+std::string MainWindow::pdf_program() const {
+    return (!pdf_ || pdf_->helper.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/kurvex-pdf-page")
+                                   : pdf_->helper)
+        .toStdString();
+}
+
 void MainWindow::sync() {
+    // A new picture: the paths of the PDF page behind it, if any, for the Trace tool.
+    const std::string picture = app_->image_window.picture.has_picture ? app_->state.image_file : std::string();
+    if (picture != vector_page_of_) {
+        vector_page_of_ = picture;
+        load_vector_page(*app_, pdf_program());
+    }
     sync_window(image_sub_, app_->image_window.window, shown_image_);
     sync_window(panel_sub_, app_->panel.window, shown_panel_);
     sync_window(prefs_sub_, app_->prefs_window.window, shown_prefs_);
     if (grid_) grid_->setChecked(app_->frame.grid_checked);
     if (magnifier_) magnifier_->setChecked(app_->frame.magnifier_checked);
     image_->sync();
+    if (axis_points_) axis_points_->sync();
+    if (proposal_marks_) proposal_marks_->sync();
+    if (proposal_window_) proposal_window_->sync();
     panel_->sync();
     prefs_->sync();
     update_edit_menu();

@@ -6,7 +6,9 @@
 #include <memory>
 
 #include "app/table_export.h"
+#include "qt/axis_points_overlay.h"
 #include "qt/control_panel.h"
+#include "qt/proposal_overlay.h"
 #include "qt/image_window.h"
 #include "qt/pdf_page_port.h"
 #include "qt/prefs_window.h"
@@ -82,6 +84,11 @@ private:
     QAction* redo_ = nullptr;
     QAction* grid_ = nullptr;
     QAction* magnifier_ = nullptr;
+    AxisPointsOverlay* axis_points_ = nullptr;
+    ProposalMarks* proposal_marks_ = nullptr;
+    std::string vector_page_of_;  // the picture whose PDF page paths were last looked for
+    std::string pdf_program() const;
+    ProposalWindow* proposal_window_ = nullptr;
     Shown<Window> shown_frame_, shown_image_, shown_panel_, shown_prefs_;
     bool started_ = false;
     bool placing_ = false;  // while the view itself moves a child window

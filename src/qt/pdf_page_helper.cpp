@@ -10,6 +10,8 @@
 //   kurvex-pdf-page pages <pdf>                                    prints "pages <n>"
 //   kurvex-pdf-page size <pdf> <page>                              prints "size <w> <h>" (points)
 //   kurvex-pdf-page render <pdf> <page> <dpi> <max pixels> <png>   writes <png>, prints "rendered <w> <h>"
+//   kurvex-pdf-page drawing <pdf> <page>                           prints the page's words and paths
+//                                                                  (see pdf_drawing_dump.h), then "end"
 //
 // A failure prints "error <reason in words>" and exits with 2; running out of memory exits with 3.
 #include <poppler-qt6.h>
@@ -27,6 +29,7 @@
 #include <string>
 
 #include "app/pdf_page.h"
+#include "qt/pdf_drawing_dump.h"
 #include "qt/png_writer.h"
 
 namespace {
@@ -70,10 +73,24 @@ int run(int argc, char** argv) {
     const bool pages = mode == "pages" && argc == 3;
     const bool size = mode == "size" && argc == 4;
     const bool render = mode == "render" && argc == 7;
-    if (!pages && !size && !render) {
+    const bool drawing = mode == "drawing" && argc == 4;
+    if (!pages && !size && !render && !drawing) {
         std::cerr << "usage: kurvex-pdf-page pages <pdf> | size <pdf> <page> | "
-                     "render <pdf> <page> <dpi> <max pixels> <png>\n";
+                     "render <pdf> <page> <dpi> <max pixels> <png> | drawing <pdf> <page>\n";
         return 64;
+    }
+    if (drawing) {
+        // The library's own interface, without the toolkit's binding: the words and the paths as
+        // the page draws them.
+        struct stat st {};
+        if (::stat(argv[2], &st) != 0) return fail("it does not exist");
+        if (!S_ISREG(st.st_mode)) return fail("it is not a regular file");
+        const long long page = whole(argv[3], 1 << 30);
+        std::string error;
+        if (page == 0) return fail("the page is not there");
+        if (!kurvex::pdf::dump_page_drawing(argv[2], int(page), std::cout, error)) return fail(error);
+        std::cout.flush();
+        return 0;
     }
     // The library's complaints about a damaged file would only fill the window's pipe.
     Poppler::setDebugErrorFunction([](const QString&, const QVariant&) {}, QVariant());

@@ -76,6 +76,16 @@ std::optional<AxisTransform> make_transform(const App& app, std::array<std::stri
     for (const std::string& w : why)
         if (!w.empty()) return std::nullopt;
 
+    // A log axis interpolates the logarithms of its values.
+    const double xs = x_log ? std::log10(v[0]) : v[0];
+    const double xe = x_log ? std::log10(v[1]) : v[1];
+    const double ys = y_log ? std::log10(v[2]) : v[2];
+    const double ye = y_log ? std::log10(v[3]) : v[3];
+    return frame_transform(lx, ly, {xs, xe, ys, ye}, x_log, y_log);
+}
+
+std::optional<AxisTransform> frame_transform(const Line& lx, const Line& ly, const std::array<double, 4>& scaled,
+                                             bool x_log, bool y_log) {
     // Axis vectors with y counted upward, in single precision as the lines hold them.
     const float dx1 = lx.X2 - lx.X1;
     const float dy1 = lx.Y1 - lx.Y2;
@@ -92,11 +102,7 @@ std::optional<AxisTransform> make_transform(const App& app, std::array<std::stri
     const double sin_phi = ((double(dx1) * dy2 - double(dx2) * dy1) / L1) / L2;
     if (sin_phi == 0) return std::nullopt;  // parallel axes span no plane
 
-    // A log axis interpolates the logarithms of its values.
-    const double xs = x_log ? std::log10(v[0]) : v[0];
-    const double xe = x_log ? std::log10(v[1]) : v[1];
-    const double ys = y_log ? std::log10(v[2]) : v[2];
-    const double ye = y_log ? std::log10(v[3]) : v[3];
+    const double xs = scaled[0], xe = scaled[1], ys = scaled[2], ye = scaled[3];
 
     AxisTransform t;
     t.origin_x = lx.X1;

@@ -15,6 +15,12 @@ namespace kurvex {
 // `faults` receives, for each value box, why its value cannot be used (empty when it can).
 std::optional<AxisTransform> make_transform(const App& app, std::array<std::string, 4>* faults = nullptr);
 
+// The transform of the frame the two lines span, with the values of the axis ends as the
+// calibration uses them (start x, end x, start y, end y; base-10 logarithms on a log axis), or
+// nothing when the frame spans no plane.
+std::optional<AxisTransform> frame_transform(const Line& lx, const Line& ly, const std::array<double, 4>& scaled,
+                                             bool x_log, bool y_log);
+
 // The number an axis-value box holds, or nothing with `fault` saying why its text is not one.
 std::optional<double> axis_value_number(const std::string& text, std::string* fault = nullptr);
 

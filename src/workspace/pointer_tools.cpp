@@ -9,7 +9,9 @@
 #include "state/transform.h"
 #include "workspace/markers_tables.h"
 #include "workspace/trace_tool.h"
+#include "workspace/vector_trace.h"
 #include "workspace/calibration.h"
+#include "workspace/axis_points_entry.h"
 
 namespace kurvex {
 
@@ -247,6 +249,10 @@ void release_grab(App& app) {
 
 void picture_press(App& app, int /*button*/, int shift, float x, float y) {
     AppState& s = app.state;
+    if (axis_points_active(app)) {  // the press places an axis point, whatever the tool
+        axis_point_press(app, x, y);
+        return;
+    }
     // The handle under the press is taken now and kept until the release, so that a pointer that
     // moves far between two events still drags it.
     s.pointer_held = true;
@@ -289,7 +295,8 @@ void picture_press(App& app, int /*button*/, int shift, float x, float y) {
             delete_control_point(app, x, y);
             break;
         case Trace:
-            trace_press(app, x, y);
+            // A curve still drawn as a path on the PDF page behind the picture is taken as drawn.
+            if (!trace_vector_press(app, x, y)) trace_press(app, x, y);
             break;
         default:
             break;  // the axis, move and measure tools act on moves and releases only
@@ -299,6 +306,7 @@ void picture_press(App& app, int /*button*/, int shift, float x, float y) {
 void picture_release(App& app, int /*button*/, int /*shift*/, float x, float y) {
     AppState& s = app.state;
     release_grab(app);
+    if (axis_points_active(app)) return;
     switch (s.edit_mode) {
         case Axis:
             compute_transform(app);  // after every release, dragged or not
@@ -318,6 +326,7 @@ void picture_release(App& app, int /*button*/, int /*shift*/, float x, float y) 
 void drag_step(App& app, int button, int shift, float x, float y) {
     AppState& s = app.state;
     const int mode = s.edit_mode;
+    if (axis_points_active(app)) return;
     if (mode == AddPoint && s.pointer_held && s.grabbed == Handle::Point) {
         if (shift & 1)
             set_error_bar_toward(app, x, y);

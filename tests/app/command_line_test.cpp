@@ -42,6 +42,15 @@ CommandLine csv(std::string project, std::string out, CsvLayout layout = CsvLayo
     return c;
 }
 
+CommandLine reading(CommandAction a, std::string file, int page = 1, int dpi = 150) {
+    CommandLine c;
+    c.action = a;
+    c.file = std::move(file);
+    c.page = page;
+    c.dpi = dpi;
+    return c;
+}
+
 CommandLine with_digitize(CommandLine c, std::string out) {
     c.export_digitize = std::move(out);
     return c;
@@ -79,6 +88,9 @@ TEST(CommandLineTest, ArgumentListsGiveTheirActions) {
         {{"--export-csv", "a.csv", "--series", "-x", "p.dig"}, csv("p.dig", "a.csv", CsvLayout::Long, "-x")},
         {{"--export-digitize", "d.txt", "--export-csv", "a.csv", "p.dig"},
          with_digitize(csv("p.dig", "a.csv"), "d.txt")},
+        {{"--propose-axes", "chart.png"}, reading(CommandAction::ProposeAxes, "chart.png")},
+        {{"--propose-axes=paper.pdf", "--page", "3", "--dpi=300"}, reading(CommandAction::ProposeAxes, "paper.pdf", 3, 300)},
+        {{"--page=2", "--pdf-paths", "paper.pdf"}, reading(CommandAction::PdfPaths, "paper.pdf", 2)},
     };
     for (const auto& c : cases) {
         std::string joined;
@@ -118,6 +130,13 @@ TEST(CommandLineTest, WrongArgumentListsSayWhatIsWrong) {
         {{"--export-spline", "x", "--export-csv", "x", "p.dig"},
          "the two exports cannot go to the same file"},
         {{"--export-csv", "a.csv", "--export-csv", "b.csv", "p.dig"}, "option --export-csv is given twice"},
+        {{"--propose-axes", "a.pdf", "--pdf-paths", "a.pdf"}, "--propose-axes and --pdf-paths are two commands: give one"},
+        {{"--propose-axes", "a.pdf", "--export-csv", "a.csv"}, "--propose-axes goes with no export"},
+        {{"--propose-axes", "a.pdf", "b.pdf"}, "only one picture or project can be named, not 2"},
+        {{"--pdf-paths", "a.pdf", "--page", "0"}, "--page takes a page number from 1"},
+        {{"--pdf-paths", "a.pdf", "--page", "2x"}, "--page takes a page number from 1"},
+        {{"--propose-axes", "a.pdf", "--dpi", "5000"}, "--dpi takes a resolution from 1 to 1200"},
+        {{"--page", "2", "a.pdf"}, "--page goes with --propose-axes or --pdf-paths"},
     };
     for (const auto& c : cases) {
         const CommandLine got = parse_command_line(c.args);

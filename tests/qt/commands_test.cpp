@@ -1,4 +1,5 @@
 #include <QFile>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QTest>
 
@@ -6,6 +7,8 @@
 #include "qt/window_fixture.h"
 #include "workspace/pointer_tools.h"
 #include "app/tool_choice.h"
+#include "state/transform.h"
+#include "workspace/document_frame.h"
 
 namespace kurvex::qt {
 namespace {
@@ -39,6 +42,37 @@ TEST_F(WindowTest, TheDrawnCurveReachesThePictureArea) {
         if (c && from_qcolor(*c) == app.state.draw_colors[kPrefCurve]) ++found;
     }
     EXPECT_GT(found, 20) << "curve pixels painted in the curve colour";
+}
+
+TEST_F(WindowTest, AxisPointsTakeTheirValuesInABoxAtEachPoint) {
+    App& app = window->app();
+    app.panel.orthogonal.value = 0;
+    menu_item(window->menuBar(), "menu_axes_points")->trigger();
+    PictureArea* area = window->image_window()->picture();
+    QLineEdit* box = area->findChild<QLineEdit*>("axis_point_value");
+    ASSERT_TRUE(box);
+    const struct {
+        QPoint at;
+        const char* value;
+    } points[] = {{{60, 300}, "1"}, {{360, 300}, "4"}, {{50, 250}, "10"}, {{50, 50}, "50"}};
+    for (const auto& p : points) {
+        QTest::mouseClick(area, Qt::LeftButton, Qt::NoModifier, p.at);
+        QApplication::processEvents();
+        ASSERT_TRUE(box->isVisible()) << p.value;
+        // The box stands beside its point.
+        EXPECT_LT((box->geometry().center() - p.at).manhattanLength(), 120) << p.value;
+        QTest::keyClicks(box, p.value);
+        QTest::keyClick(box, Qt::Key_Return);
+        QApplication::processEvents();
+    }
+    EXPECT_FALSE(box->isVisible());
+    const auto at = [&](int x, int y) {
+        const ImagePoint f = to_frame(app, to_twips(x), to_twips(y));
+        return image_to_graph(app, f.x, f.y);
+    };
+    EXPECT_NEAR(at(210, 300).X, 2.5, 1e-4);
+    EXPECT_NEAR(at(50, 150).Y, 30, 1e-4);
+    EXPECT_EQ(app.history.undo_text(), "Undo Axis points");
 }
 
 }  // namespace

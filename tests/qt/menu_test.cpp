@@ -18,7 +18,7 @@ QStringList texts(const QList<QAction*>& actions) {
 
 TEST_F(WindowTest, MenusHoldTheirItemsInOrderWithAccessKeys) {
     QMenuBar* bar = window->menuBar();
-    EXPECT_EQ(texts(bar->actions()), (QStringList{"&File", "&Edit", "&View", "&Window", "&Help"}));
+    EXPECT_EQ(texts(bar->actions()), (QStringList{"&File", "&Edit", "&View", "&Axes", "&Window", "&Help"}));
     QList<QAction*> top = bar->actions();
     EXPECT_EQ(texts(top[0]->menu()->actions()),
               (QStringList{"Open dig...", "Load &image...", "Load PDF page...", "Recent", "-", "Save dig...",
@@ -29,13 +29,14 @@ TEST_F(WindowTest, MenusHoldTheirItemsInOrderWithAccessKeys) {
     EXPECT_EQ(texts(top[2]->menu()->actions()),
               (QStringList{"Reset image size", "Clear image", "Grid", "-", "Zoom in", "Zoom out", "Fit", "Magnifier",
                            "-", "Preference..."}));
-    emit top[3]->menu()->aboutToShow();
-    const QStringList window_items = texts(top[3]->menu()->actions());
+    EXPECT_EQ(texts(top[3]->menu()->actions()), (QStringList{"Axis points", "Propose axes"}));
+    emit top[4]->menu()->aboutToShow();
+    const QStringList window_items = texts(top[4]->menu()->actions());
     ASSERT_GE(window_items.size(), 3);
     EXPECT_EQ(window_items[0], "Tile");
     EXPECT_TRUE(window_items.filter("Image").size() == 1 && window_items.filter("Control panel").size() == 1);
     EXPECT_TRUE(window_items.filter("Preference").isEmpty()) << "a hidden window is not listed";
-    EXPECT_EQ(texts(top[4]->menu()->actions()), (QStringList{"Please help yourself at this time"}));
+    EXPECT_EQ(texts(top[5]->menu()->actions()), (QStringList{"Please help yourself at this time"}));
 }
 
 TEST_F(WindowTest, LoadImageThroughTheMenuShowsThePicture) {

@@ -1,0 +1,162 @@
+#include "app/axis_reading.h"
+
+#include <filesystem>
+#include <ostream>
+#include <regex>
+
+#include "app/limited_process.h"
+#include "app/pdf_page.h"
+#include "workspace/axis_proposal_view.h"
+
+namespace kurvex {
+
+namespace {
+// More than any chart's page prints (two million vertices at some 40 bytes), and a bound on a
+// page made to flood its reader.
+constexpr std::size_t kMostDrawingBytes = std::size_t(256) << 20;
+}  // namespace
+
+std::optional<PageDrawing> read_pdf_drawing(const std::string& pdf_program, const std::string& pdf, int page,
+                                            std::string& why) {
+    const ProcessRun run = run_limited(pdf_program, {"drawing", pdf, std::to_string(page)}, kPdfRenderSeconds,
+                                       kPdfRendererMemory, kMostDrawingBytes);
+    if (!run.started) {
+        why = "the PDF reader \"" + pdf_program + "\" cannot be started";
+        return std::nullopt;
+    }
+    if (run.timed_out) {
+        why = "reading the page took longer than " + std::to_string(int(kPdfRenderSeconds)) + " seconds";
+        return std::nullopt;
+    }
+    if (run.output_cut) {
+        why = "the page draws more than can be read";
+        return std::nullopt;
+    }
+    if (run.exit_code == 3 || run.signalled) {
+        why = "reading the page needed more memory than it may have";
+        return std::nullopt;
+    }
+    if (run.exit_code == 127) {
+        why = "the PDF reader \"" + pdf_program + "\" cannot be started";
+        return std::nullopt;
+    }
+    if (run.exit_code != 0) {
+        const std::string& o = run.output;
+        if (o.rfind("error ", 0) == 0)
+            why = o.substr(6, o.find('\n') == std::string::npos ? std::string::npos : o.find('\n') - 6);
+        else
+            why = "the PDF reader failed";
+        return std::nullopt;
+    }
+    std::string fault;
+    std::optional<PageDrawing> d = parse_page_drawing(run.output, &fault);
+    if (!d) why = "the PDF reader's answer is damaged: " + fault;
+    return d;
+}
+
+std::optional<PdfPageSource> pdf_source_of_picture(const std::string& picture) {
+    namespace fs = std::filesystem;
+    const fs::path p(picture);
+    static const std::regex name(R"((.+)-p([0-9]{1,9})-([0-9]{1,4})dpi\.png)");
+    std::smatch m;
+    const std::string file = p.filename().string();
+    if (!std::regex_match(file, m, name)) return std::nullopt;
+    for (const char* ext : {".pdf", ".PDF", ".Pdf"}) {
+        const fs::path pdf = p.parent_path() / (m[1].str() + ext);
+        std::error_code ec;
+        if (fs::is_regular_file(pdf, ec)) return PdfPageSource{pdf.string(), std::stoi(m[2].str()), std::stoi(m[3].str())};
+    }
+    return std::nullopt;
+}
+
+VectorPage vector_page_of(const PageDrawing& page, double dpi, const std::string& picture) {
+    const double k = dpi / 72;
+    VectorPage v;
+    v.picture = picture;
+    for (const DrawnPath& p : page.paths) {
+        VectorPath q;
+        q.stroked = p.stroked;
+        q.rgb = p.rgb;
+        q.clip_x0 = p.clip_x0 * k, q.clip_y0 = p.clip_y0 * k, q.clip_x1 = p.clip_x1 * k, q.clip_y1 = p.clip_y1 * k;
+        for (const DrawnSubpath& s : p.subpaths) {
+            std::vector<double> xy;
+            for (const PicturePoint& pt : s.points) xy.push_back(pt.x * k), xy.push_back(pt.y * k);
+            q.subpaths.push_back(std::move(xy));
+        }
+        v.paths.push_back(std::move(q));
+    }
+    return v;
+}
+
+void load_vector_page(App& app, const std::string& pdf_program) {
+    app.state.vector_page.reset();
+    if (!app.image_window.picture.has_picture) return;
+    const std::optional<PdfPageSource> source = pdf_source_of_picture(app.state.image_file);
+    if (!source) return;
+    std::string why;
+    const std::optional<PageDrawing> page = read_pdf_drawing(pdf_program, source->pdf, source->page, why);
+    if (page)
+        app.state.vector_page =
+            std::make_shared<const VectorPage>(vector_page_of(*page, source->dpi, app.state.image_file));
+}
+
+void menu_propose_axes(App& app, const std::string& pdf_program) {
+    if (!app.image_window.picture.has_picture) {
+        app.panel.hint_box.text = "Propose axes: there is no picture to read.";
+        return;
+    }
+    const std::optional<PdfPageSource> source = pdf_source_of_picture(app.state.image_file);
+    Proposal p;
+    if (!source) {
+        p.found = "Propose axes reads the tick labels of a PDF page loaded with \"Load PDF page...\"; this picture "
+                  "is not one. Use Axes > Axis points to click two known points on each axis.";
+        show_axis_proposal(app, p);
+        return;
+    }
+    std::string why;
+    const std::optional<PageDrawing> page = read_pdf_drawing(pdf_program, source->pdf, source->page, why);
+    if (!page) {
+        p.found = "Page " + std::to_string(source->page) + " of \"" + source->pdf + "\" cannot be read: " + why + ".";
+        show_axis_proposal(app, p);
+        return;
+    }
+    app.state.vector_page = std::make_shared<const VectorPage>(vector_page_of(*page, source->dpi, app.state.image_file));
+    show_axis_proposal(app, propose_from_drawing(*page, source->dpi));
+}
+
+int run_chart_reading(const CommandLine& c, const std::string& pdf_program, std::ostream& out, std::ostream& err) {
+    const bool pdf = is_pdf_path(c.file);
+    if (c.action == CommandAction::PdfPaths && !pdf) {
+        err << "kurvex: \"" << c.file << "\" is no PDF: --pdf-paths reads a page of a PDF\n";
+        return 1;
+    }
+    if (!pdf) {
+        // A page rendered by "Load PDF page..." is read from its PDF, at the resolution it was rendered.
+        if (const std::optional<PdfPageSource> source = pdf_source_of_picture(c.file)) {
+            std::string why;
+            const std::optional<PageDrawing> page = read_pdf_drawing(pdf_program, source->pdf, source->page, why);
+            if (page) {
+                out << proposal_json(propose_from_drawing(*page, source->dpi));
+                return 0;
+            }
+        }
+        Proposal none;
+        none.found = "Tick labels are read from the text of a PDF page; reading them from a picture's pixels is "
+                     "not available in this program yet: no axes proposed.";
+        out << proposal_json(none);
+        return 0;
+    }
+    std::string why;
+    const std::optional<PageDrawing> page = read_pdf_drawing(pdf_program, c.file, c.page, why);
+    if (!page) {
+        err << "kurvex: page " << c.page << " of \"" << c.file << "\" cannot be read: " << why << "\n";
+        return 1;
+    }
+    if (c.action == CommandAction::PdfPaths)
+        out << describe_paths(*page, c.dpi);
+    else
+        out << proposal_json(propose_from_drawing(*page, c.dpi));
+    return 0;
+}
+
+}  // namespace kurvex
