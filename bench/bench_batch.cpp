@@ -76,7 +76,7 @@ struct Set {
         return kurvex::run_batch_command({"--template", (dir / "template.dig").string(), "--trace", "0.5,0:curve",
                                           (dir / "in").string(), "-j", std::to_string(jobs), "--out",
                                           (dir / ("out-" + std::to_string(jobs))).string()},
-                                         out, err, false);
+                                         "kurvex-pdf-page", out, err, false);
     }
 };
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/axis_reading.h"
+#include "app/batch_picture.h"
 #include "app/command_line.h"
 
 #ifndef KURVEX_WINDOW_DIR
@@ -52,6 +53,8 @@ int main(int argc, char** argv) {
     // is read here, so that a wrong line is refused before any toolkit or display is needed.
     const kurvex::CommandLine command = kurvex::parse_without_toolkit_options(args);
     if (const auto status = kurvex::run_without_window(command, std::cout, std::cerr)) return *status;
+    if (command.action == kurvex::CommandAction::Batch)
+        return kurvex::run_batch_command(command.batch_args, pdf_program(), std::cout, std::cerr, ::isatty(1) == 1);
     if (command.action == kurvex::CommandAction::ProposeAxes || command.action == kurvex::CommandAction::PdfPaths)
         return kurvex::run_chart_reading(command, pdf_program(), std::cout, std::cerr);
     const std::string window = window_program();

@@ -302,7 +302,31 @@ std::optional<BatchOptions> parse_batch_arguments(const std::vector<std::string>
     return o;
 }
 
-std::optional<std::vector<BatchInput>> batch_inputs(const std::vector<std::string>& inputs, std::string& error) {
+namespace {
+
+bool is_pdf_name(const std::string& path) {
+    std::string ext = fs::path(path).extension().string();
+    for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return ext == ".pdf";
+}
+
+// "2-4,7" as pages; nothing for anything else.
+std::optional<std::vector<int>> page_list(const std::string& text) {
+    std::vector<int> pages;
+    for (const std::string& part : split(text, ',')) {
+        const auto dash = part.find('-');
+        const auto first = whole_number(part.substr(0, dash));
+        const auto last = dash == std::string::npos ? first : whole_number(part.substr(dash + 1));
+        if (!first || !last || *first < 1 || *last < *first || *last - *first > 100000) return std::nullopt;
+        for (int p = *first; p <= *last; ++p) pages.push_back(p);
+    }
+    return pages;
+}
+
+}  // namespace
+
+std::optional<std::vector<BatchInput>> batch_inputs(const std::vector<std::string>& inputs, std::string& error,
+                                                    const PageCount& page_count) {
     std::vector<std::string> paths;
     for (const std::string& input : inputs) {
         std::error_code ec;
@@ -324,7 +348,8 @@ std::optional<std::vector<BatchInput>> batch_inputs(const std::vector<std::strin
         } else if (fs::is_directory(input, ec)) {
             std::vector<std::string> found;
             for (const auto& entry : fs::directory_iterator(input, ec))
-                if (entry.is_regular_file(ec) && is_picture_name(entry.path())) found.push_back(entry.path().string());
+                if (entry.is_regular_file(ec) && (is_picture_name(entry.path()) || is_pdf_name(entry.path().string())))
+                    found.push_back(entry.path().string());
             if (ec) {
                 error = "the folder \"" + input + "\" cannot be read: " + ec.message();
                 return std::nullopt;
@@ -337,13 +362,31 @@ std::optional<std::vector<BatchInput>> batch_inputs(const std::vector<std::strin
     }
     std::vector<BatchInput> out;
     std::set<std::string> taken;
-    for (const std::string& path : paths) {
+    const auto add = [&](const std::string& path, int page) {
         std::string stem = fs::path(path).stem().string();
         if (stem.empty()) stem = "picture";
+        if (page > 0) stem += "-p" + std::to_string(page);
         std::string name = stem;
         for (int k = 2; taken.count(name); ++k) name = stem + "-" + std::to_string(k);
         taken.insert(name);
-        out.push_back({path, name, out.size() + 1});
+        out.push_back({path, page, name, out.size() + 1});
+    };
+    for (const std::string& path : paths) {
+        // "doc.pdf:2-4": the pages named, when the part before the colon is a PDF.
+        const auto colon = path.rfind(':');
+        if (colon != std::string::npos && is_pdf_name(path.substr(0, colon))) {
+            const auto pages = page_list(path.substr(colon + 1));
+            if (!pages) {
+                error = "\"" + path + "\" names no pages: write them as doc.pdf:2-4,7";
+                return std::nullopt;
+            }
+            for (int p : *pages) add(path.substr(0, colon), p);
+        } else if (is_pdf_name(path)) {
+            const std::optional<int> count = page_count ? page_count(path) : std::nullopt;
+            for (int p = 1; p <= std::max(1, count.value_or(1)); ++p) add(path, p);
+        } else {
+            add(path, 0);
+        }
     }
     return out;
 }
@@ -353,6 +396,10 @@ std::vector<BatchInput> share_of(const std::vector<BatchInput>& all, int shard, 
     if (shards < 1 || shard < 1) return out;
     for (std::size_t i = std::size_t(shard - 1); i < all.size(); i += std::size_t(shards)) out.push_back(all[i]);
     return out;
+}
+
+std::string shown_path(const BatchInput& input) {
+    return input.page > 0 ? input.path + ":" + std::to_string(input.page) : input.path;
 }
 
 std::string project_output(const BatchInput& input) { return input.name + ".dig"; }
@@ -385,7 +432,7 @@ std::string review_page(const std::vector<BatchRow>& rows) {
         else
             out += "<td><a href=\"" + link(overlay_output(r.input)) + "\"><img src=\"" + link(overlay_output(r.input)) +
                    "\" alt=\"" + html(r.input.name) + "\"></a></td>";
-        out += "<td>" + html(r.input.name) + "<br><small>" + html(r.input.path) + "</small></td>";
+        out += "<td>" + html(r.input.name) + "<br><small>" + html(shown_path(r.input)) + "</small></td>";
         out += "<td class=\"" + std::string(word) + "\">" + word;
         if (!r.result.reason.empty()) out += "<br><small>" + html(r.result.reason) + "</small>";
         out += "</td><td>" + std::to_string(r.result.points) + "</td><td>";
@@ -401,7 +448,7 @@ std::string review_page(const std::vector<BatchRow>& rows) {
 std::string results_table(const std::vector<BatchRow>& rows) {
     std::string out = "number\tname\tpath\tstatus\tpoints\treason\n";
     for (const BatchRow& r : rows)
-        out += std::to_string(r.input.number) + '\t' + tsv_field(r.input.name) + '\t' + tsv_field(r.input.path) + '\t' + status_word(r.result.status) + '\t' +
+        out += std::to_string(r.input.number) + '\t' + tsv_field(r.input.name) + '\t' + tsv_field(shown_path(r.input)) + '\t' + status_word(r.result.status) + '\t' +
                std::to_string(r.result.points) + '\t' + tsv_field(r.result.reason) + '\n';
     return out;
 }
@@ -433,7 +480,7 @@ std::optional<std::vector<BatchRow>> read_results_table(const std::string& text,
             error = "line " + std::to_string(number) + " is not a picture's result";
             return std::nullopt;
         }
-        row.input = {tsv_unfield(f[2]), tsv_unfield(f[1]), std::size_t(*place)};
+        row.input = {tsv_unfield(f[2]), 0, tsv_unfield(f[1]), std::size_t(*place)};
         row.result = {BatchResult::Status(status), tsv_unfield(f[5]), std::size_t(*points)};
         rows.push_back(std::move(row));
     }
@@ -469,7 +516,7 @@ void write_joined_outputs(const std::string& dir, const std::vector<BatchRow>& r
 int run_batch(const BatchOptions& options, std::ostream& out, std::ostream& err, bool terminal,
               const ProcessPicture& process) {
     std::string error;
-    const auto all = batch_inputs(options.inputs, error);
+    const auto all = batch_inputs(options.inputs, error, [&](const std::string& pdf) { return pdf_page_count(options, pdf); });
     if (!all) {
         err << "kurvex batch: " << error << '\n';
         return 2;

@@ -29,6 +29,7 @@ struct BatchOptions {
     int jobs = 0;                      // pictures at once; 0: one for each core
     int shard = 1, shards = 1;         // this run takes inputs shard, shard + shards, ... (from 1)
     std::vector<std::string> merge;    // --merge: the shares' output folders to join into out_dir
+    std::string pdf_program;           // the PDF process that renders and reads PDF pages
     bool operator==(const BatchOptions&) const = default;
 };
 
@@ -39,16 +40,27 @@ std::string batch_usage_text();
 // One picture of the run: where it is read from and the name its outputs take.
 struct BatchInput {
     std::string path;
+    int page = 0;      // a PDF's page (from 1), or 0 for a picture
     std::string name;  // the file's stem, made unique across the run by "-2", "-3" ...
     std::size_t number = 0;  // its place in the whole list, from 1, which a merge restores
     bool operator==(const BatchInput&) const = default;
 };
 
-// Every input in the order given: a folder gives the pictures in it (sorted by name, not its
-// subfolders); "@file" gives the paths the file lists, one a line (blank lines and lines starting
-// with '#' passed over, relative paths taken from the list's folder). Nothing and the reason when a
-// folder or list cannot be read.
-std::optional<std::vector<BatchInput>> batch_inputs(const std::vector<std::string>& inputs, std::string& error);
+// Every input in the order given: a folder gives the pictures and PDFs in it (sorted by name, not
+// its subfolders); "@file" gives the paths the file lists, one a line (blank lines and lines
+// starting with '#' passed over, relative paths taken from the list's folder). A PDF gives each of
+// its pages ("doc.pdf", counted by `page_count`, which gives nothing when it cannot tell: page 1
+// then stands for the file and says why when it is read), or those named ("doc.pdf:2-4,7"); a page
+// is named "<stem>-p<page>". Nothing and the reason when a folder or list cannot be read, or a
+// page range is wrong.
+using PageCount = std::function<std::optional<int>(const std::string& pdf)>;
+std::optional<std::vector<BatchInput>> batch_inputs(const std::vector<std::string>& inputs, std::string& error,
+                                                    const PageCount& page_count = {});
+// The pages of a PDF, asked of the PDF process; nothing when it cannot tell.
+std::optional<int> pdf_page_count(const BatchOptions& options, const std::string& pdf);
+// Where an input is read from, as the review page shows it: "doc.pdf:3" for a PDF's page.
+std::string shown_path(const BatchInput& input);
+
 // The inputs of one share: every `shards`-th from number `shard` (from 1). The names stay those of
 // the whole list, so the shares' outputs never collide and merge as one run's would.
 std::vector<BatchInput> share_of(const std::vector<BatchInput>& all, int shard, int shards);

@@ -5,7 +5,10 @@
 #include <filesystem>
 #include <ostream>
 
+#include "app/axis_reading.h"
 #include "app/decoded_pictures.h"
+#include "app/limited_process.h"
+#include "app/pdf_page.h"
 #include "app/main_window.h"
 #include "app/project_file.h"
 #include "app/series_commands.h"
@@ -20,7 +23,9 @@
 #include "workspace/calibration.h"
 #include "workspace/document_frame.h"
 #include "workspace/markers_tables.h"
+#include "workspace/axis_proposal_view.h"
 #include "workspace/trace_tool.h"
+#include "workspace/vector_trace.h"
 
 namespace kurvex {
 
@@ -118,7 +123,34 @@ std::string place_text(const BatchExtraction& e) {
     return shortest_number_text(e.X) + ", " + shortest_number_text(e.Y);
 }
 
+// The resolution a batch renders PDF pages at, and reads their drawing at.
+constexpr int kBatchPdfDpi = 150;
+
+// Renders page `input.page` of the PDF into `png`; the reason when it cannot.
+std::optional<std::string> render_pdf_page(const BatchOptions& options, const BatchInput& input, const fs::path& png) {
+    const ProcessRun run = run_limited(options.pdf_program,
+                                       {"render", input.path, std::to_string(input.page), std::to_string(kBatchPdfDpi),
+                                        std::to_string(kPdfPageMaxPixels), png.string()},
+                                       kPdfRenderSeconds, kPdfRendererMemory, 1 << 16);
+    if (!run.started || run.exit_code == 127) return "the PDF reader \"" + options.pdf_program + "\" cannot be started";
+    if (run.timed_out) return "the page took longer than " + std::to_string(int(kPdfRenderSeconds)) + " seconds to draw";
+    if (run.exit_code == 3 || run.signalled) return "drawing the page needed more memory than it may have";
+    if (run.exit_code != 0) {
+        const std::string& o = run.output;
+        if (o.rfind("error ", 0) == 0) return o.substr(6, o.find('\n') == std::string::npos ? std::string::npos : o.find('\n') - 6);
+        return "the PDF cannot be read";
+    }
+    return std::nullopt;
+}
+
 }  // namespace
+
+std::optional<int> pdf_page_count(const BatchOptions& options, const std::string& pdf) {
+    const ProcessRun run = run_limited(options.pdf_program, {"pages", pdf}, kPdfOpenSeconds, kPdfRendererMemory, 1 << 12);
+    if (!run.started || run.exit_code != 0 || run.output.rfind("pages ", 0) != 0) return std::nullopt;
+    const int n = std::atoi(run.output.c_str() + 6);
+    return n > 0 ? std::optional<int>(n) : std::nullopt;
+}
 
 BatchResult process_batch_picture(const BatchInput& input, const BatchOptions& options) {
     BatchDialogs dialogs;
@@ -126,7 +158,17 @@ BatchResult process_batch_picture(const BatchInput& input, const BatchOptions& o
     App app(dialogs, pictures);
     start_program(app, StartOptions{.banner = false, .preferences_file = false});
     dialogs.messages.clear();
-    const std::string picture = fs::absolute(input.path).lexically_normal().string();
+    std::string picture = fs::absolute(input.path).lexically_normal().string();
+    // A PDF's page is drawn into the output folder first; the project names that picture.
+    std::optional<PageDrawing> drawing;
+    if (input.page > 0) {
+        const fs::path png = fs::absolute(fs::path(options.out_dir) / (input.name + ".png")).lexically_normal();
+        if (const auto why = render_pdf_page(options, input, png))
+            return {BatchResult::Failed, "page " + std::to_string(input.page) + " cannot be drawn: " + *why, 0};
+        picture = png.string();
+        std::string why;
+        drawing = read_pdf_drawing(options.pdf_program, input.path, input.page, why);
+    }
 
     // The template's calibration, in the own pixels of the picture it was made on.
     Line x_axis, y_axis;
@@ -139,19 +181,36 @@ BatchResult process_batch_picture(const BatchInput& input, const BatchOptions& o
             return {BatchResult::Failed, "the template's picture cannot be read, so its calibration has no pixels", 0};
         x_axis = to_own_pixels(f, app.image_window.x_axis);
         y_axis = to_own_pixels(f, app.image_window.y_axis);
-    } else {
-        return {BatchResult::Failed, "axes cannot be proposed by this program yet; give --template", 0};
     }
     dialogs.messages.clear();
     std::string why;
     if (!show_picture(app, picture, false, &why)) return {BatchResult::Failed, "the picture cannot be read: " + why, 0};
     app.state.image_file = picture;
-    const PixelFrame f = pixel_frame(app);
-    app.image_window.x_axis = from_own_pixels(f, x_axis);
-    app.image_window.y_axis = from_own_pixels(f, y_axis);
-    compute_transform(app);
-    if (!make_transform(app) || app.state.transform.x_scale == 0 || app.state.transform.y_scale == 0)
-        return {BatchResult::Failed, "the template's calibration does not hold on this picture", 0};
+    std::string doubt;
+    if (options.template_project) {
+        const PixelFrame f = pixel_frame(app);
+        app.image_window.x_axis = from_own_pixels(f, x_axis);
+        app.image_window.y_axis = from_own_pixels(f, y_axis);
+        compute_transform(app);
+        if (!make_transform(app) || app.state.transform.x_scale == 0 || app.state.transform.y_scale == 0)
+            return {BatchResult::Failed, "the template's calibration does not hold on this picture", 0};
+    } else {
+        // The axes the page's own tick labels give; a doubtful proposal is taken and said so, one
+        // without two fitted axes fails the picture.
+        if (!drawing)
+            return {BatchResult::Failed,
+                    input.page > 0 ? "the page's drawing cannot be read, so no axes were proposed"
+                                   : "axes are proposed from a PDF page's labels; reading them from a picture's "
+                                     "pixels is not available yet",
+                    0};
+        const Proposal proposal = propose_from_drawing(*drawing, kBatchPdfDpi);
+        show_axis_proposal(app, proposal);
+        if (!proposal_acceptable(app) || !accept_axis_proposal(app))
+            return {BatchResult::Failed, "no axes were proposed: " + proposal.found, 0};
+        if (!proposal.good()) doubt = "the proposed axes are doubtful: " + proposal.found;
+    }
+    if (drawing)
+        app.state.vector_page = std::make_shared<const VectorPage>(vector_page_of(*drawing, kBatchPdfDpi, picture));
     // The template's series, with their names, colours and markers, and none of its points.
     for (std::size_t i = 0; i < app.state.series.count(); ++i)
         if (!app.state.series[i].points.empty()) app.state.series.edit(i).points.clear();
@@ -181,7 +240,9 @@ BatchResult process_batch_picture(const BatchInput& input, const BatchOptions& o
         const std::size_t before = app.state.series.current().points.size();
         app.panel.hint_box.text.clear();
         if (e.kind == BatchExtraction::Trace) {
-            trace_press(app, saturated_position(at->x), saturated_position(at->y));
+            // A curve still drawn as a path on a PDF page gives its own vertices.
+            const float x = saturated_position(at->x), y = saturated_position(at->y);
+            if (!trace_vector_press(app, x, y)) trace_press(app, x, y);
         } else {
             missing.push_back(place_text(e) + ": markers are not found by this program yet");
             continue;
@@ -203,24 +264,29 @@ BatchResult process_batch_picture(const BatchInput& input, const BatchOptions& o
     write_or_stop(dir / overlay_output(input), png);
 
     BatchResult result{BatchResult::Done, {}, found_any};
+    if (!doubt.empty()) missing.insert(missing.begin(), doubt);
     if (!missing.empty()) {
         std::string reason;
         for (const std::string& m : missing) reason += (reason.empty() ? "" : "; ") + m;
         result.reason = reason;
-        result.status = found_any > 0 ? BatchResult::Doubtful : BatchResult::Failed;
+        // Nothing found where something was asked fails the picture; anything less is doubtful.
+        const bool nothing = !options.extractions.empty() && found_any == 0;
+        result.status = nothing ? BatchResult::Failed : BatchResult::Doubtful;
     } else if (options.extractions.empty()) {
         result.reason = "calibrated; nothing was asked to be extracted";
     }
     return result;
 }
 
-int run_batch_command(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool terminal) {
+int run_batch_command(const std::vector<std::string>& args, const std::string& pdf_program, std::ostream& out,
+                      std::ostream& err, bool terminal) {
     if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
         out << batch_usage_text();
         return 0;
     }
     std::string error;
-    const auto options = parse_batch_arguments(args, error);
+    auto options = parse_batch_arguments(args, error);
+    if (options) options->pdf_program = pdf_program;
     if (!options) {
         err << "kurvex batch: " << error << "\n" << batch_usage_text();
         return 2;

@@ -7,7 +7,9 @@ namespace kurvex {
 
 BatchResult process_batch_picture(const BatchInput& input, const BatchOptions& options);
 
-// `kurvex batch ...`: the words after "batch" read and run. The exit status.
-int run_batch_command(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool terminal);
+// `kurvex batch ...`: the words after "batch" read and run, PDF pages drawn and read by the PDF
+// process `pdf_program`. The exit status.
+int run_batch_command(const std::vector<std::string>& args, const std::string& pdf_program, std::ostream& out,
+                      std::ostream& err, bool terminal);
 
 }  // namespace kurvex

@@ -1,14 +1,10 @@
 #include "app/command_line.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cstddef>
-#include <iostream>
 #include <ostream>
 
-#include "app/batch_picture.h"
 #include "files/file_kind.h"
 #include "files/file_name.h"
 #include "app/headless_export.h"
@@ -351,7 +347,7 @@ std::optional<int> run_without_window(const CommandLine& command, std::ostream& 
                 << usage_text() << "Try \"kurvex --help\" for more information.\n";
             return 2;
         case CommandAction::Batch:
-            return run_batch_command(command.batch_args, out, err, &out == &std::cout && ::isatty(1) == 1);
+            return std::nullopt;  // the batch, which needs the PDF process (see main.cpp)
         case CommandAction::ProposeAxes:
         case CommandAction::PdfPaths:
             return std::nullopt;  // the reader of charts, which needs the PDF process (see main.cpp)

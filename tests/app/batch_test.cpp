@@ -100,7 +100,7 @@ protected:
 
     int run(std::vector<std::string> args, std::string* said = nullptr) {
         std::ostringstream out, err;
-        const int status = run_batch_command(args, out, err, false);
+        const int status = run_batch_command(args, "kurvex-pdf-page", out, err, false);
         if (said) *said = out.str() + err.str();
         return status;
     }
@@ -220,7 +220,7 @@ TEST(BatchInputs, FoldersListsAndNamesGiveEachPictureOneUniqueName) {
     EXPECT_NE(error.find("/no/such/list"), std::string::npos);
 
     // Names and reasons with what a page or a table would take as its own pass through whole.
-    const std::vector<BatchRow> rows = {{{"d/<b>&c.png", "<b>&c", 1}, {BatchResult::Doubtful, "a\ttab\nand line", 3}}};
+    const std::vector<BatchRow> rows = {{{"d/<b>&c.png", 0, "<b>&c", 1}, {BatchResult::Doubtful, "a\ttab\nand line", 3}}};
     const auto back = read_results_table(results_table(rows), error);
     ASSERT_TRUE(back) << error;
     EXPECT_EQ(back->at(0).input, rows[0].input);

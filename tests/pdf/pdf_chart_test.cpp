@@ -10,10 +10,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/axis_reading.h"
+#include "app/batch_picture.h"
 #include "app/main_window.h"
 #include "app/startup.h"
 #include "model/frame.h"
@@ -432,6 +434,47 @@ TEST_F(PdfChartTest, ATurnedPageIsNoChartOfferedAsGood) {
     EXPECT_EQ(page.width, 300);
     const Proposal p = propose_from_drawing(page, 150);
     EXPECT_FALSE(p.good()) << proposal_json(p);
+}
+
+}  // namespace
+}  // namespace kurvex
+
+namespace kurvex {
+namespace {
+
+TEST_F(PdfChartTest, ABatchProposesEachPagesAxesAndTakesItsCurvesVertices) {
+    const Chart& c = kLinear;
+    fs::create_directories(dir / "in");
+    const auto data = data_for(c);
+    draw(c, (dir / "in" / "chart.pdf").string(), data);
+    std::ofstream(dir / "in" / "junk.pdf") << "%PDF-1.4 not really";
+    const auto& [X, Y] = data[20];
+    std::ostringstream out, err;
+    const std::vector<std::string> args = {"--propose-axes", "--trace", std::to_string(X) + "," + std::to_string(Y) + ":red",
+                                           (dir / "in").string(), "-j", "2", "--out", (dir / "out").string()};
+    EXPECT_EQ(run_batch_command(args, KURVEX_PDF_HELPER, out, err, false), 1) << out.str() << err.str();
+    std::ifstream results(dir / "out" / "batch.tsv");
+    std::stringstream tsv;
+    tsv << results.rdbuf();
+    EXPECT_NE(tsv.str().find("\tchart-p1\t"), std::string::npos) << tsv.str();
+    EXPECT_NE(tsv.str().find("chart.pdf:1\tdone\t41"), std::string::npos) << tsv.str();
+    EXPECT_NE(tsv.str().find("junk-p1\t"), std::string::npos) << tsv.str();
+    EXPECT_NE(tsv.str().find("failed\t0\tpage 1 cannot be drawn"), std::string::npos) << tsv.str();
+    // The vertices, through the proposed axes, read the data that drew them (to the single
+    // precision a project keeps places in).
+    std::ifstream csv(dir / "out" / "chart-p1.csv");
+    std::string row;
+    std::getline(csv, row);
+    std::size_t i = 0;
+    while (std::getline(csv, row) && i < data.size()) {
+        double x = 0, y = 0;
+        ASSERT_EQ(std::sscanf(row.c_str(), "red,%lf,%lf", &x, &y), 2) << row;
+        EXPECT_NEAR(x, data[i].first, 1e-5 * 10) << row;
+        EXPECT_NEAR(y, data[i].second, 1e-5 * 3) << row;
+        ++i;
+    }
+    EXPECT_EQ(i, data.size());
+    EXPECT_TRUE(fs::exists(dir / "out" / "chart-p1.png")) << "the project's picture, the page as drawn";
 }
 
 }  // namespace
