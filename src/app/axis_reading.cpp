@@ -1,5 +1,7 @@
 #include "app/axis_reading.h"
 
+#include "app/ocr_words.h"
+
 #include <filesystem>
 #include <ostream>
 #include <regex>
@@ -108,8 +110,14 @@ void menu_propose_axes(App& app, const std::string& pdf_program) {
     const std::optional<PdfPageSource> source = pdf_source_of_picture(app.state.image_file);
     Proposal p;
     if (!source) {
-        p.found = "Propose axes reads the tick labels of a PDF page loaded with \"Load PDF page...\"; this picture "
-                  "is not one. Use Axes > Axis points to click two known points on each axis.";
+        // Read from the pixels: the axis lines and ticks found, the labels read by OCR.
+        std::string why;
+        p = propose_from_picture(app.state.image_file, why);
+        if (!why.empty())
+            p.found = "The picture cannot be read (" + why + "). Use Axes > Axis points to click two known points on "
+                      "each axis.";
+        else if (!p.good())
+            p.found += " Where the labels cannot be read, Axes > Axis points takes two clicked points on each axis.";
         show_axis_proposal(app, p);
         return;
     }
@@ -140,10 +148,13 @@ int run_chart_reading(const CommandLine& c, const std::string& pdf_program, std:
                 return 0;
             }
         }
-        Proposal none;
-        none.found = "Tick labels are read from the text of a PDF page; reading them from a picture's pixels is "
-                     "not available in this program yet: no axes proposed.";
-        out << proposal_json(none);
+        std::string why;
+        const Proposal from_pixels = propose_from_picture(c.file, why);
+        if (!why.empty()) {
+            err << "kurvex: \"" << c.file << "\" cannot be read: " << why << "\n";
+            return 1;
+        }
+        out << proposal_json(from_pixels);
         return 0;
     }
     std::string why;

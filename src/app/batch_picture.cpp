@@ -8,6 +8,7 @@
 #include "app/axis_reading.h"
 #include "app/decoded_pictures.h"
 #include "app/limited_process.h"
+#include "app/ocr_words.h"
 #include "app/pdf_page.h"
 #include "app/main_window.h"
 #include "app/project_file.h"
@@ -197,13 +198,11 @@ BatchResult process_batch_picture(const BatchInput& input, const BatchOptions& o
     } else {
         // The axes the page's own tick labels give; a doubtful proposal is taken and said so, one
         // without two fitted axes fails the picture.
-        if (!drawing)
-            return {BatchResult::Failed,
-                    input.page > 0 ? "the page's drawing cannot be read, so no axes were proposed"
-                                   : "axes are proposed from a PDF page's labels; reading them from a picture's "
-                                     "pixels is not available yet",
-                    0};
-        const Proposal proposal = propose_from_drawing(*drawing, kBatchPdfDpi);
+        // A PDF page's own text and paths, else the picture's pixels and the labels OCR reads.
+        std::string unread;
+        const Proposal proposal =
+            drawing ? propose_from_drawing(*drawing, kBatchPdfDpi) : propose_from_picture(picture, unread);
+        if (!unread.empty()) return {BatchResult::Failed, "the picture cannot be read: " + unread, 0};
         show_axis_proposal(app, proposal);
         if (!proposal_acceptable(app) || !accept_axis_proposal(app))
             return {BatchResult::Failed, "no axes were proposed: " + proposal.found, 0};
