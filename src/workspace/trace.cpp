@@ -422,7 +422,7 @@ std::vector<Placed> walk(const Walk& k, int a_start, const Run& start, int dir, 
     std::vector<double> widths{k.thickness};
     bool first_width = true;
     Run previous = start;
-    int last_a = a_start;
+    int last_a = a_start, last_steer = a_start;
     double last_x = (a_start + 0.5) * k.u.x + start.centre * k.u.y;
     for (int a = a_start + dir; a >= 0 && a < w.along(); a += dir) {
         double ilo = 0, ihi = 0;
@@ -431,13 +431,16 @@ std::vector<Placed> walk(const Walk& k, int a_start, const Run& start, int dir, 
         const int gap = std::abs(a - last_a) - 1;
         // A gap longer than this is the curve's end: dots, dashes, markers and short hidden
         // stretches are all shorter.
-        const int bridge = int(std::clamp(8 * w0, 16.0, 60.0));
+        const int bridge = int(std::clamp(25 * w0, 16.0, 60.0));
         if (gap > bridge) break;
         double place = 0, slope = 0;
         predict(recent, a + 0.5, place, slope);
         const double s = std::abs(slope);
         const double expected = w0 * std::sqrt(1 + slope * slope) + s;
-        const double margin = 1.5 + 0.5 * w0 + (gap + 1) * (0.5 + 0.25 * std::min(s, 4.0));
+        // Unsteered columns (a marker over the line) count as a gap here: the curve may bend
+        // away from the prediction under them.
+        const int unsteered = std::abs(a - last_steer) - 1;
+        const double margin = 1.5 + 0.5 * w0 + (unsteered + 1) * (0.5 + 0.25 * std::min(s, 4.0));
         const std::vector<Run> runs = runs_near(k, a, place, expected / 2 + margin + 1);
         const Run* best = nullptr;
         for (const Run& r : runs) {
@@ -462,7 +465,8 @@ std::vector<Placed> walk(const Walk& k, int a_start, const Run& start, int dir, 
                 if (la < 0 || la >= w.along()) break;
                 double p = 0, sl = 0;
                 predict(recent, la + 0.5, p, sl);
-                const double m = 1.5 + 0.5 * w0 + (n + 1) * (0.5 + 0.25 * std::min(std::abs(sl), 4.0));
+                // Close to where it was heading: a riser's foot a few pixels off is no crossing.
+                const double m = 1.5 + 0.5 * w0 + n * (0.1 + 0.25 * std::min(std::abs(sl), 4.0));
                 for (const Run& r : runs_near(k, la, p, expected / 2 + m + 1))
                     if (r.distance_to(p) <= m + expected / 2 && r.extent() <= usual) crossing = true;
             }
@@ -498,12 +502,13 @@ std::vector<Placed> walk(const Walk& k, int a_start, const Run& start, int dir, 
                 // the picture.
                 if (best->extent() > std::max(40, w.across() / 4)) continue;
             } else {
-            const double riser = (a + la) / 2.0;  // the riser's middle column, across its width
+            const double riser = (a + la) / 2.0 + 0.5;  // the riser's middle, across its width
             const double lo_c = far_lo + w0 / 2, hi_c = far_hi + 1 - w0 / 2;
             placed.push_back({riser, std::clamp(entry, lo_c, hi_c), true, w0, true});
             placed.push_back({riser, on->centre, true, w0, true});
             placed.push_back({la + 0.5, on->centre, true, on->area});
             recent.assign(1, placed.back());
+            last_steer = la;
             last_x = (la + 0.5) * k.u.x + on->centre * k.u.y;
             previous = *on;
             last_a = la;
@@ -522,7 +527,7 @@ std::vector<Placed> walk(const Walk& k, int a_start, const Run& start, int dir, 
         const double moved = gap == 0 ? std::abs(best->centre - previous.centre) : 0;
         const double steep = std::max(s, moved);
         const bool covered = widths.size() >= 3 && best->area > 1.6 * w0 * std::sqrt(1 + steep * steep) + 1;
-        if (!covered) recent.push_back(placed.back());
+        if (!covered) recent.push_back(placed.back()), last_steer = a;
         if (recent.size() > 6) recent.erase(recent.begin());
         double place_now = 0, slope_now = 0;
         predict(recent, a + 0.5, place_now, slope_now);
@@ -647,7 +652,7 @@ TraceResult follow(const Walkway& w, const ColourModel& model, const TraceReques
     const double cap = std::ceil(line_width / 2) + 1;
     for (std::size_t i = 0; i < all.size();) {
         std::size_t e = i;
-        while (e + 1 < all.size() && all[e + 1].a - all[e].a <= 1.5) ++e;
+        while (e + 1 < all.size() && (all[e + 1].a - all[e].a <= 1.5 || all[e].drop || all[e + 1].drop)) ++e;
         if (all[e].a - all[i].a < 2 * cap + 1 && !has_drop(i, e)) {
             const double mid = (all[i].a + all[e].a) / 2;
             std::size_t m = i;
@@ -916,6 +921,13 @@ public:
     // left: the places before the gap, the last at its start; right: after it, the first at its end.
     Bridge(const std::vector<Along>& left, const std::vector<Along>& right) : p0_(left.back()), p1_(right.front()) {
         const LineFit l = fit_line(left), r = fit_line(right);
+        // Too little on a side to know where the curve goes: no bridge.
+        // A side that shows its slope must agree with the chord when the other shows none.
+        const double chord_slope = (p1_.c - p0_.c) / (p1_.a - p0_.a);
+        const auto agrees = [&](const LineFit& f) {
+            return f.n < 3 || std::abs(f.slope - chord_slope) <= 0.5 * (1 + std::abs(chord_slope));
+        };
+        known_ = (left.size() >= 3 && right.size() >= 3) || (agrees(l) && agrees(r));
         const double chord = (p1_.c - p0_.c) / (p1_.a - p0_.a);
         m0_ = l.n >= 2 && l.rms < 1e299 ? l.slope : r.n >= 2 && r.rms < 1e299 ? r.slope : chord;
         m1_ = r.n >= 2 && r.rms < 1e299 ? r.slope : m0_;
@@ -928,6 +940,7 @@ public:
         }
         if (!cornered_) m0_ = end_slope(left, p0_, line0), m1_ = end_slope(right, p1_, line1);
     }
+    bool known() const { return known_; }
     double at(double a) const {
         if (cornered_)
             return (a - corner_) * (p0_.a < p1_.a ? 1 : -1) <= 0 ? p0_.c + m0_ * (a - p0_.a) : p1_.c + m1_ * (a - p1_.a);
@@ -940,7 +953,7 @@ public:
 private:
     Along p0_, p1_;
     double m0_ = 0, m1_ = 0, corner_ = 0;
-    bool cornered_ = false;
+    bool cornered_ = false, known_ = false;
 };
 
 // Douglas-Peucker: the places of pts[from..to] that keep the polyline within eps of them all.
@@ -974,7 +987,9 @@ TracePoints trace_points(const TraceResult& traced, TraceSpacing spacing, int co
     for (const PixelPoint& p : line) pts.push_back(tr ? Along{p.y, p.x} : Along{p.x, p.y});
     const auto point_of = [tr](const Along& p) { return tr ? PixelPoint{p.c, p.a} : PixelPoint{p.a, p.c}; };
     const double longest = bridged_gap(traced.thickness);
-    const auto joined = [&](std::size_t i) { return std::abs(pts[i + 1].a - pts[i].a) <= 1.5; };
+    // A column left out (its centre was off) does not break the line: the places either side
+    // are still joined by the curve, within a fraction of a pixel.
+    const auto joined = [&](std::size_t i) { return std::abs(pts[i + 1].a - pts[i].a) <= 2.5; };
     // The stretches of places one column apart, as [first, last].
     std::vector<std::pair<std::size_t, std::size_t>> stretches;
     for (std::size_t i = 0; i < pts.size();) {
@@ -1050,7 +1065,8 @@ TracePoints trace_points(const TraceResult& traced, TraceSpacing spacing, int co
             out.points.push_back(point_of({p.a + f * (q.a - p.a), p.c + f * (q.c - p.c)}));
         } else if (n == i + 1 && std::abs(q.a - p.a) <= longest) {
             const double a = p.a + f * (q.a - p.a);
-            out.points.push_back(point_of({a, bridge_over(i).at(a)}));
+            const Bridge bridge = bridge_over(i);
+            if (bridge.known()) out.points.push_back(point_of({a, bridge.at(a)}));
         }
     }
     return out;
