@@ -177,6 +177,10 @@ struct PanelForm {
     TextBox tension_box{"10.0", false};
     TextBox hint_box;
     TextBox trace_tolerance{"30"};  // how far a pixel's colour may be from the traced curve's
+    TextBox trace_count{"100"};     // how many points a trace spreads evenly in x
+    // How a trace spreads its points: evenly in x (as many as trace_count), in every column, or
+    // at the curve's corners.
+    ComboBox trace_spacing{{"evenly in x", "every column", "corners"}, 0};
     // x start, x end, y start, y end
     std::array<TextBox, 4> axis_values{TextBox{"0.00"}, TextBox{"1.00"}, TextBox{"0.00"}, TextBox{"1.00"}};
     Grid point_table;    // digitized points
