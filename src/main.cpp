@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "decode/file_pictures.h"
 
 #ifndef KURVEX_WINDOW_DIR
 #define KURVEX_WINDOW_DIR "../libexec/kurvex"
@@ -38,7 +39,8 @@ int main(int argc, char** argv) {
     // The toolkit's own options ("-platform offscreen") are the window program's to read; the rest
     // is read here, so that a wrong line is refused before any toolkit or display is needed.
     const kurvex::CommandLine command = kurvex::parse_without_toolkit_options(args);
-    if (const auto status = kurvex::run_without_window(command, std::cout, std::cerr)) return *status;
+    const kurvex::PicturesMaker pictures = [] { return std::make_unique<kurvex::decode::FilePictures>(); };
+    if (const auto status = kurvex::run_without_window(command, std::cout, std::cerr, pictures)) return *status;
     const std::string window = window_program();
     ::execv(window.c_str(), argv);
     std::cerr << "kurvex: the window program \"" << window << "\" cannot be started: " << std::strerror(errno)

@@ -4,9 +4,13 @@
 #include <cstddef>
 #include <ostream>
 
+#include <cmath>
+
 #include "files/file_kind.h"
+#include "files/number_text.h"
 #include "files/file_name.h"
 #include "app/headless_export.h"
+#include "workspace/trace_tool.h"
 
 #ifndef KURVEX_VERSION
 #define KURVEX_VERSION "1.0"
@@ -53,7 +57,7 @@ bool two_exports_share_a_file(const CommandLine& c, Same same) {
 CommandLine parse_command_line(const std::vector<std::string>& args) {
     CommandLine c;
     std::vector<std::string> files;
-    std::optional<std::string> curve, layout;
+    std::optional<std::string> curve, layout, trace, markers, tolerance, points;
     bool options_end = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -82,6 +86,10 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
                                            : name == "--export-csv"    ? &c.export_csv
                                            : name == "--layout"        ? &layout
                                            : name == "--series"        ? &c.csv_series
+                                           : name == "--trace"         ? &trace
+                                           : name == "--markers"       ? &markers
+                                           : name == "--tolerance"     ? &tolerance
+                                           : name == "--points"        ? &points
                                                                        : nullptr;
         if (!slot) return fail("unknown option \"" + a + "\"");
         if (slot->has_value()) return fail("option " + name + " is given twice");
@@ -110,6 +118,37 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
         return fail("only one picture or project can be named, not " + std::to_string(files.size()));
     if (!files.empty()) c.file = files.front();
 
+    if (trace && markers) return fail("--trace and --markers cannot be given together");
+    if (trace || markers) {
+        if (!c.export_csv) return fail(std::string(trace ? "--trace" : "--markers") + " goes with --export-csv");
+        HeadlessPress press;
+        press.markers = markers.has_value();
+        const std::string& at = trace ? *trace : *markers;
+        const std::size_t comma = at.find(',');
+        const auto x = comma == std::string::npos ? std::nullopt : parse_number(at.substr(0, comma));
+        const auto y = comma == std::string::npos ? std::nullopt : parse_number(at.substr(comma + 1));
+        if (!x || !y)
+            return fail("the press \"" + at + "\" is not X,Y: two numbers in graph units, split by a comma");
+        press.x = *x, press.y = *y;
+        if (tolerance) {
+            const auto t = parse_number(*tolerance);
+            if (!t || !(*t >= 1 && *t <= 100)) return fail("the tolerance \"" + *tolerance + "\" is not a number from 1 to 100");
+            press.tolerance = *tolerance;
+        }
+        if (points) {
+            if (markers) return fail("--points goes with --trace");
+            const auto n = parse_number(*points);
+            const bool count = n && *n >= 1 && *n <= kMaxTraceCount && *n == std::floor(*n);
+            if (!count && *points != "every" && *points != "corners")
+                return fail("the points \"" + *points + "\" are not a count from 1 to " +
+                            std::to_string(kMaxTraceCount) + ", every or corners");
+            press.points = *points;
+        }
+        c.press = press;
+    } else {
+        if (tolerance) return fail("--tolerance goes with --trace or --markers");
+        if (points) return fail("--points goes with --trace");
+    }
     if (!c.export_csv) {
         if (layout) return fail("--layout goes with --export-csv");
         if (c.csv_series) return fail("--series goes with --export-csv");
@@ -250,7 +289,9 @@ bool is_project_path(const std::string& path) {
 std::string usage_text() {
     return "Usage: kurvex [FILE]\n"
            "       kurvex --export-digitize OUT --export-spline OUT [--curve KIND] PROJECT\n"
-           "       kurvex --export-csv OUT [--layout long|wide] [--series NAME] PROJECT\n";
+           "       kurvex --export-csv OUT [--layout long|wide] [--series NAME] PROJECT\n"
+           "       kurvex --trace X,Y [--tolerance T] [--points N|every|corners] --export-csv OUT PROJECT\n"
+           "       kurvex --markers X,Y [--tolerance T] --export-csv OUT PROJECT\n";
 }
 
 std::string help_text() {
@@ -271,6 +312,14 @@ std::string help_text() {
            "                         wide: the series side by side, each in columns of its own\n"
            "  --series NAME          only the series called NAME\n"
            "\n"
+           "A press of the Trace or the Markers tool, made on PROJECT's picture before the CSV export,\n"
+           "puts the points it finds into the current series, as the same press in the window does:\n"
+           "  --trace X,Y            follow the curve at X,Y (graph units) across the plot area\n"
+           "  --markers X,Y          find every marker like the one at X,Y inside the plot area\n"
+           "  --tolerance T          how far a pixel's colour may be from the curve's (1 to 100)\n"
+           "  --points N             N points evenly in x (the default 100); every: one in every\n"
+           "                         column of the picture; corners: the curve's corners\n"
+           "\n"
            "  -h, --help             print this help and end\n"
            "  --version              print the version and end\n"
            "\n"
@@ -281,7 +330,8 @@ std::string version_text() {
     return std::string("Kurvex ") + KURVEX_VERSION + "\n";
 }
 
-std::optional<int> run_without_window(const CommandLine& command, std::ostream& out, std::ostream& err) {
+std::optional<int> run_without_window(const CommandLine& command, std::ostream& out, std::ostream& err,
+                                      const PicturesMaker& pictures) {
     switch (command.action) {
         case CommandAction::Start:
             return std::nullopt;
@@ -312,6 +362,8 @@ std::optional<int> run_without_window(const CommandLine& command, std::ostream& 
             job.csv = command.export_csv;
             job.csv_layout = command.csv_layout;
             job.csv_series = command.csv_series;
+            job.press = command.press;
+            job.pictures = pictures;
             return run_headless_export(job, err);
         }
     }

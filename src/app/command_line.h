@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/headless_export.h"
 #include "files/series_csv.h"
 #include "model/app_state.h"
 
@@ -26,6 +27,7 @@ struct CommandLine {
     std::optional<std::string> export_csv;  // where every series goes as CSV
     CsvLayout csv_layout = CsvLayout::Long;
     std::optional<std::string> csv_series;  // the one series the CSV holds, when one is named
+    std::optional<HeadlessPress> press;     // --trace or --markers
     std::string error;
     bool operator==(const CommandLine&) const = default;
 };
@@ -64,6 +66,8 @@ std::string version_text();
 
 // Does what a command line asks that needs no window: help, version, an error or the export.
 // The result is the exit status, or nothing when the window is to start.
-std::optional<int> run_without_window(const CommandLine& command, std::ostream& out, std::ostream& err);
+// A press on the command line reads the picture through `pictures`.
+std::optional<int> run_without_window(const CommandLine& command, std::ostream& out, std::ostream& err,
+                                      const PicturesMaker& pictures = {});
 
 }  // namespace kurvex

@@ -166,11 +166,11 @@ struct PanelForm {
     TabStrip tabs;
     Frame spline_page;
     Frame digitize_page;
-    std::array<OptionButton, 9> tools{  // one for each pointer tool, in EditMode order
+    std::array<OptionButton, 10> tools{  // one for each pointer tool, in EditMode order
         OptionButton{"Axis"},   OptionButton{"Add point"}, OptionButton{"Insert "},
         OptionButton{"Delete"},
         OptionButton{"Add "},   OptionButton{"Move"},      OptionButton{"Delete"},
-        OptionButton{"Measure"}, OptionButton{"Trace"}};
+        OptionButton{"Measure"}, OptionButton{"Trace"},     OptionButton{"Markers"}};
     CheckBox orthogonal{"Orthogonal", 1};
     std::array<CheckBox, 2> log_scale{CheckBox{"log"}, CheckBox{"log"}};  // the x and the y axis
     TextBox distance_box;          // the ruler's length in graph units

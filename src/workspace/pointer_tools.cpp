@@ -287,6 +287,9 @@ void picture_press(App& app, int /*button*/, int shift, float x, float y) {
         case Trace:
             trace_press(app, x, y);
             break;
+        case Markers:
+            markers_press(app, x, y);
+            break;
         default:
             break;  // the axis, move and measure tools act on moves and releases only
     }

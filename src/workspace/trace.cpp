@@ -809,6 +809,39 @@ TraceResult trace_curve(const PixelSource& picture, const TraceRequest& request)
     return trace(picture, request, nullptr);
 }
 
+PickedColour pick_colour(const PixelSource& picture, PixelPoint start, double pick_radius, double tolerance,
+                         const std::vector<PixelPoint>& area) {
+    TraceRequest request;
+    request.start = start;
+    request.pick_radius = pick_radius;
+    request.tolerance = tolerance;
+    request.area = area;
+    PickedColour picked;
+    const TraceResult r = trace(picture, request, [&](const ColourModel&) -> const CurveMap* {
+        picked.found = true;
+        return nullptr;
+    });
+    picked.color = r.color;
+    picked.background = r.background;
+    return picked;
+}
+
+struct ColourMatch::Model {
+    ColourModel model;
+};
+
+ColourMatch::ColourMatch(std::uint32_t color, std::uint32_t background, double tolerance)
+    : model_(std::make_shared<Model>(Model{ColourModel(unpack(background), unpack(color), tolerance)})) {}
+
+double ColourMatch::share(std::uint32_t rgb) const {
+    const ColourModel::Class c = model_->model.classify(rgb & 0xffffffu);
+    return c.member ? std::clamp(c.share, 0.0, 1.0) : 0.0;
+}
+
+bool ColourMatch::selects(std::uint32_t rgb) const {
+    return model_->model.classify(rgb & 0xffffffu).core;
+}
+
 TraceResult trace_curve_in_rows(const PixelSource& around_press, const TraceRequest& request,
                                 const RowReader& read_rows, std::size_t max_bytes, std::string& error) {
     error.clear();

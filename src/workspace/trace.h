@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -50,6 +51,33 @@ inline constexpr double kDefaultTraceTolerance = 30;
 // the curve's colour each pixel holds. Gaps of a few line widths are bridged; the trace stops
 // at a longer gap, at the picture's edge and where the curve turns back in x.
 TraceResult trace_curve(const PixelSource& picture, const TraceRequest& request);
+
+// The colour of the curve or marker at a press, and of the background around it, as a trace
+// picks them: the colour most of the pixels near the press share that stand out from the
+// background, the nearest counting most. Nothing found where no pixel stands out, or where the
+// press lies outside the area (a convex polygon; empty: the whole picture).
+struct PickedColour {
+    bool found = false;
+    std::uint32_t color = 0, background = 0;  // 0x00RRGGBB
+};
+PickedColour pick_colour(const PixelSource& picture, PixelPoint start, double pick_radius, double tolerance,
+                         const std::vector<PixelPoint>& area = {});
+
+// How much of a colour over a background a pixel holds, as a trace sees it. A pixel is of the
+// colour when it lies within the tolerance (CIE Lab) of some blend of the background and the
+// colour; it is selected (the preview shows it, a walk follows it) when it also holds at least
+// half of the colour. Copies share their answers' cache: use one copy per thread.
+class ColourMatch {
+public:
+    ColourMatch(std::uint32_t color, std::uint32_t background, double tolerance);
+    // The share of the colour (0..1), 0 for a pixel not of the colour.
+    double share(std::uint32_t rgb) const;
+    bool selects(std::uint32_t rgb) const;
+
+private:
+    struct Model;
+    std::shared_ptr<Model> model_;
+};
 
 // A trace over a picture too large to hold at its own resolution. `around_press` gives the
 // picture's own pixels near the press (within kPickReach of it; the rest is never asked for), and

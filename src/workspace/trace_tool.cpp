@@ -13,6 +13,7 @@
 #include "model/units.h"
 #include "state/transform.h"
 #include "model/frame.h"
+#include "workspace/markers.h"
 #include "workspace/pointer_tools.h"
 
 namespace kurvex {
@@ -347,6 +348,38 @@ void trace_press(App& app, float x, float y) {
         }
         said.text += " The curve could not be followed from x = " + where + ", so no points were added there.";
     }
+}
+
+void markers_press(App& app, float x, float y) {
+    TextBox& said = app.panel.hint_box;
+    Press press;
+    if (!ready(app, "Markers", press)) return;
+    const PictureBox& box = app.image_window.picture;
+    MarkerRequest request;
+    request.start = {x / press.kx, y / press.ky};
+    const double box_kx = box.width / press.w, box_ky = box.height / press.h;
+    request.pick_radius = std::clamp(1.5 * kTwipsPerPixel / std::min(box_kx, box_ky) + 1, 2.0, 24.0);
+    request.tolerance = trace_tolerance(app);
+    request.area = plot_area_pixels(app, press.w, press.h);
+    std::string error;
+    MarkerResult found;
+    try {
+        std::unique_ptr<PixelSource> picture = read_picture_pixels(app, error);
+        if (picture) found = find_markers(*picture, request);
+    } catch (const std::bad_alloc&) {
+        error = "there is not enough memory to read the picture";
+    }
+    if (!error.empty()) {
+        said.text = "Markers: the picture cannot be read (" + error + ").";
+        return;
+    }
+    if (!found.found) {
+        said.text = "Markers: " + found.why + ", so no points were added.";
+        return;
+    }
+    const int added = add_points(app, press, found.centres);
+    said.text = "Markers: " + std::to_string(added) + (added == 1 ? " marker" : " markers") +
+                " found, each added at its centre.";
 }
 
 }  // namespace kurvex

@@ -18,6 +18,11 @@ namespace kurvex {
 // curve could not be followed over, or why none were added.
 void trace_press(App& app, float x, float y);
 
+// Press of the Markers tool at (x, y) twips: every marker inside the plot area like the one
+// pressed (its colour within the tolerance, its shape) goes into the current series at its
+// centre, in one step. The hint box says how many were found, or why none were.
+void markers_press(App& app, float x, float y);
+
 // The number of points in the count box (1..kMaxTraceCount; kTracePoints when it holds none), and
 // the spacing chosen beside it.
 inline constexpr int kMaxTraceCount = 100000;
