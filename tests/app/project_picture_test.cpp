@@ -113,7 +113,7 @@ TEST_F(ProjectPictureTest, APictureFoundNowhereCanBeLocated) {
 }
 
 TEST_F(ProjectPictureTest, TheSampleProjectOpensFromAnyWorkingFolder) {
-    const fs::path examples = fs::path(__FILE__).parent_path().parent_path().parent_path() / "examples";
+    const fs::path examples = fs::path(KURVEX_SOURCE_DIR) / "examples";
     const fs::path chart = examples / "sample-chart.jpg";
     ASSERT_TRUE(fs::exists(chart));
     platform.pictures[chart.string()] = PictureInfo{true, 9600, 7200, {}};
