@@ -41,41 +41,22 @@ ShareMap share_map(const PixelSource& picture, const ColourMatch& match, int lef
     m.width = std::max(0, std::min(picture.width(), right) - m.left);
     m.height = std::max(0, std::min(picture.height(), bottom) - m.top);
     m.share.assign(std::size_t(m.width) * std::size_t(m.height), 0);
+    std::vector<std::uint32_t> pixels(std::size_t(m.width));
+    // The shares of the colours met, by a small cache in front of the match's own.
+    constexpr std::size_t kSlots = 4096;
+    std::vector<std::uint32_t> keys(kSlots, 0xffffffffu);
+    std::vector<std::uint8_t> values(kSlots, 0);
     for (int y = 0; y < m.height; ++y) {
         std::uint8_t* row = &m.share[std::size_t(y) * std::size_t(m.width)];
-        std::uint32_t last = 0xffffffffu;
-        std::uint8_t last_share = 0;
+        if (m.width > 0) picture.row(m.left, m.top + y, m.width, pixels.data());
         for (int x = 0; x < m.width; ++x) {
-            const std::uint32_t c = picture.rgb(m.left + x, m.top + y);
-            if (c != last) {
-                last = c;
-                last_share = std::uint8_t(std::lround(match.share(c) * 255));
-            }
-            row[x] = last_share;
+            const std::uint32_t c = pixels[std::size_t(x)];
+            const std::size_t slot = (c ^ (c >> 12) ^ (c >> 20)) & (kSlots - 1);
+            if (keys[slot] != c) keys[slot] = c, values[slot] = std::uint8_t(match.share(c) * 255 + 0.5);
+            row[x] = values[slot];
         }
     }
     return m;
-}
-
-// The map seen through a 3 x 3 box: a thin marker drawn half a pixel off looks much the same.
-ShareMap blurred(const ShareMap& m) {
-    ShareMap b = m;
-    std::vector<int> row(std::size_t(m.width));
-    for (int y = 0; y < m.height; ++y) {
-        for (int x = 0; x < m.width; ++x) {
-            int v = 0;
-            for (int ny = std::max(0, y - 1); ny <= std::min(m.height - 1, y + 1); ++ny)
-                v += m.share[std::size_t(ny) * std::size_t(m.width) + std::size_t(x)];
-            row[std::size_t(x)] = v;
-        }
-        for (int x = 0; x < m.width; ++x) {
-            int v = row[std::size_t(x)];
-            if (x > 0) v += row[std::size_t(x - 1)];
-            if (x + 1 < m.width) v += row[std::size_t(x + 1)];
-            b.share[std::size_t(y) * std::size_t(m.width) + std::size_t(x)] = std::uint8_t(v / 9);
-        }
-    }
-    return b;
 }
 
 // The centre of the colour's pixels in the square of half side s around (cx, cy).
@@ -329,30 +310,101 @@ MarkerResult find_markers(const PixelSource& picture, const MarkerRequest& reque
     };
     std::vector<Candidate> candidates;
     const int need = std::max(3, int(0.7 * on_count));
+    // The pieces of the colour: runs of its pixels in each row, joined to the runs they touch in
+    // the row above. Only pieces holding as much as a marker are looked at further, so a picture
+    // costs little more than reading it.
+    struct Piece {
+        int l, t, r, b, count;
+    };
+    std::vector<int> parent;
+    std::vector<Piece> pieces;
+    const auto find = [&](int i) {
+        while (parent[std::size_t(i)] != i) i = parent[std::size_t(i)] = parent[std::size_t(parent[std::size_t(i)])];
+        return i;
+    };
     {
-        std::vector<int> column(std::size_t(m.width), 0);
-        const auto is_core = [&](int x, int y) { return m.share[std::size_t(y) * std::size_t(m.width) + std::size_t(x)] >= 128; };
-        const int box = 2 * s - 1;  // the template's inside
+        struct RowRun {
+            int lo, hi, piece;
+        };
+        std::vector<RowRun> above, here;
         for (int y = 0; y < m.height; ++y) {
-            for (int x = 0; x < m.width; ++x) {
-                column[std::size_t(x)] += is_core(x, y);
-                if (y >= box) column[std::size_t(x)] -= is_core(x, y - box);
+            here.clear();
+            const std::uint8_t* row = &m.share[std::size_t(y) * std::size_t(m.width)];
+            std::size_t k = 0;
+            for (int x = 0; x < m.width;) {
+                if (row[x] < 128) {
+                    ++x;
+                    continue;
+                }
+                int e = x;
+                while (e + 1 < m.width && row[e + 1] >= 128) ++e;
+                int id = int(pieces.size());
+                pieces.push_back({x, y, e, y, e - x + 1});
+                parent.push_back(id);
+                // Runs above that touch this one, corners included.
+                while (k < above.size() && above[k].hi < x - 1) ++k;
+                for (std::size_t j = k; j < above.size() && above[j].lo <= e + 1; ++j) {
+                    const int a = find(above[j].piece), c = find(id);
+                    if (a != c) parent[std::size_t(c)] = a;
+                }
+                here.push_back({x, e, id});
+                x = e + 1;
             }
-            if (y < box - 1) continue;
-            const int cyy = y - (box - 1) / 2;  // the row the boxes are centred on
+            std::swap(above, here);
+        }
+        // Each piece's extent and size, gathered at its root.
+        for (int i = 0; i < int(pieces.size()); ++i) {
+            const int root = find(i);
+            if (root == i) continue;
+            Piece& p = pieces[std::size_t(root)];
+            const Piece& q = pieces[std::size_t(i)];
+            p.l = std::min(p.l, q.l), p.t = std::min(p.t, q.t), p.r = std::max(p.r, q.r), p.b = std::max(p.b, q.b);
+            p.count += q.count;
+        }
+    }
+    const int box = 2 * s - 1;  // the template's inside
+    // The template's own extent.
+    int tw = 0, th = 0;
+    for (const auto& [dx, dy] : t.on) tw = std::max(tw, 2 * std::abs(dx) + 1), th = std::max(th, 2 * std::abs(dy) + 1);
+    for (int i = 0; i < int(pieces.size()); ++i) {
+        if (parent[std::size_t(i)] != i || pieces[std::size_t(i)].count < need) continue;
+        const Piece& p = pieces[std::size_t(i)];
+        if (p.r - p.l < tw + 2 && p.b - p.t < th + 2) {
+            // A piece no larger than a marker: one candidate, at its middle.
+            candidates.push_back({m.left + (p.l + p.r) / 2, m.top + (p.t + p.b) / 2, p.count});
+            continue;
+        }
+        // Larger (markers touching, or on a line of their colour): every place inside it whose
+        // square holds about as much of the colour as the template's.
+        const int l = std::max(0, p.l - s), r = std::min(m.width - 1, p.r + s);
+        const int t0 = std::max(0, p.t - s), b0 = std::min(m.height - 1, p.b + s);
+        const int cols = r - l + 1;
+        // Each column's count over the last `box` rows; looked at every `step` rows (the best
+        // match is sought within two pixels of each candidate).
+        std::vector<std::uint16_t> column(std::size_t(cols), 0);
+        const int step = std::clamp(s / 4, 1, 4);
+        for (int y = t0; y <= b0; ++y) {
+            const std::uint8_t* in = &m.share[std::size_t(y) * std::size_t(m.width) + std::size_t(l)];
+            std::uint16_t* c = column.data();
+            for (int x = 0; x < cols; ++x) c[x] = std::uint16_t(c[x] + (in[x] >> 7));
+            if (y - box >= t0) {
+                const std::uint8_t* out_row = &m.share[std::size_t(y - box) * std::size_t(m.width) + std::size_t(l)];
+                for (int x = 0; x < cols; ++x) c[x] = std::uint16_t(c[x] - (out_row[x] >> 7));
+            }
+            if (y - t0 < box - 1 || (y - t0) % step != 0) continue;
+            const int cyy = y - (box - 1) / 2;
             int run = 0;
-            for (int x = 0; x < m.width; ++x) {
-                run += column[std::size_t(x)];
-                if (x >= box) run -= column[std::size_t(x - box)];
-                if (x < box - 1 || run < need) continue;
-                const int cxx = x - (box - 1) / 2;
-                candidates.push_back({m.left + cxx, m.top + cyy, run});
+            for (int x = l; x <= r; ++x) {
+                run += column[std::size_t(x - l)];
+                if (x - l >= box) run -= column[std::size_t(x - l - box)];
+                if (x - l < box - 1 || run < need) continue;
+                candidates.push_back({m.left + x - (box - 1) / 2, m.top + cyy, run});
             }
         }
     }
     std::stable_sort(candidates.begin(), candidates.end(),
                      [](const Candidate& a, const Candidate& b) { return a.count > b.count; });
-    const double apart = std::max(2.0, s / 3.0);
+    const double apart = std::max(2.0, 0.3 * std::min(tw, th));
     const int cell = std::max(1, int(std::ceil(apart)));
     std::unordered_map<std::uint64_t, std::vector<PixelPoint>> taken;
     const auto key = [](int gx, int gy) { return (std::uint64_t(std::uint32_t(gx)) << 32) | std::uint32_t(gy); };
@@ -380,15 +432,27 @@ MarkerResult find_markers(const PixelSource& picture, const MarkerRequest& reque
     // Each seed: the best match within two pixels of it, kept when alike enough and not one
     // already found.
     constexpr double kAlike = 0.7;
-    const ShareMap soft_map = blurred(m);
     taken.clear();
     std::vector<PixelPoint> found;
     for (const Candidate& c : seeds) {
         double best = -1;
         int bx = c.x, by = c.y;
+        // The picture around the seed, seen through the 3 x 3 box.
+        const int reach = s + 2;
+        ShareMap patch;
+        patch.left = c.x - reach - 1, patch.top = c.y - reach - 1;
+        patch.width = patch.height = 2 * reach + 3;
+        patch.share.resize(std::size_t(patch.width) * std::size_t(patch.height));
+        for (int y = 0; y < patch.height; ++y)
+            for (int x = 0; x < patch.width; ++x) {
+                int v = 0;
+                for (int ny = -1; ny <= 1; ++ny)
+                    for (int nx = -1; nx <= 1; ++nx) v += m.at(patch.left + x + nx, patch.top + y + ny);
+                patch.share[std::size_t(y) * std::size_t(patch.width) + std::size_t(x)] = std::uint8_t(v / 9);
+            }
         for (int dy = -2; dy <= 2; ++dy)
             for (int dx = -2; dx <= 2; ++dx) {
-                const double l = likeness(soft_map, soft, s, c.x + dx, c.y + dy);
+                const double l = likeness(patch, soft, s, c.x + dx, c.y + dy);
                 if (l > best) best = l, bx = c.x + dx, by = c.y + dy;
             }
         if (best < kAlike) continue;

@@ -716,17 +716,22 @@ TraceResult trace(const PixelSource& picture, const TraceRequest& request,
     if (!Span(request.area, transposed, 0).at(along0, plo, phi) || across0 < plo || across0 > phi) return result;
     const double tolerance = request.tolerance > 0 ? request.tolerance : kDefaultTraceTolerance;
 
-    // The background: what most of a square around the press shows on its border.
+    // The background: what most of a square around the press shows on its border; a larger
+    // square when the press lies inside something wider than the first (a large marker).
     const int reach = std::clamp(int(std::lround(request.pick_radius)), 1, 64);
-    const int around = std::max(8, reach + 4);
-    std::vector<std::uint32_t> border;
-    const int alo = std::max(0, a0 - around), ahi = std::min(w.along() - 1, a0 + around);
-    const int blo = std::max(0, b0 - around), bhi = std::min(w.across() - 1, b0 + around);
-    for (int a = alo; a <= ahi; ++a)
-        for (int b = blo; b <= bhi; ++b)
-            if (a == alo || a == ahi || b == blo || b == bhi) border.push_back(w.at(a, b));
-    const Rgbf bg = background_of(border);
-    const Lab bg_lab = to_lab(bg);
+    Rgbf bg;
+    Lab bg_lab;
+    for (int around = std::max(8, reach + 4); around <= 80; around *= 2) {
+        std::vector<std::uint32_t> border;
+        const int alo = std::max(0, a0 - around), ahi = std::min(w.along() - 1, a0 + around);
+        const int blo = std::max(0, b0 - around), bhi = std::min(w.across() - 1, b0 + around);
+        for (int a = alo; a <= ahi; ++a)
+            for (int b = blo; b <= bhi; ++b)
+                if (a == alo || a == ahi || b == blo || b == bhi) border.push_back(w.at(a, b));
+        bg = background_of(border);
+        bg_lab = to_lab(bg);
+        if (distance(to_lab(unpack(w.at(a0, b0))), bg_lab) >= std::max(6.0, tolerance / 2)) break;
+    }
 
     // The curve's colour: of the pixels near the press that stand out from the background, the
     // colour most of them share, the nearest ones counting most. One pixel alone would be at the

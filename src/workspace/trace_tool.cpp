@@ -1,7 +1,5 @@
 #include "workspace/trace_tool.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -22,15 +20,12 @@ namespace {
 
 // The picture as RGB bytes: a quarter less than its 32-bit pixels, and the trace reads only a
 // band along the curve, so nothing else is derived from it up front. The bytes are left
-// uninitialised (every row is written once) and asked for in large pages: a large scan would
-// otherwise take tens of thousands of page faults, which cost more than decoding it.
+// uninitialised: every row is written once.
 class PictureBytes : public PixelSource {
 public:
     PictureBytes(int width, int height) : width_(width), height_(height) {
         const std::size_t n = std::size_t(width) * std::size_t(height) * 3;
-        size_ = (n + kLargePage - 1) / kLargePage * kLargePage;
-        bytes_ = static_cast<unsigned char*>(std::aligned_alloc(kLargePage, size_));
-        if (bytes_) ::madvise(bytes_, size_, MADV_HUGEPAGE);
+        bytes_ = static_cast<unsigned char*>(std::malloc(n));
     }
     ~PictureBytes() override { std::free(bytes_); }
     PictureBytes(const PictureBytes&) = delete;
@@ -66,9 +61,7 @@ public:
     }
 
 private:
-    static constexpr std::size_t kLargePage = std::size_t(2) << 20;
     int width_, height_;
-    std::size_t size_ = 0;
     unsigned char* bytes_ = nullptr;
 };
 
