@@ -341,8 +341,10 @@ ControlPanel::ControlPanel(App& app, std::function<void()> after_event, QWidget*
         });
     });
     // The tolerance is a setting of the tool, not an edit: typing it makes no undo step.
-    connect(trace_tolerance_, &QLineEdit::textEdited, this,
-            [this](const QString& t) { app_.panel.trace_tolerance.text = ss(t); });
+    connect(trace_tolerance_, &QLineEdit::textEdited, this, [this](const QString& t) {
+        app_.panel.trace_tolerance.text = ss(t);
+        if (after_event_) after_event_();  // the preview follows the tolerance
+    });
     trace_tolerance_->setMouseTracking(true);
     trace_tolerance_->installEventFilter(this);
     // So are the count and the spacing of a trace's points.
