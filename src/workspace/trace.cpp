@@ -476,6 +476,18 @@ std::vector<Placed> walk(const Walk& k, int a_start, const Run& start, int dir, 
             const bool down = std::abs(entry - best->lo) < std::abs(entry - (best->hi + 1));
             int la = a;
             int far_lo = best->lo, far_hi = best->hi;
+            // A riser crossed by another series drawn over it goes on past the break.
+            for (bool longer = true; longer;) {
+                longer = false;
+                const double end = down ? far_hi + 1 : far_lo;
+                for (const Run& r : runs_near(k, a, end, 4 * w0 + 4)) {
+                    const bool beyond = down ? r.lo > far_hi : r.hi < far_lo;
+                    if (beyond && r.distance_to(end) <= 3 * w0 + 3) {
+                        far_lo = std::min(far_lo, r.lo), far_hi = std::max(far_hi, r.hi);
+                        longer = true;
+                    }
+                }
+            }
             const Run* on = nullptr;
             std::vector<Run> next;
             for (int n = 1; n <= int(std::ceil(w0)) + 2 && !on; ++n) {
@@ -483,18 +495,22 @@ std::vector<Placed> walk(const Walk& k, int a_start, const Run& start, int dir, 
                 if (la < 0 || la >= w.along()) break;
                 const double end = down ? far_hi + 1 : far_lo;
                 next = runs_near(k, la, end, 2 + w0 + (far_hi - far_lo));
-                const Run* longer = nullptr;
+                // The riser's own width: runs over most of the same span (a break where
+                // something crosses it aside).
+                int shared = 0, next_lo = far_lo, next_hi = far_hi;
                 for (const Run& r : next) {
-                    // The riser's own width: a run over the same span.
-                    const int shared = std::min(r.hi, far_hi) - std::max(r.lo, far_lo) + 1;
-                    if (r.extent() > usual && 2 * shared >= far_hi - far_lo + 1) longer = &r;
-                    else if (r.extent() <= usual && r.distance_to(end) <= 1.5 + w0 &&
-                             (!on || r.distance_to(end) < on->distance_to(end)))
+                    const int common = std::min(r.hi, far_hi) - std::max(r.lo, far_lo) + 1;
+                    if (r.extent() > usual && common > 0) {
+                        shared += common;
+                        next_lo = std::min(next_lo, r.lo), next_hi = std::max(next_hi, r.hi);
+                    } else if (r.extent() <= usual && r.distance_to(end) <= 1.5 + w0 &&
+                               (!on || r.distance_to(end) < on->distance_to(end))) {
                         on = &r;
+                    }
                 }
                 if (on) break;
-                if (!longer) break;
-                far_lo = std::min(far_lo, longer->lo), far_hi = std::max(far_hi, longer->hi);
+                if (2 * shared < far_hi - far_lo + 1) break;
+                far_lo = next_lo, far_hi = next_hi;
             }
             if (!on) {
                 // Nothing goes on from its far end: the steep part of a curve, which the next
@@ -1059,11 +1075,18 @@ TracePoints trace_points(const TraceResult& traced, TraceSpacing spacing, int co
             out.points = line;
             return out;
         case TraceSpacing::Corners: {
+            // Over the gaps a trace bridges, the line is one: a grid line crossing a step is no
+            // corner of it.
             std::vector<bool> keep(pts.size(), false);
             const double eps = 0.25 * traced.thickness + 0.5;
-            for (const auto& [first, last] : stretches) {
+            std::size_t first = 0;
+            for (std::size_t s = 0; s < stretches.size(); ++s) {
+                const std::size_t last = stretches[s].second;
+                const bool ends = s + 1 == stretches.size() || std::abs(pts[last + 1].a - pts[last].a) > longest;
+                if (!ends) continue;
                 keep[first] = keep[last] = true;
                 corners(pts, first, last, eps, keep);
+                first = last + 1;
             }
             for (std::size_t i = 0; i < pts.size(); ++i)
                 if (keep[i]) out.points.push_back(line[i]);

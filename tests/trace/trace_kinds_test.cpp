@@ -226,6 +226,9 @@ TEST(TraceKinds, CornersOfAStepCurveAreItsStepsCorners) {
     const std::vector<PixelPoint> steps{{100, 80}, {200, 80}, {200, 180}, {300, 180}, {300, 250}, {400, 250}};
     c.curve = polyline(steps);
     c.canvas.stroke(c.curve, 2, kBlack, false);
+    // Another series drawn over a riser and across the plateaus, and a grid line.
+    c.canvas.stroke(polyline({{kLeft + 3, 215}, {kRight - 3, 215}}), 2, kRed, false);
+    c.canvas.vline(250, 1, kGrey);
     c.press = {150, 80};
     const TraceResult r = trace_curve(c.canvas, request_for(c));
     const TracePoints got = trace_points(r, TraceSpacing::Corners, 0, [](const PixelPoint& p) { return p.x; });
