@@ -442,6 +442,18 @@ std::vector<Placed> walk(const Walk& k, int a_start, const Run& start, int dir, 
         const int unsteered = std::abs(a - last_steer) - 1;
         const double margin = 1.5 + 0.5 * w0 + (unsteered + 1) * (0.5 + 0.25 * std::min(s, 4.0));
         const std::vector<Run> runs = runs_near(k, a, place, expected / 2 + margin + 1);
+        // The place between two runs and on neither, both close: inside a hollow marker, whose
+        // rim is no part of the curve. The curve is sought again beyond it.
+        {
+            const double close = 4 * w0 + 4;
+            bool above = false, below = false, on = false;
+            for (const Run& r : runs) {
+                if (r.distance_to(place) == 0) on = true;
+                else if (r.hi + 1 < place && place - (r.hi + 1) <= close) above = true;
+                else if (r.lo > place && r.lo - place <= close) below = true;
+            }
+            if (above && below && !on) continue;
+        }
         const Run* best = nullptr;
         for (const Run& r : runs) {
             if (r.distance_to(place) > margin + expected / 2) continue;

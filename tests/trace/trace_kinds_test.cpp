@@ -83,13 +83,14 @@ std::vector<Kind> kinds() {
              for (double x = 60; x < kRight; x += 40) c.canvas.disc({x, wave(x)}, 5.5, kBlue);
              return c;
          }},
-        {"white and other-colour markers six line widths wide",
+        {"hollow, white and other-colour markers six line widths wide",
          [] {
              Chart c = on_wave(2, kRed);
              for (double x = 70; x < kRight; x += 45) {
-                 const bool white = int(x / 45) % 2 == 0;
-                 if (white) c.canvas.ring({x, wave(x)}, 6, 1.5, kBlack, kWhite);
-                 else c.canvas.disc({x, wave(x)}, 6, kGreen);
+                 const int kind = int(x / 45) % 3;
+                 if (kind == 0) c.canvas.ring({x, wave(x)}, 6, 1.5, kRed, kWhite);
+                 if (kind == 1) c.canvas.ring({x, wave(x)}, 6, 1.5, kBlack, kWhite);
+                 if (kind == 2) c.canvas.disc({x, wave(x)}, 6, kGreen);
              }
              return c;
          }},
