@@ -339,6 +339,7 @@ struct Placed {
     bool whole = true;    // the line crosses this column whole: its centre is a place on the curve
     double area = 0;      // how much of the line the column holds
     bool drop = false;    // one end of a stretch that runs straight across the columns (a step's riser)
+    int lo = 0, hi = -1;  // the run's pixels across
 };
 
 // Least squares line through the last few places: the place expected at `a` and the slope.
@@ -548,7 +549,7 @@ std::vector<Placed> walk(const Walk& k, int a_start, const Run& start, int dir, 
         const double x = (a + 0.5) * k.u.x + best->centre * k.u.y;
         if ((x - last_x) * dir * (k.u.x >= 0 ? 1 : -1) <= 0) break;
         last_x = x;
-        placed.push_back({a + 0.5, best->centre, true, best->area});
+        placed.push_back({a + 0.5, best->centre, true, best->area, false, best->lo, best->hi});
         // A run with much more than the line (a marker drawn over it) keeps the walk going
         // but does not steer it: its centre is the marker's.
         // A steep stretch is told from a marker by its centre moving on with it.
@@ -619,10 +620,54 @@ TraceResult follow(const Walkway& w, const ColourModel& model, const TraceReques
     std::vector<Placed> all = walk(walker, a_start, start, -1, widths);
     const std::vector<Placed> after = walk(walker, a_start, start, +1, widths);
     std::reverse(all.begin(), all.end());
-    all.push_back({a_start + 0.5, start.centre, true, start.area});
+    all.push_back({a_start + 0.5, start.centre, true, start.area, false, start.lo, start.hi});
     all.insert(all.end(), after.begin(), after.end());
     if (widths.empty()) widths.push_back(start.area);
     const double line_width = typical(widths);
+    {
+        // A dotted line: most of its columns belong to dots, pieces a few columns long whose
+        // runs touch from column to column; where the curve is steep, one dot follows another
+        // in the next column without touching it. Each dot's centre is a place on the curve.
+        const double cap = std::ceil(line_width / 2) + 1;
+        const auto same_piece = [&](std::size_t e) {
+            return all[e + 1].a - all[e].a <= 1.5 && all[e + 1].lo <= all[e].hi + 1 && all[e + 1].hi >= all[e].lo - 1;
+        };
+        std::size_t in_dots = 0, pieces = 0;
+        for (std::size_t i = 0; i < all.size();) {
+            std::size_t e = i;
+            while (e + 1 < all.size() && same_piece(e)) ++e;
+            if (all[e].a - all[i].a < 2 * cap + 1) in_dots += e - i + 1;
+            ++pieces;
+            i = e + 1;
+        }
+        bool risers = false;
+        for (const Placed& p : all) risers = risers || p.drop;
+        if (!risers && pieces >= 10 && in_dots * 10 >= all.size() * 6) {
+            std::vector<Placed> dots;
+            for (std::size_t i = 0; i < all.size();) {
+                std::size_t e = i;
+                while (e + 1 < all.size() && same_piece(e)) ++e;
+                double sum = 0, sa = 0, sc = 0;
+                for (std::size_t j = i; j <= e; ++j) sum += all[j].area, sa += all[j].area * all[j].a, sc += all[j].area * all[j].c;
+                if (sum > 0) dots.push_back({sa / sum, sc / sum, true, sum});
+                i = e + 1;
+            }
+            // A dot much larger than the others is something else (a marker, a crossing).
+            std::vector<double> sizes;
+            for (const Placed& d : dots) sizes.push_back(d.area);
+            const double usual = typical(sizes);
+            for (const Placed& d : dots)
+                if (d.area <= 2 * usual + 1)
+                    result.line.push_back(transposed ? PixelPoint{d.c, d.a} : PixelPoint{d.a, d.c});
+            if (!result.line.empty()) {
+                if (u.x < 0) std::reverse(result.line.begin(), result.line.end());
+                result.found = true;
+                result.thickness = line_width;
+                result.transposed = transposed;
+                return result;
+            }
+        }
+    }
     // A column with much less of the line than its slope gives is partly hidden (a crossing
     // curve drawn over it); one with much more has something drawn over it (a marker).
     for (std::size_t i = 0; i < all.size(); ++i) {
@@ -1070,14 +1115,19 @@ TracePoints trace_points(const TraceResult& traced, TraceSpacing spacing, int co
     }
     const auto bridge_over = [&](std::size_t i) {
         // The gap after place i: up to six places either side, short of a riser.
+        // Across the gaps bridged too (the dots of a dotted line), within a few gaps' length.
         std::vector<Along> left, right;
+        const double reach = 3 * std::abs(pts[i + 1].a - pts[i].a) + 8;
+        const auto bridged = [&](std::size_t j) { return std::abs(pts[j + 1].a - pts[j].a) <= longest; };
         for (std::size_t j = i + 1; j-- > 0 && left.size() < 8;) {
-            if (!left.empty() && (!joined(j) || pts[j].a == pts[j + 1].a)) break;
-            if (left.size() >= 8) break;
+            if (!left.empty() && (!bridged(j) || pts[j].a == pts[j + 1].a || std::abs(pts[j].a - pts[i].a) > reach))
+                break;
             left.insert(left.begin(), pts[j]);
         }
         for (std::size_t j = i + 1; j < pts.size() && right.size() < 8; ++j) {
-            if (!right.empty() && (!joined(j - 1) || pts[j].a == pts[j - 1].a)) break;
+            if (!right.empty() &&
+                (!bridged(j - 1) || pts[j].a == pts[j - 1].a || std::abs(pts[j].a - pts[i + 1].a) > reach))
+                break;
             right.push_back(pts[j]);
         }
         return Bridge(left, right);

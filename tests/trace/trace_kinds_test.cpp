@@ -94,6 +94,8 @@ std::vector<Kind> kinds() {
              }
              return c;
          }},
+        {"dotted", [] { return on_wave(2, kBlack, 1, 4); }},
+        {"sparsely dotted, thick", [] { return on_wave(3, kGreen, 1, 9); }},
         {"sparsely dashed", [] { return on_wave(2, kBlue, 6, 10); }},
         {"crossed by another series drawn over it",
          [] {
@@ -159,11 +161,10 @@ TEST(TraceKinds, CoversEachCurveAndNeverPlacesAPointOffIt) {
     }
 }
 
-// A dotted line and a sharp peak are not yet followed over their whole extent; what the trace
-// gives of them is on the curve all the same.
-TEST(TraceKinds, WhatItFindsOfDotsAndPeaksIsOnTheCurve) {
+// A sharp peak is not yet followed over its whole extent; what the trace gives of it is on the
+// curve all the same.
+TEST(TraceKinds, WhatItFindsOfASharpPeakIsOnTheCurve) {
     const Kind hard[] = {
-        {"dotted", [] { return on_wave(2, kBlack, 1, 4); }},
         {"a sharp peak",
          [] {
              Chart c;
