@@ -463,6 +463,17 @@ std::vector<Placed> walk(const Walk& k, int a_start, const Run& start, int dir, 
                  std::abs(r.centre - place) < std::abs(best->centre - place)))
                 best = &r;
         }
+        // Nowhere near where it was heading, but touching the last run: the curve turned (a
+        // sharp peak); it is followed from there afresh.
+        std::vector<Run> touching;
+        bool turned = false;
+        if (!best && gap == 0 && previous.extent() > 2 * w0 + 2) {
+            touching = runs_near(k, a, previous.centre, previous.extent() / 2.0 + 2);
+            std::erase_if(touching, [&](const Run& r) {
+                return r.hi < previous.lo - 1 || r.lo > previous.hi + 1 || r.extent() > previous.extent() + 2 * w0 + 2;
+            });
+            if (touching.size() == 1) best = &touching.front(), turned = true;
+        }
         if (!best) continue;
         const double usual = std::max(3 * expected, expected + 6);
         if (best->extent() > usual) {
@@ -556,7 +567,8 @@ std::vector<Placed> walk(const Walk& k, int a_start, const Run& start, int dir, 
         const double moved = gap == 0 ? std::abs(best->centre - previous.centre) : 0;
         const double steep = std::max(s, moved);
         const bool covered = widths.size() >= 3 && best->area > 1.6 * w0 * std::sqrt(1 + steep * steep) + 1;
-        if (!covered) recent.push_back(placed.back()), last_steer = a;
+        if (turned) recent.clear();
+        if (!covered || turned) recent.push_back(placed.back()), last_steer = a;
         if (recent.size() > 6) recent.erase(recent.begin());
         double place_now = 0, slope_now = 0;
         predict(recent, a + 0.5, place_now, slope_now);

@@ -121,6 +121,15 @@ std::vector<Kind> kinds() {
              c.press = {100, 80};
              return c;
          }},
+        {"a sharp peak",
+         [] {
+             Chart c;
+             c.frame();
+             c.curve = polyline({{kLeft + 3, 330}, {290, 300}, {300, 60}, {310, 300}, {kRight - 3, 330}});
+             c.canvas.stroke(c.curve, 2, kGreen);
+             c.press = {150, y_on(c.curve, 150)};
+             return c;
+         }},
         {"a noisy scan", [] {
              Chart c = on_wave(2.5, kBlack);
              c.canvas.noise(8);
@@ -158,31 +167,6 @@ TEST(TraceKinds, CoversEachCurveAndNeverPlacesAPointOffIt) {
     for (const Kind& k : kinds()) {
         const Chart c = k.draw();
         check(c, request_for(c), k.name);
-    }
-}
-
-// A sharp peak is not yet followed over its whole extent; what the trace gives of it is on the
-// curve all the same.
-TEST(TraceKinds, WhatItFindsOfASharpPeakIsOnTheCurve) {
-    const Kind hard[] = {
-        {"a sharp peak",
-         [] {
-             Chart c;
-             c.frame();
-             c.curve = polyline({{kLeft + 3, 330}, {290, 300}, {300, 60}, {310, 300}, {kRight - 3, 330}});
-             c.canvas.stroke(c.curve, 2, kGreen);
-             c.press = {150, y_on(c.curve, 150)};
-             return c;
-         }},
-    };
-    for (const Kind& k : hard) {
-        SCOPED_TRACE(k.name);
-        const Chart c = k.draw();
-        const TraceResult r = trace_curve(c.canvas, request_for(c));
-        ASSERT_TRUE(r.found);
-        for (TraceSpacing spacing : {TraceSpacing::EvenX, TraceSpacing::EveryColumn, TraceSpacing::Corners})
-            for (const PixelPoint& p : trace_points(r, spacing, 100, [](const PixelPoint& q) { return q.x; }).points)
-                EXPECT_LE(c.curve.distance(p), 1 + c.width / 4) << int(spacing) << " at " << p.x;
     }
 }
 
