@@ -13,7 +13,7 @@
 #include <string>
 
 #include "app/batch_picture.h"
-#include "app/decoded_pictures.h"
+#include "decode/file_pictures.h"
 #include "app/main_window.h"
 #include "app/project_file.h"
 #include "app/startup.h"
@@ -56,7 +56,7 @@ struct Set {
         // The template: axes from (100, 1100) to (1500, 1100) and up to (100, 100), x from 0 to 1
         // and y from -1 to 1.
         kurvex::NoDialogs dialogs;
-        kurvex::DecodedPictures pictures;
+        kurvex::decode::FilePictures pictures;
         kurvex::App t(dialogs, pictures);
         kurvex::start_program(t, kurvex::StartOptions{.banner = false, .preferences_file = false});
         const std::string first = (dir / "in" / "chart-10.jpg").string();

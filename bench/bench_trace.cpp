@@ -1,4 +1,5 @@
-// A trace across a 6000 x 4500 JPEG chart, from the press to the filled table in the window,
+// A trace across a 6000 x 4500 JPEG chart, and a marker search over a scatter plot of that size,
+// from the press to the filled table in the window,
 // against djpeg decoding the same file in full, in the same run: the trace's time is divided by
 // a djpeg run made between its iterations (counter ratio_to_djpeg), and the memory the trace
 // takes beyond what the window held before is read from the peak resident size (peak_extra_MB).
@@ -88,6 +89,53 @@ std::string make_chart(const std::string& dir, const ChartSize& c, bool png) {
     return path;
 }
 
+// A scatter plot on the same paper: filled blue discs 28 pixels across (at 6000 x 4500), ten
+// rows of twenty inside the plot, and one more in a legend outside it.
+std::vector<std::pair<double, double>> scatter_centres(const ChartSize& c) {
+    std::vector<std::pair<double, double>> out;
+    for (int i = 0; i < 20; ++i)
+        for (int j = 0; j < 10; ++j)
+            out.push_back({c.left() + (200 + 260 * i + 37 * (j % 3)) * c.scale(), c.top() + (250 + 360 * j + 11 * (i % 5)) * c.scale()});
+    return out;
+}
+
+std::string make_scatter(const std::string& dir, const ChartSize& c) {
+    const int w = c.width, h = c.height;
+    const double s = c.scale(), radius = 14 * s;
+    const std::string path = dir + "/markers-" + std::to_string(w) + "x" + std::to_string(h) + ".jpg";
+    auto centres = scatter_centres(c);
+    centres.push_back({c.right() + 150 * s, c.top() - 150 * s});  // the legend's
+    // The discs that reach each row.
+    std::vector<std::vector<std::pair<double, double>>> rows(static_cast<std::size_t>(h));
+    for (const auto& p : centres)
+        for (int y = int(p.second - radius - 1); y <= int(p.second + radius + 1); ++y)
+            if (y >= 0 && y < h) rows[std::size_t(y)].push_back(p);
+    const int grid_x = int(540 * s), grid_y = int(390 * s);
+    const double half_axis = 3 * s, grid_width = 3 * s;
+    unsigned noise = 12345;
+    kurvex::testing::write_jpeg_rows(path, w, h, 90, [&](int y, unsigned char* row) {
+        for (int x = 0; x < w; ++x) {
+            noise = noise * 1103515245u + 12345u;
+            double r = 250 + double((noise >> 16) % 7) - 3, g = r, b = r;
+            const bool axis = (std::abs(x - c.left()) < half_axis && y >= c.top() && y <= c.bottom()) ||
+                              (std::abs(y - c.bottom()) < half_axis && x >= c.left() && x <= c.right());
+            if (axis)
+                r = g = b = 20;
+            else if ((x - int(c.left())) % grid_x < grid_width || (y - int(c.top())) % grid_y < grid_width)
+                r = g = b = 170;
+            for (const auto& p : rows[std::size_t(y)]) {
+                const double d = std::hypot(x + 0.5 - p.first, y + 0.5 - p.second);
+                const double cover = std::clamp(radius + 0.5 - d, 0.0, 1.0);
+                r += cover * (31 - r), g += cover * (119 - g), b += cover * (180 - b);
+            }
+            row[std::size_t(x) * 3] = static_cast<unsigned char>(r);
+            row[std::size_t(x) * 3 + 1] = static_cast<unsigned char>(g);
+            row[std::size_t(x) * 3 + 2] = static_cast<unsigned char>(b);
+        }
+    });
+    return path;
+}
+
 QTemporaryDir& temp_dir() {
     static QTemporaryDir dir;
     return dir;
@@ -115,10 +163,11 @@ double seconds_of(const std::string& command) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
-// A trace from the press to the filled table on `size`'s chart at `path`, against `decoder`
-// decoding the file in full (its time between iterations gives ratio_to_<decoder_name>).
+// A press from the press to the filled table on `size`'s chart at `path`, against `decoder`
+// decoding the file in full (its time between iterations gives ratio_to_<decoder_name>): of the
+// Trace tool on the curve, or with `markers` of the Markers tool on the first marker.
 void trace_bench(benchmark::State& state, const std::string& path, const ChartSize& size, const std::string& decoder,
-                 const std::string& decoder_name) {
+                 const std::string& decoder_name, bool markers = false) {
     const std::string decode = decoder + " '" + path + "' > /dev/null 2>&1";
     if (std::system(("command -v " + decoder.substr(0, decoder.find(' ')) + " > /dev/null 2>&1").c_str()) != 0) {
         state.SkipWithError((decoder + " is not installed").c_str());
@@ -139,13 +188,15 @@ void trace_bench(benchmark::State& state, const std::string& path, const ChartSi
     const char* values[] = {"0", "10", "0", "100"};
     for (int i = 0; i < 4; ++i) app.panel.axis_values[i].text = values[i];
     kurvex::compute_transform(app);
-    kurvex::choose_tool(app, kurvex::Trace);
+    kurvex::choose_tool(app, markers ? kurvex::Markers : kurvex::Trace);
     w.sync();
     QApplication::processEvents();
 
     double traced = 0, decoded = 0;
     long extra_kb = 0;
-    const double press_x = 1000 * size.scale();
+    const double press_x = markers ? scatter_centres(size)[0].first : 1000 * size.scale();
+    const double press_y = markers ? scatter_centres(size)[0].second : size.curve_y(press_x);
+    const std::size_t expected = markers ? scatter_centres(size).size() : 100;
     for (auto _ : state) {
         state.PauseTiming();
         app.state.series.edit_current().points.clear();  // the same trace each time
@@ -156,7 +207,7 @@ void trace_bench(benchmark::State& state, const std::string& path, const ChartSi
         state.ResumeTiming();
 
         app.history.before_event(app);
-        kurvex::picture_press(app, 1, 0, float(press_x * kx), float(size.curve_y(press_x) * ky));
+        kurvex::picture_press(app, 1, 0, float(press_x * kx), float(press_y * ky));
         app.history.after_event(app, kurvex::Gesture::Press);
         w.sync();  // the table and the markers as shown
         QApplication::processEvents();
@@ -164,7 +215,10 @@ void trace_bench(benchmark::State& state, const std::string& path, const ChartSi
         state.PauseTiming();
         traced += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         extra_kb = std::max(extra_kb, kurvex::bench::status_kib("VmHWM:") - before);
-        if (app.state.series.current().points.size() != 100) state.SkipWithError(app.panel.hint_box.text.c_str());
+        if (app.state.series.current().points.size() != expected) {
+            state.SkipWithError(app.panel.hint_box.text.c_str());
+            break;
+        }
         state.ResumeTiming();
     }
     state.counters["ratio_to_" + decoder_name] = traced / decoded;
@@ -174,6 +228,12 @@ void trace_bench(benchmark::State& state, const std::string& path, const ChartSi
 
 void BM_TracePressToTable(benchmark::State& state) {
     trace_bench(state, chart(), kChart, "djpeg -outfile /dev/null", "djpeg");
+}
+
+// The Markers tool on a scatter plot of the same size, against the same djpeg.
+void BM_MarkersPressToTable(benchmark::State& state) {
+    static const std::string path = make_scatter(temp_dir().path().toStdString(), kChart);
+    trace_bench(state, path, kChart, "djpeg -outfile /dev/null", "djpeg", true);
 }
 
 // The large chart, read in rows: the memory beyond what the window held is the kept pixels of
@@ -188,6 +248,10 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("DISPLAY")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::RegisterBenchmark("BM_TracePressToTable/6000x4500.jpg", BM_TracePressToTable)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(5)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("BM_MarkersPressToTable/6000x4500.jpg", BM_MarkersPressToTable)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(5)
         ->UseRealTime();

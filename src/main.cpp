@@ -14,6 +14,7 @@
 #include "app/axis_reading.h"
 #include "app/batch_picture.h"
 #include "app/command_line.h"
+#include "decode/file_pictures.h"
 
 #ifndef KURVEX_WINDOW_DIR
 #define KURVEX_WINDOW_DIR "../libexec/kurvex"
@@ -52,7 +53,8 @@ int main(int argc, char** argv) {
     // The toolkit's own options ("-platform offscreen") are the window program's to read; the rest
     // is read here, so that a wrong line is refused before any toolkit or display is needed.
     const kurvex::CommandLine command = kurvex::parse_without_toolkit_options(args);
-    if (const auto status = kurvex::run_without_window(command, std::cout, std::cerr)) return *status;
+    const kurvex::PicturesMaker pictures = [] { return std::make_unique<kurvex::decode::FilePictures>(); };
+    if (const auto status = kurvex::run_without_window(command, std::cout, std::cerr, pictures)) return *status;
     if (command.action == kurvex::CommandAction::Batch)
         return kurvex::run_batch_command(command.batch_args, pdf_program(), std::cout, std::cerr, ::isatty(1) == 1);
     if (command.action == kurvex::CommandAction::ProposeAxes || command.action == kurvex::CommandAction::PdfPaths)

@@ -6,7 +6,7 @@
 #include <ostream>
 
 #include "app/axis_reading.h"
-#include "app/decoded_pictures.h"
+#include "decode/file_pictures.h"
 #include "app/limited_process.h"
 #include "app/ocr_words.h"
 #include "app/pdf_page.h"
@@ -155,7 +155,7 @@ std::optional<int> pdf_page_count(const BatchOptions& options, const std::string
 
 BatchResult process_batch_picture(const BatchInput& input, const BatchOptions& options) {
     BatchDialogs dialogs;
-    DecodedPictures pictures;
+    decode::FilePictures pictures;
     App app(dialogs, pictures);
     start_program(app, StartOptions{.banner = false, .preferences_file = false});
     dialogs.messages.clear();
@@ -243,8 +243,7 @@ BatchResult process_batch_picture(const BatchInput& input, const BatchOptions& o
             const float x = saturated_position(at->x), y = saturated_position(at->y);
             if (!trace_vector_press(app, x, y)) trace_press(app, x, y);
         } else {
-            missing.push_back(place_text(e) + ": markers are not found by this program yet");
-            continue;
+            markers_press(app, saturated_position(at->x), saturated_position(at->y));
         }
         const std::size_t added = app.state.series.current().points.size() - before;
         if (added == 0) missing.push_back(place_text(e) + ": " + app.panel.hint_box.text);

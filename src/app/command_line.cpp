@@ -5,9 +5,13 @@
 #include <cstddef>
 #include <ostream>
 
+#include <cmath>
+
 #include "files/file_kind.h"
+#include "files/number_text.h"
 #include "files/file_name.h"
 #include "app/headless_export.h"
+#include "workspace/trace_tool.h"
 
 #ifndef KURVEX_VERSION
 #define KURVEX_VERSION "1.0"
@@ -69,7 +73,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
         return c;
     }
     std::vector<std::string> files;
-    std::optional<std::string> curve, layout, propose, paths, page, dpi;
+    std::optional<std::string> curve, layout, propose, paths, page, dpi, trace, markers, tolerance, points;
     bool options_end = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -102,6 +106,10 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
                                            : name == "--pdf-paths"     ? &paths
                                            : name == "--page"          ? &page
                                            : name == "--dpi"           ? &dpi
+                                           : name == "--trace"         ? &trace
+                                           : name == "--markers"       ? &markers
+                                           : name == "--tolerance"     ? &tolerance
+                                           : name == "--points"        ? &points
                                                                        : nullptr;
         if (!slot) return fail("unknown option \"" + a + "\"");
         if (slot->has_value()) return fail("option " + name + " is given twice");
@@ -150,6 +158,37 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
         return c;
     }
     if (page || dpi) return fail(std::string(page ? "--page" : "--dpi") + " goes with --propose-axes or --pdf-paths");
+    if (trace && markers) return fail("--trace and --markers cannot be given together");
+    if (trace || markers) {
+        if (!c.export_csv) return fail(std::string(trace ? "--trace" : "--markers") + " goes with --export-csv");
+        HeadlessPress press;
+        press.markers = markers.has_value();
+        const std::string& at = trace ? *trace : *markers;
+        const std::size_t comma = at.find(',');
+        const auto x = comma == std::string::npos ? std::nullopt : parse_number(at.substr(0, comma));
+        const auto y = comma == std::string::npos ? std::nullopt : parse_number(at.substr(comma + 1));
+        if (!x || !y)
+            return fail("the press \"" + at + "\" is not X,Y: two numbers in graph units, split by a comma");
+        press.x = *x, press.y = *y;
+        if (tolerance) {
+            const auto t = parse_number(*tolerance);
+            if (!t || !(*t >= 1 && *t <= 100)) return fail("the tolerance \"" + *tolerance + "\" is not a number from 1 to 100");
+            press.tolerance = *tolerance;
+        }
+        if (points) {
+            if (markers) return fail("--points goes with --trace");
+            const auto n = parse_number(*points);
+            const bool count = n && *n >= 1 && *n <= kMaxTraceCount && *n == std::floor(*n);
+            if (!count && *points != "every" && *points != "corners")
+                return fail("the points \"" + *points + "\" are not a count from 1 to " +
+                            std::to_string(kMaxTraceCount) + ", every or corners");
+            press.points = *points;
+        }
+        c.press = press;
+    } else {
+        if (tolerance) return fail("--tolerance goes with --trace or --markers");
+        if (points) return fail("--points goes with --trace");
+    }
     if (!c.export_csv) {
         if (layout) return fail("--layout goes with --export-csv");
         if (c.csv_series) return fail("--series goes with --export-csv");
@@ -291,6 +330,8 @@ std::string usage_text() {
     return "Usage: kurvex [FILE]\n"
            "       kurvex --export-digitize OUT --export-spline OUT [--curve KIND] PROJECT\n"
            "       kurvex --export-csv OUT [--layout long|wide] [--series NAME] PROJECT\n"
+           "       kurvex --trace X,Y [--tolerance T] [--points N|every|corners] --export-csv OUT PROJECT\n"
+           "       kurvex --markers X,Y [--tolerance T] --export-csv OUT PROJECT\n"
            "       kurvex batch [options] PICTURE|FOLDER|@LIST ... --out DIR\n";
 }
 
@@ -322,6 +363,14 @@ std::string help_text() {
            "  --page N               the PDF page read (from 1; the default 1)\n"
            "  --dpi D                the resolution a PDF page's pixels are counted at (150)\n"
            "\n"
+           "A press of the Trace or the Markers tool, made on PROJECT's picture before the CSV export,\n"
+           "puts the points it finds into the current series, as the same press in the window does:\n"
+           "  --trace X,Y            follow the curve at X,Y (graph units) across the plot area\n"
+           "  --markers X,Y          find every marker like the one at X,Y inside the plot area\n"
+           "  --tolerance T          how far a pixel's colour may be from the curve's (1 to 100)\n"
+           "  --points N             N points evenly in x (the default 100); every: one in every\n"
+           "                         column of the picture; corners: the curve's corners\n"
+           "\n"
            "  -h, --help             print this help and end\n"
            "  --version              print the version and end\n"
            "\n"
@@ -332,7 +381,8 @@ std::string version_text() {
     return std::string("Kurvex ") + KURVEX_VERSION + "\n";
 }
 
-std::optional<int> run_without_window(const CommandLine& command, std::ostream& out, std::ostream& err) {
+std::optional<int> run_without_window(const CommandLine& command, std::ostream& out, std::ostream& err,
+                                      const PicturesMaker& pictures) {
     switch (command.action) {
         case CommandAction::Start:
             return std::nullopt;
@@ -368,6 +418,8 @@ std::optional<int> run_without_window(const CommandLine& command, std::ostream& 
             job.csv = command.export_csv;
             job.csv_layout = command.csv_layout;
             job.csv_series = command.csv_series;
+            job.press = command.press;
+            job.pictures = pictures;
             return run_headless_export(job, err);
         }
     }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/headless_export.h"
 #include "files/series_csv.h"
 #include "model/app_state.h"
 
@@ -32,6 +33,7 @@ struct CommandLine {
     std::vector<std::string> batch_args;
     int page = 1;    // --page: the PDF page read by --propose-axes and --pdf-paths
     int dpi = 150;   // --dpi: the resolution a PDF page's pixels are counted at
+    std::optional<HeadlessPress> press;     // --trace or --markers
     std::string error;
     bool operator==(const CommandLine&) const = default;
 };
@@ -70,6 +72,8 @@ std::string version_text();
 
 // Does what a command line asks that needs no window: help, version, an error or the export.
 // The result is the exit status, or nothing when the window is to start.
-std::optional<int> run_without_window(const CommandLine& command, std::ostream& out, std::ostream& err);
+// A press on the command line reads the picture through `pictures`.
+std::optional<int> run_without_window(const CommandLine& command, std::ostream& out, std::ostream& err,
+                                      const PicturesMaker& pictures = {});
 
 }  // namespace kurvex

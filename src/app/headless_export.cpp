@@ -11,6 +11,9 @@
 #include "app/project_file.h"
 #include "app/startup.h"
 #include "model/units.h"
+#include "app/tool_choice.h"
+#include "state/transform.h"
+#include "workspace/pointer_tools.h"
 
 namespace kurvex {
 
@@ -41,6 +44,39 @@ private:
 
 }  // namespace
 
+namespace {
+
+// The press, made as the window makes it: the tool chosen, its boxes set, one event.
+bool press_on_picture(App& app, const HeadlessPress& press, std::ostream& err) {
+    if (!app.image_window.picture.has_picture) {
+        err << "kurvex: the project's picture cannot be read, so there is nothing to press on\n";
+        return false;
+    }
+    if (!press.tolerance.empty()) app.panel.trace_tolerance.text = press.tolerance;
+    if (press.points == "every") {
+        app.panel.trace_spacing.list_index = 1;
+    } else if (press.points == "corners") {
+        app.panel.trace_spacing.list_index = 2;
+    } else if (!press.points.empty()) {
+        app.panel.trace_spacing.list_index = 0;
+        app.panel.trace_count.text = press.points;
+    }
+    choose_tool(app, press.markers ? Markers : Trace);
+    const std::optional<ImagePoint> at = graph_to_image(app.state.transform, press.x, press.y);
+    if (!make_transform(app) || !at) {
+        err << "kurvex: the project's axes are not calibrated, so the press has no place on its picture\n";
+        return false;
+    }
+    const std::size_t before = app.state.series.total_points();
+    app.history.before_event(app);
+    picture_press(app, 1, 0, float(at->x), float(at->y));
+    app.history.after_event(app, Gesture::Press);
+    err << "kurvex: " << app.panel.hint_box.text << '\n';
+    return app.state.series.total_points() > before;
+}
+
+}  // namespace
+
 int run_headless_export(const ExportJob& job, std::ostream& err) {
     // An export named after the project itself would replace it: most likely a slip of the hand.
     // So would two exports to one file under two names ("x.txt", "./x.txt", a link): the second
@@ -56,8 +92,14 @@ int run_headless_export(const ExportJob& job, std::ostream& err) {
         return 1;
     }
     HeadlessDialogs dialogs;
-    HeadlessPictures pictures;
-    App app(dialogs, pictures);
+    HeadlessPictures nominal;
+    // A press reads the picture's pixels; the exports alone need none of them.
+    std::unique_ptr<Pictures> read = job.press && job.pictures ? job.pictures() : nullptr;
+    if (job.press && !read) {
+        err << "kurvex: this program cannot read pictures, so it cannot press on one\n";
+        return 1;
+    }
+    App app(dialogs, read ? *read : static_cast<Pictures&>(nominal));
     start_program(app, StartOptions{.banner = false, .preferences_file = false});
     dialogs.messages.clear();
 
@@ -73,6 +115,8 @@ int run_headless_export(const ExportJob& job, std::ostream& err) {
         app.panel.curve_kinds.list_index = job.curve_kind;
         curve_kind_chosen(app);
     }
+
+    if (job.press && !press_on_picture(app, *job.press, err)) return 1;
 
     bool ok = true;
     if (job.digitize)

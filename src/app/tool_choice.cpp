@@ -12,7 +12,7 @@ const char* tool_hint(int index) {
         "Align X-Y reference axes",    "Add digitized point",         "Insert spline control point",
         "Remove digitized point",      "Add spline control point",    "Move spline control point",
         "Delete spline control point", "Measure distance between two points",
-        "Trace a curve by its colour"};
+        "Trace a curve by its colour",  "Find every marker like the one pressed"};
     return (index >= 0 && index < tool_count) ? hints[index] : "";
 }
 

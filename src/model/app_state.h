@@ -24,10 +24,11 @@ enum EditMode : int {
     DeleteControl = 6,
     Measure = 7,
     Trace = 8,
+    Markers = 9,
 };
 
 // The pointer tools, one button each on the panel.
-constexpr int tool_count = 9;
+constexpr int tool_count = 10;
 
 // A handle on the picture that a press can take and drag.
 enum class Handle : int {

@@ -213,17 +213,21 @@ struct PanelForm {
     TabStrip tabs;
     Frame spline_page;
     Frame digitize_page;
-    std::array<OptionButton, 9> tools{  // one for each pointer tool, in EditMode order
+    std::array<OptionButton, 10> tools{  // one for each pointer tool, in EditMode order
         OptionButton{"Axis"},   OptionButton{"Add point"}, OptionButton{"Insert "},
         OptionButton{"Delete"},
         OptionButton{"Add "},   OptionButton{"Move"},      OptionButton{"Delete"},
-        OptionButton{"Measure"}, OptionButton{"Trace"}};
+        OptionButton{"Measure"}, OptionButton{"Trace"},     OptionButton{"Markers"}};
     CheckBox orthogonal{"Orthogonal", 1};
     std::array<CheckBox, 2> log_scale{CheckBox{"log"}, CheckBox{"log"}};  // the x and the y axis
     TextBox distance_box;          // the ruler's length in graph units
     TextBox tension_box{"10.0", false};
     TextBox hint_box;
     TextBox trace_tolerance{"30"};  // how far a pixel's colour may be from the traced curve's
+    TextBox trace_count{"100"};     // how many points a trace spreads evenly in x
+    // How a trace spreads its points: evenly in x (as many as trace_count), in every column, or
+    // at the curve's corners.
+    ComboBox trace_spacing{{"evenly in x", "every column", "corners"}, 0};
     // x start, x end, y start, y end
     std::array<TextBox, 4> axis_values{TextBox{"0.00"}, TextBox{"1.00"}, TextBox{"0.00"}, TextBox{"1.00"}};
     Grid point_table;    // digitized points

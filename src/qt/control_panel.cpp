@@ -237,9 +237,16 @@ ControlPanel::ControlPanel(App& app, std::function<void()> after_event, QWidget*
     caption(d, "tolerance", 1092, 2388, Qt::black)->setObjectName("tolerance_caption");
     trace_tolerance_ = place(new NumberBox(d), 1944, 2352, 444, 288, "Tolerance");
     trace_tolerance_->setAccessibleName(QStringLiteral("tolerance"));
+    // The Markers tool, and how a trace spreads its points, in a row of their own under Trace.
+    option1_[9] = place(new QRadioButton(d), 96, 2688, 900, 192 + 60, "Option1_9");
+    trace_spacing_ = place(new QComboBox(d), 1008, 2664, 924, 288, "TraceSpacing");
+    trace_spacing_->setProperty(kOwnName, true);
+    trace_spacing_->setAccessibleName(QStringLiteral("trace points"));
+    trace_count_ = place(new NumberBox(d), 1944, 2664, 444, 288, "TraceCount");
+    trace_count_->setAccessibleName(QStringLiteral("trace point count"));
     model1_ = new SeriesTableModel(this);
     grid1_ = make_grid(d, model1_, "Grid1");
-    grid1_->setGeometry(twips_rect(108, 2700, 2352, 3456));
+    grid1_->setGeometry(twips_rect(108, 3012, 2352, 3144));
     // The points' table: a double click types a value, a click picks the row's point.
     grid1_->setEditTriggers(QAbstractItemView::DoubleClicked);
     grid1_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -351,10 +358,19 @@ ControlPanel::ControlPanel(App& app, std::function<void()> after_event, QWidget*
         });
     });
     // The tolerance is a setting of the tool, not an edit: typing it makes no undo step.
-    connect(trace_tolerance_, &QLineEdit::textEdited, this,
-            [this](const QString& t) { app_.panel.trace_tolerance.text = ss(t); });
+    connect(trace_tolerance_, &QLineEdit::textEdited, this, [this](const QString& t) {
+        app_.panel.trace_tolerance.text = ss(t);
+        if (after_event_) after_event_();  // the preview follows the tolerance
+    });
     trace_tolerance_->setMouseTracking(true);
     trace_tolerance_->installEventFilter(this);
+    // So are the count and the spacing of a trace's points.
+    connect(trace_count_, &QLineEdit::textEdited, this, [this](const QString& t) { app_.panel.trace_count.text = ss(t); });
+    connect(trace_spacing_, qOverload<int>(&QComboBox::activated), this, [this](int i) {
+        if (syncing_) return;
+        app_.panel.trace_spacing.list_index = i;
+        trace_count_->setEnabled(i == 0);
+    });
     connect(text2_, &QLineEdit::textEdited, this, [this](const QString& t) {
         if (syncing_) return;
         handle([&] {
@@ -546,6 +562,17 @@ void ControlPanel::sync() {
         label1_0_->setText(qs(l.caption));
         label1_0_->adjustSize();
         label1_0_->setVisible(l.visible);
+    });
+    shown_count_.sync(p.trace_count, [&](const TextBox& t) {
+        if (trace_count_->text() != qs(t.text)) trace_count_->setText(qs(t.text));
+    });
+    shown_spacing_.sync(p.trace_spacing, [&](const ComboBox& c) {
+        if (trace_spacing_->count() != static_cast<int>(c.items.size())) {
+            trace_spacing_->clear();
+            for (const auto& item : c.items) trace_spacing_->addItem(qs(item));
+        }
+        trace_spacing_->setCurrentIndex(c.list_index);
+        trace_count_->setEnabled(c.list_index == 0);
     });
     shown_combo1_.sync(p.curve_kinds, [&](const ComboBox& c) {
         if (combo1_->count() != static_cast<int>(c.items.size())) {

@@ -65,6 +65,8 @@ private:
     NumberBox* text1_;
     QLineEdit* text2_;
     NumberBox* trace_tolerance_;
+    QComboBox* trace_spacing_;  // how a trace spreads its points
+    NumberBox* trace_count_;    // how many, evenly in x
     QLabel* text3_;
     QLabel* label1_0_;
     QComboBox* combo1_;
@@ -93,7 +95,8 @@ private:
     std::array<Shown<TextBox>, 4> shown_text4_;
     Shown<TextBox> shown_text1_, shown_text2_, shown_text3_, shown_tolerance_;
     Shown<Label> shown_label1_0_;
-    Shown<ComboBox> shown_combo1_;
+    Shown<ComboBox> shown_combo1_, shown_spacing_;
+    Shown<TextBox> shown_count_;
     Shown<ListBox> shown_list1_;
     Shown<ScrollBar> shown_hscroll1_;
     Shown<std::array<int, 3>> shown_widths1_, shown_widths2_;

@@ -18,6 +18,8 @@
 #include "qt/convert.h"
 #include "qt/picture_decoder.h"
 #include "workspace/document_frame.h"
+#include "workspace/trace.h"
+#include "workspace/trace_tool.h"
 
 namespace kurvex::qt {
 
@@ -493,6 +495,7 @@ void PictureArea::sync(QPoint offset) {
         if (!dirty.isEmpty()) update(dirty);
     }
     refresh_grid(false);
+    update_preview();  // the tool or the tolerance may have changed
 }
 
 void PictureArea::refresh_grid(bool due) {
@@ -533,6 +536,54 @@ const QImage& PictureArea::scaled_picture() {
         scaled_ = picture_.scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                       .convertToFormat(QImage::Format_RGB32);
     return scaled_;
+}
+
+namespace {
+
+// The picture as shown, as the trace reads pictures.
+class ShownPixels : public PixelSource {
+public:
+    explicit ShownPixels(const QImage& image) : image_(image) {}
+    int width() const override { return image_.width(); }
+    int height() const override { return image_.height(); }
+    std::uint32_t rgb(int x, int y) const override {
+        return shown_over_white(reinterpret_cast<const std::uint32_t*>(image_.constScanLine(y))[x]);
+    }
+
+private:
+    const QImage& image_;
+};
+
+}  // namespace
+
+void PictureArea::update_preview() {
+    const auto off = [this] {
+        if (preview_shown_.isNull()) return;
+        preview_shown_ = QImage();
+        preview_.clear();
+        update();
+    };
+    if (app_.state.edit_mode != kurvex::Trace || picture_.isNull() || zoomed() || !rect().contains(pointer_.toPoint()))
+        return off();
+    const QImage& shown = scaled_picture();
+    if (shown.size() != size() || shown.depth() != 32) return off();
+    const ShownPixels pixels(shown);
+    const double tolerance = trace_tolerance(app_);
+    const PickedColour colour = pick_colour(pixels, {pointer_.x(), pointer_.y()}, 3, tolerance);
+    if (!colour.found) return off();
+    if (!preview_.update(pixels, std::uint64_t(shown.cacheKey()), colour.color, colour.background, tolerance) &&
+        !preview_shown_.isNull())
+        return;
+    preview_shown_ = QImage(preview_.width(), preview_.height(), QImage::Format_ARGB32_Premultiplied);
+    preview_shown_.fill(Qt::transparent);
+    const QRgb mark = qPremultiply(qRgba(255, 0, 255, 140));
+    for (int y = 0; y < preview_.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(preview_shown_.scanLine(y));
+        const std::uint8_t* m = &preview_.mask()[std::size_t(y) * std::size_t(preview_.width())];
+        for (int x = 0; x < preview_.width(); ++x)
+            if (m[x]) line[x] = mark;
+    }
+    update();
 }
 
 QRect PictureArea::visible_part() const {
@@ -633,6 +684,8 @@ void PictureArea::paint_contents(QPainter& p, const QRect& bounds) {
         p.drawImage(bounds.topLeft(), scaled_picture(), bounds);
     }
     if (!layered) grid_layer_.clear();  // its pixels are only kept while they are being shown
+    if (!preview_shown_.isNull() && preview_shown_.size() == size() && !reading_colour_)
+        p.drawImage(bounds.topLeft(), preview_shown_, bounds);
 
     p.setRenderHint(QPainter::Antialiasing, false);
     if (!layered) paint_grid(p, bounds);  // over the picture, under the curve and the markers
@@ -722,7 +775,10 @@ std::optional<QColor> PictureArea::color_at_px(int x, int y) {
     QImage one(1, 1, QImage::Format_RGB32);
     QPainter p(&one);
     p.translate(-x, -y);
+    // The colour readout reads the picture, not the preview marked over it.
+    reading_colour_ = true;
     paint_contents(p, QRect(x, y, 1, 1));
+    reading_colour_ = false;
     p.end();
     return one.pixelColor(0, 0);
 }
@@ -737,6 +793,8 @@ void PictureArea::mouseMoveEvent(QMouseEvent* e) {
     // The loupe learns where the pointer is first, so that the repaint the handler causes shows it
     // there once.
     if (on_hover) on_hover(e->position());
+    pointer_ = e->position();
+    update_preview();
     if (on_move) on_move(mouse_buttons(e->buttons()), key_shift(e->modifiers()), to_twips(e->position().x()), to_twips(e->position().y()));
 }
 
@@ -786,6 +844,8 @@ void PictureArea::keyPressEvent(QKeyEvent* e) {
 }
 
 void PictureArea::leaveEvent(QEvent* e) {
+    pointer_ = {-1, -1};
+    update_preview();
     if (on_leave) on_leave();
     QWidget::leaveEvent(e);
 }

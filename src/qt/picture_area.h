@@ -12,6 +12,7 @@
 #include <optional>
 #include <thread>
 
+#include "workspace/trace_preview.h"
 #include "decode/picture.h"
 #include "qt/grid_layer.h"
 #include "qt/picture_band.h"
@@ -174,6 +175,15 @@ private:
     const QImage& grid_label_image(const std::string& text);
     void paint_grid(QPainter& p, const QRect& bounds);
     void refresh_grid(bool due);
+
+    // The Trace tool's preview: the pixels that the colour under the pointer and the tolerance
+    // select, marked over the picture as shown. The mask is made again only when the colour, the
+    // tolerance or the picture shown changes; moving along one curve costs a colour pick.
+    void update_preview();
+    TracePreview preview_;
+    QImage preview_shown_;
+    QPointF pointer_{-1, -1};
+    bool reading_colour_ = false;
 
     App& app_;
     WheelSteps wheel_steps_;

@@ -298,6 +298,9 @@ void picture_press(App& app, int /*button*/, int shift, float x, float y) {
             // A curve still drawn as a path on the PDF page behind the picture is taken as drawn.
             if (!trace_vector_press(app, x, y)) trace_press(app, x, y);
             break;
+        case Markers:
+            markers_press(app, x, y);
+            break;
         default:
             break;  // the axis, move and measure tools act on moves and releases only
     }

@@ -1,7 +1,5 @@
 #include "workspace/trace_tool.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -9,9 +7,11 @@
 #include <vector>
 
 #include "files/number_text.h"
+#include "state/transform.h"
 #include "model/units.h"
 #include "state/transform.h"
 #include "model/frame.h"
+#include "workspace/markers.h"
 #include "workspace/pointer_tools.h"
 
 namespace kurvex {
@@ -20,15 +20,12 @@ namespace {
 
 // The picture as RGB bytes: a quarter less than its 32-bit pixels, and the trace reads only a
 // band along the curve, so nothing else is derived from it up front. The bytes are left
-// uninitialised (every row is written once) and asked for in large pages: a large scan would
-// otherwise take tens of thousands of page faults, which cost more than decoding it.
+// uninitialised: every row is written once.
 class PictureBytes : public PixelSource {
 public:
     PictureBytes(int width, int height) : width_(width), height_(height) {
         const std::size_t n = std::size_t(width) * std::size_t(height) * 3;
-        size_ = (n + kLargePage - 1) / kLargePage * kLargePage;
-        bytes_ = static_cast<unsigned char*>(std::aligned_alloc(kLargePage, size_));
-        if (bytes_) ::madvise(bytes_, size_, MADV_HUGEPAGE);
+        bytes_ = static_cast<unsigned char*>(std::malloc(n));
     }
     ~PictureBytes() override { std::free(bytes_); }
     PictureBytes(const PictureBytes&) = delete;
@@ -64,9 +61,7 @@ public:
     }
 
 private:
-    static constexpr std::size_t kLargePage = std::size_t(2) << 20;
     int width_, height_;
-    std::size_t size_ = 0;
     unsigned char* bytes_ = nullptr;
 };
 
@@ -207,31 +202,89 @@ std::unique_ptr<PixelSource> read_picture_pixels(App& app, std::string& error) {
     return picture;
 }
 
+double trace_count_setting(const App& app, TraceSpacing& spacing) {
+    const int choice = app.panel.trace_spacing.list_index;
+    spacing = choice == 1 ? TraceSpacing::EveryColumn : choice == 2 ? TraceSpacing::Corners : TraceSpacing::EvenX;
+    const std::string& text = app.panel.trace_count.text;
+    const bool blank = text.find_first_not_of(" \t") == std::string::npos;
+    const double v = read_leading_number(text);
+    if (blank || !(v >= 1)) return kTracePoints;
+    return std::min(v, double(kMaxTraceCount));
+}
+
+std::vector<PixelPoint> plot_area_pixels(const App& app, int w, int h) {
+    const double kx = frame_width(app) / w, ky = frame_height(app) / h;
+    const Line& xa = app.image_window.x_axis;
+    const Line& ya = app.image_window.y_axis;
+    const PixelPoint o{xa.X1 / kx, xa.Y1 / ky};
+    const PixelPoint u{(xa.X2 - xa.X1) / kx, (xa.Y2 - xa.Y1) / ky};
+    const PixelPoint v{(ya.X2 - ya.X1) / kx, (ya.Y2 - ya.Y1) / ky};
+    return {o, {o.x + u.x, o.y + u.y}, {o.x + u.x + v.x, o.y + u.y + v.y}, {o.x + v.x, o.y + v.y}};
+}
+
+namespace {
+
+// What a press on a calibrated picture needs: the picture's own size, twips per pixel, and the
+// scaled graph x of a place on it.
+struct Press {
+    int w = 0, h = 0;
+    double kx = 1, ky = 1;
+    AxisTransform t;
+    double scaled_x(const PixelPoint& p) const { return image_to_scaled(t, p.x * kx, p.y * ky).X; }
+};
+
+// Checks that a press can work (a picture, calibrated axes, room for points); otherwise says why
+// in the hint box, under the tool's name.
+bool ready(App& app, const char* tool, Press& press) {
+    TextBox& said = app.panel.hint_box;
+    if (!own_pixels(app.image_window.picture, press.w, press.h)) {
+        said.text = std::string(tool) + ": there is no picture to trace on.";
+        return false;
+    }
+    press.t = app.state.transform;
+    if (!calibrated(app, press.t)) {
+        said.text = std::string(tool) +
+                    ": the axes are not calibrated, so no points were added. Align the axes and type their "
+                    "values first.";
+        return false;
+    }
+    if (app.state.series.total_points() >= kMaxProjectPoints) {
+        said.text = std::string(tool) + ": the project already holds 1000000 points, so no points were added.";
+        return false;
+    }
+    press.kx = frame_width(app) / press.w;
+    press.ky = frame_height(app) / press.h;
+    return true;
+}
+
+std::string graph_x_text(const Press& press, const PixelPoint& p, const App& app) {
+    const GraphPoint g = image_to_graph(app, p.x * press.kx, p.y * press.ky);
+    return compact_number_text(g.X);
+}
+
+// Adds the points to the current series, as many as the project has room for.
+int add_points(App& app, const Press& press, const std::vector<PixelPoint>& points) {
+    const std::size_t total = app.state.series.total_points();
+    const std::size_t room = total >= kMaxProjectPoints ? 0 : kMaxProjectPoints - total;
+    int added = 0;
+    for (const PixelPoint& p : points) {
+        if (std::size_t(added) >= room) break;
+        add_digitized_point(app, float(p.x * press.kx), float(p.y * press.ky));
+        ++added;
+    }
+    return added;
+}
+
+}  // namespace
+
 void trace_press(App& app, float x, float y) {
     TextBox& said = app.panel.hint_box;
+    Press press;
+    if (!ready(app, "Trace", press)) return;
+    const int w = press.w, h = press.h;
+    const double kx = press.kx, ky = press.ky;
     const PictureBox& box = app.image_window.picture;
-    int w = 0, h = 0;
-    if (!own_pixels(box, w, h)) {
-        said.text = "Trace: there is no picture to trace on.";
-        return;
-    }
-    const AxisTransform t = app.state.transform;
-    if (!calibrated(app, t)) {
-        said.text =
-            "Trace: the axes are not calibrated, so no points were added. Align the axes and type their "
-            "values first.";
-        return;
-    }
-    // A trace adds up to a hundred points to the current series, however many it holds.
-    const std::size_t total = app.state.series.total_points();
-    const int room = total >= kMaxProjectPoints ? 0 : int(std::min<std::size_t>(kTracePoints, kMaxProjectPoints - total));
-    if (room <= 0) {
-        said.text = "Trace: the project already holds 1000000 points, so no points were added.";
-        return;
-    }
-    // Twips of the document's frame per pixel of the picture's own.
-    const double kx = frame_width(app) / w, ky = frame_height(app) / h;
-    const auto scaled_x = [&](const PixelPoint& p) { return image_to_scaled(t, p.x * kx, p.y * ky).X; };
+    const auto scaled_x = [&](const PixelPoint& p) { return press.scaled_x(p); };
 
     TraceRequest request;
     request.start = {x / kx, y / ky};
@@ -239,6 +292,7 @@ void trace_press(App& app, float x, float y) {
     const double box_kx = box.width / w, box_ky = box.height / h;
     request.pick_radius = std::clamp(1.5 * kTwipsPerPixel / std::min(box_kx, box_ky) + 1, 2.0, 24.0);
     request.tolerance = trace_tolerance(app);
+    request.area = plot_area_pixels(app, w, h);
     // The way graph x grows fastest, in picture pixels.
     const double x0 = scaled_x(request.start);
     request.x_direction = {scaled_x({request.start.x + 1, request.start.y}) - x0,
@@ -267,12 +321,58 @@ void trace_press(App& app, float x, float y) {
         said.text = "no pixels of this colour here";
         return;
     }
+    TraceSpacing spacing = TraceSpacing::EvenX;
+    const double wanted = trace_count_setting(app, spacing);
     // No more points than the trace has columns: a dot or a short stroke gets a few points, not
     // a hundred on top of each other.
-    const int count = std::min<int>(room, int(traced.line.size()));
-    const std::vector<PixelPoint> points = resample_line(traced.line, count, scaled_x);
-    for (const PixelPoint& p : points) add_digitized_point(app, float(p.x * kx), float(p.y * ky));
-    said.text = "Trace: " + count_text(int(points.size())) + " added along the curve.";
+    const int count = int(std::min<double>(wanted, double(traced.line.size())));
+    const TracePoints points = trace_points(traced, spacing, count, scaled_x);
+    const int added = add_points(app, press, points.points);
+    said.text = "Trace: " + count_text(added) + " added along the curve.";
+    if (!points.missing.empty()) {
+        // Where the curve could not be followed: said in graph x, nothing guessed there.
+        std::string where;
+        for (std::size_t i = 0; i < points.missing.size(); ++i) {
+            if (i > 0) where += i + 1 == points.missing.size() ? " and " : ", ";
+            std::string a = graph_x_text(press, points.missing[i].first, app);
+            std::string b = graph_x_text(press, points.missing[i].second, app);
+            if (scaled_x(points.missing[i].first) > scaled_x(points.missing[i].second)) std::swap(a, b);
+            where += a + " to " + b;
+        }
+        said.text += " The curve could not be followed from x = " + where + ", so no points were added there.";
+    }
+}
+
+void markers_press(App& app, float x, float y) {
+    TextBox& said = app.panel.hint_box;
+    Press press;
+    if (!ready(app, "Markers", press)) return;
+    const PictureBox& box = app.image_window.picture;
+    MarkerRequest request;
+    request.start = {x / press.kx, y / press.ky};
+    const double box_kx = box.width / press.w, box_ky = box.height / press.h;
+    request.pick_radius = std::clamp(1.5 * kTwipsPerPixel / std::min(box_kx, box_ky) + 1, 2.0, 24.0);
+    request.tolerance = trace_tolerance(app);
+    request.area = plot_area_pixels(app, press.w, press.h);
+    std::string error;
+    MarkerResult found;
+    try {
+        std::unique_ptr<PixelSource> picture = read_picture_pixels(app, error);
+        if (picture) found = find_markers(*picture, request);
+    } catch (const std::bad_alloc&) {
+        error = "there is not enough memory to read the picture";
+    }
+    if (!error.empty()) {
+        said.text = "Markers: the picture cannot be read (" + error + ").";
+        return;
+    }
+    if (!found.found) {
+        said.text = "Markers: " + found.why + ", so no points were added.";
+        return;
+    }
+    const int added = add_points(app, press, found.centres);
+    said.text = "Markers: " + std::to_string(added) + (added == 1 ? " marker" : " markers") +
+                " found, each added at its centre.";
 }
 
 }  // namespace kurvex

@@ -7,7 +7,7 @@
 
 #include "app/batch.h"
 #include "app/batch_picture.h"
-#include "app/decoded_pictures.h"
+#include "decode/file_pictures.h"
 #include "app/main_window.h"
 #include "app/project_file.h"
 #include "app/startup.h"
@@ -84,7 +84,7 @@ protected:
     // A template made on the chart as a user would: the axes on the chart's, their values typed.
     void make_template() {
         write_file("template.png", chart());
-        DecodedPictures pictures;
+        decode::FilePictures pictures;
         App t(platform, pictures);
         start_program(t, StartOptions{.banner = false, .preferences_file = false});
         ASSERT_TRUE(show_picture(t, "template.png", false));

@@ -89,8 +89,9 @@ TEST_F(WindowTest, PanelControlsSitWhereTheLayoutPlacesThem) {
     } places[] = {
         {"TabStrip1", 60, 84, 2748, 400},     {"Frame2", 144, 480, 2556, 6324},
         {"Text4_0", 432, 528, 630, 300},      {"Text4_3", 1416, 852, 645, 300},
-        {"Command2_1", 1092, 2004, 684, 252}, {"Grid1", 108, 2700, 2352, 3456},
+        {"Command2_1", 1092, 2004, 684, 252}, {"Grid1", 108, 3012, 2352, 3144},
         {"Tolerance", 1944, 2352, 444, 288},  {"Combo1", 168, 1488, 1452, 288},
+        {"TraceSpacing", 1008, 2664, 924, 288}, {"TraceCount", 1944, 2664, 444, 288},
         {"Grid2", 156, 2064, 2292, 4152},     {"HScroll1", 144, 1824, 2172, 180},
     };
     for (const Place& p : places) {

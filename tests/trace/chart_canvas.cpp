@@ -28,6 +28,19 @@ DrawnCurve sample_curve(const std::function<double(double)>& f, double x0, doubl
     return c;
 }
 
+DrawnCurve polyline(const std::vector<PixelPoint>& corners) {
+    DrawnCurve c;
+    c.x0 = corners.front().x;
+    c.x1 = corners.back().x;
+    for (std::size_t i = 0; i + 1 < corners.size(); ++i) {
+        const PixelPoint p = corners[i], q = corners[i + 1];
+        const int n = std::max(1, int(std::ceil(std::hypot(q.x - p.x, q.y - p.y) / 0.05)));
+        for (int k = 0; k < n; ++k) c.points.push_back({p.x + (q.x - p.x) * k / n, p.y + (q.y - p.y) * k / n});
+    }
+    c.points.push_back(corners.back());
+    return c;
+}
+
 double DrawnCurve::distance(const PixelPoint& p) const {
     double best = 1e300;
     // The points are ordered by x: only those within the best distance found so far in x count.
@@ -119,6 +132,11 @@ void Canvas::disc(PixelPoint c, double radius, std::uint32_t color) {
                         std::hypot(x + (i + 0.5) / 4 - c.x, y + (j + 0.5) / 4 - c.y) <= radius ? 1.0 / 16 : 0;
             blend(x, y, color, cover);
         }
+}
+
+void Canvas::ring(PixelPoint c, double radius, double width, std::uint32_t color, std::uint32_t fill) {
+    disc(c, radius, color);
+    disc(c, radius - width, fill);
 }
 
 void Canvas::noise(double spread, unsigned seed) {

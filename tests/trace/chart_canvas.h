@@ -24,6 +24,8 @@ struct DrawnCurve {
 };
 
 DrawnCurve sample_curve(const std::function<double(double)>& f, double x0, double x1);
+// A polyline through the corners, which grow in x (two corners at one x make a riser).
+DrawnCurve polyline(const std::vector<PixelPoint>& corners);
 
 class Canvas : public PixelSource {
 public:
@@ -44,6 +46,8 @@ public:
     void vline(int at, int width, std::uint32_t color);
     // A filled disc (a data marker).
     void disc(PixelPoint centre, double radius, std::uint32_t color);
+    // A hollow marker: a ring `width` pixels wide of outer radius `radius`, filled with `fill`.
+    void ring(PixelPoint centre, double radius, double width, std::uint32_t color, std::uint32_t fill);
     // Gaussian noise of the given spread on every channel.
     void noise(double spread, unsigned seed = 7);
     // The picture as a JPEG of this quality would give it back (4:2:0 chroma, as libjpeg's default).

@@ -141,7 +141,7 @@ TEST(TraceCurve, FollowsEachChartsCurveWithinHalfAPixel) {
         double worst = 0;
         for (const auto& p : r.line) worst = std::max(worst, c.curve.distance(p));
         EXPECT_LE(worst, 0.5) << "traced centre line";
-        const auto points = resample_line(r.line, 100, [](const PixelPoint& p) { return p.x; });
+        const auto points = trace_points(r, TraceSpacing::EvenX, 100, [](const PixelPoint& p) { return p.x; }).points;
         ASSERT_EQ(points.size(), 100u);
         double worst_point = 0;
         for (const auto& p : points) worst_point = std::max(worst_point, c.curve.distance(p));

@@ -1,0 +1,54 @@
+#include "decode/file_pictures.h"
+
+#include "model/units.h"
+
+namespace kurvex::decode {
+
+namespace {
+
+class PlanesSource : public PixelSource {
+public:
+    explicit PlanesSource(std::unique_ptr<PicturePlanes> planes) : planes_(std::move(planes)) {}
+    int width() const override { return planes_->width(); }
+    int height() const override { return planes_->height(); }
+    std::uint32_t rgb(int x, int y) const override { return planes_->rgb(x, y); }
+    void row(int x, int y, int n, std::uint32_t* out) const override {
+        planes_->copy(x, y, n, 1, out, n);
+        for (int i = 0; i < n; ++i) out[i] &= 0xffffffu;
+    }
+
+private:
+    std::unique_ptr<PicturePlanes> planes_;
+};
+
+}  // namespace
+
+PictureInfo FilePictures::load_picture(const std::string& path) {
+    const Header header = read_header(path);
+    if (!header.ok()) {
+        return {false, 0, 0, header.error.empty() ? "the picture's format cannot be read here" : header.error};
+    }
+    reader_ = std::make_unique<RegionReader>(path);
+    return {true, float(header.width * kTwipsPerPixel), float(header.height * kTwipsPerPixel), {}};
+}
+
+std::string FilePictures::stream_picture_rows(const PictureRegionRequest& request,
+                                              const std::function<void(int y, const std::uint32_t* row)>& row) {
+    if (!reader_) return "no picture is loaded";
+    if (request.width <= 0 || request.height <= 0) return "the part asked for is empty";
+    return reader_->stream({request.x, request.y, request.width, request.height}, row);
+}
+
+std::unique_ptr<PixelSource> FilePictures::read_picture_planes(std::string& error) {
+    error.clear();
+    if (!reader_) {
+        error = "no picture is loaded";
+        return nullptr;
+    }
+    std::unique_ptr<PicturePlanes> planes;
+    error = reader_->planes(planes);
+    if (!planes) return nullptr;
+    return std::make_unique<PlanesSource>(std::move(planes));
+}
+
+}  // namespace kurvex::decode

@@ -1,0 +1,474 @@
+#include "workspace/markers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+namespace kurvex {
+
+namespace {
+
+// The shares of the colour over a rectangle of the picture, a byte each (0: none, 255: all).
+struct ShareMap {
+    int left = 0, top = 0, width = 0, height = 0;
+    std::vector<std::uint8_t> share;
+    int at(int x, int y) const {
+        x -= left, y -= top;
+        if (x < 0 || y < 0 || x >= width || y >= height) return 0;
+        return share[std::size_t(y) * std::size_t(width) + std::size_t(x)];
+    }
+};
+
+bool inside(const std::vector<PixelPoint>& area, double x, double y) {
+    if (area.size() < 3) return true;
+    // Convex: on the same side of every edge.
+    int sign = 0;
+    for (std::size_t i = 0; i < area.size(); ++i) {
+        const PixelPoint& p = area[i];
+        const PixelPoint& q = area[(i + 1) % area.size()];
+        const double cross = (q.x - p.x) * (y - p.y) - (q.y - p.y) * (x - p.x);
+        const int s = cross > 0 ? 1 : cross < 0 ? -1 : 0;
+        if (s == 0) continue;
+        if (sign == 0) sign = s;
+        else if (s != sign) return false;
+    }
+    return true;
+}
+
+ShareMap share_map(const PixelSource& picture, const ColourMatch& match, int left, int top, int right, int bottom) {
+    ShareMap m;
+    m.left = std::max(0, left), m.top = std::max(0, top);
+    m.width = std::max(0, std::min(picture.width(), right) - m.left);
+    m.height = std::max(0, std::min(picture.height(), bottom) - m.top);
+    m.share.assign(std::size_t(m.width) * std::size_t(m.height), 0);
+    std::vector<std::uint32_t> pixels(std::size_t(m.width));
+    // The shares of the colours met, by a small cache in front of the match's own.
+    constexpr std::size_t kSlots = 4096;
+    std::vector<std::uint32_t> keys(kSlots, 0xffffffffu);
+    std::vector<std::uint8_t> values(kSlots, 0);
+    for (int y = 0; y < m.height; ++y) {
+        std::uint8_t* row = &m.share[std::size_t(y) * std::size_t(m.width)];
+        if (m.width > 0) picture.row(m.left, m.top + y, m.width, pixels.data());
+        for (int x = 0; x < m.width; ++x) {
+            const std::uint32_t c = pixels[std::size_t(x)];
+            const std::size_t slot = (c ^ (c >> 12) ^ (c >> 20)) & (kSlots - 1);
+            if (keys[slot] != c) keys[slot] = c, values[slot] = std::uint8_t(match.share(c) * 255 + 0.5);
+            row[x] = values[slot];
+        }
+    }
+    return m;
+}
+
+// The centre of the colour's pixels in the square of half side s around (cx, cy).
+PixelPoint centroid(const ShareMap& m, int cx, int cy, int s) {
+    double sum = 0, sx = 0, sy = 0;
+    for (int y = cy - s; y <= cy + s; ++y)
+        for (int x = cx - s; x <= cx + s; ++x) {
+            const double v = m.at(x, y);
+            sum += v, sx += v * (x + 0.5), sy += v * (y + 0.5);
+        }
+    if (sum <= 0) return {cx + 0.5, cy + 0.5};
+    return {sx / sum, sy / sum};
+}
+
+struct Template {
+    int s = 0;                      // half side
+    std::vector<std::uint8_t> share;  // (2s+1)^2, row by row
+    std::vector<std::pair<int, int>> on;  // offsets of its pixels that hold most of the colour
+    double total = 0;               // the sum of its shares
+    // Where a centre is measured: the marker's body (its pixels whose neighbours all hold the
+    // colour, and a pixel round them), which a line through it or a neighbour touching it
+    // reaches little into; the whole marker when it is too thin to have a body (a ring, a cross).
+    std::vector<std::pair<int, int>> support;
+
+    bool on_at(int dx, int dy) const {
+        if (std::abs(dx) > s || std::abs(dy) > s) return false;
+        return share[std::size_t((dy + s) * (2 * s + 1) + dx + s)] >= 128;
+    }
+    void make_support() {
+        std::vector<std::pair<int, int>> body;
+        for (const auto& [dx, dy] : on) {
+            bool inner = true;
+            for (int ny = dy - 1; ny <= dy + 1 && inner; ++ny)
+                for (int nx = dx - 1; nx <= dx + 1 && inner; ++nx) inner = on_at(nx, ny);
+            if (inner) body.push_back({dx, dy});
+        }
+        const auto& core = body.size() >= 5 ? body : on;
+        std::vector<std::uint8_t> mark(std::size_t((2 * s + 1) * (2 * s + 1)), 0);
+        for (const auto& [dx, dy] : core)
+            for (int ny = std::max(-s, dy - 1); ny <= std::min(s, dy + 1); ++ny)
+                for (int nx = std::max(-s, dx - 1); nx <= std::min(s, dx + 1); ++nx)
+                    mark[std::size_t((ny + s) * (2 * s + 1) + nx + s)] = 1;
+        for (int dy = -s; dy <= s; ++dy)
+            for (int dx = -s; dx <= s; ++dx)
+                if (mark[std::size_t((dy + s) * (2 * s + 1) + dx + s)]) support.push_back({dx, dy});
+    }
+};
+
+// How alike the picture around (cx, cy) is to the template, both seen through a 3 x 3 box: the
+// shares both hold over the shares either holds (1: the same).
+double likeness(const ShareMap& m, const std::vector<std::uint8_t>& soft, int s, int cx, int cy) {
+    double both = 0, either = 0;
+    const int side = 2 * s + 1;
+    for (int dy = -s; dy <= s; ++dy)
+        for (int dx = -s; dx <= s; ++dx) {
+            const double a = soft[std::size_t((dy + s) * side + dx + s)];
+            const double b = m.at(cx + dx, cy + dy);
+            both += std::min(a, b), either += std::max(a, b);
+        }
+    return either > 0 ? both / either : 0;
+}
+
+// The share at a place between pixel centres, interpolated from the four around it.
+double share_between(const ShareMap& m, double x, double y) {
+    x -= 0.5, y -= 0.5;
+    const int ix = int(std::floor(x)), iy = int(std::floor(y));
+    const double fx = x - ix, fy = y - iy;
+    return (1 - fy) * ((1 - fx) * m.at(ix, iy) + fx * m.at(ix + 1, iy)) +
+           fy * ((1 - fx) * m.at(ix, iy + 1) + fx * m.at(ix + 1, iy + 1));
+}
+
+// The centre of a marker found near (cx, cy), over the template's own pixels and a pixel round
+// them: the centre of the colour whose mirror image through the centre holds it too. A line
+// leaving the marker on one side, or a neighbour touching it, has no mirror image and so counts
+// for nothing; a marker (a disc, a ring, a cross, a square) is its own mirror image.
+PixelPoint refine(const ShareMap& m, const Template& t, int cx, int cy) {
+    PixelPoint c{cx + 0.5, cy + 0.5};
+    for (int round = 0; round < 12; ++round) {
+        const int ix = int(std::floor(c.x)), iy = int(std::floor(c.y));
+        double sum = 0, sx = 0, sy = 0;
+        for (const auto& [dx, dy] : t.support) {
+            const double px = ix + dx + 0.5, py = iy + dy + 0.5;
+            const double v = m.at(ix + dx, iy + dy);
+            // Ink whose mirror image holds next to none of the colour is something else's.
+            if (v <= 0 || (round > 0 && v >= 128 && share_between(m, 2 * c.x - px, 2 * c.y - py) < 26)) continue;
+            sum += v, sx += v * px, sy += v * py;
+        }
+        if (sum <= 0) break;
+        const PixelPoint next{sx / sum, sy / sum};
+        const bool settled = std::abs(next.x - c.x) < 0.005 && std::abs(next.y - c.y) < 0.005;
+        c = next;
+        if (settled) break;
+    }
+    return c;
+}
+
+}  // namespace
+
+MarkerResult find_markers(const PixelSource& picture, const MarkerRequest& request) {
+    MarkerResult out;
+    const PickedColour picked = pick_colour(picture, request.start, request.pick_radius, request.tolerance, request.area);
+    if (!picked.found) {
+        out.why = "no marker of a colour of its own here";
+        return out;
+    }
+    out.color = picked.color;
+    const ColourMatch match(picked.color, picked.background, request.tolerance);
+    constexpr int kLargest = 40;  // the largest marker's half side
+    const int px = int(std::floor(request.start.x)), py = int(std::floor(request.start.y));
+    const ShareMap near = share_map(picture, match, px - 3 * kLargest, py - 3 * kLargest, px + 3 * kLargest + 1,
+                                    py + 3 * kLargest + 1);
+    const auto core = [&](int x, int y) { return near.at(x, y) >= 128; };
+
+    // The pressed marker: the smallest square around it whose edge holds little of the colour
+    // (only a line through it crosses there), centred again on what it holds until it settles.
+    int cx = px, cy = py;
+    {
+        const int r = std::max(1, int(std::lround(request.pick_radius)));
+        double best = 1e300;
+        for (int y = py - r; y <= py + r; ++y)
+            for (int x = px - r; x <= px + r; ++x)
+                if (core(x, y)) {
+                    const double d = std::hypot(x - px, y - py);
+                    if (d < best) best = d, cx = x, cy = y;
+                }
+        if (best == 1e300) {
+            out.why = "no marker of a colour of its own here";
+            return out;
+        }
+    }
+    int s = 0;
+    // A marker standing alone (no line of its colour through it) is its connected pixels of the
+    // colour: a ring pressed on its rim is found whole.
+    {
+        std::vector<std::uint8_t> seen(std::size_t(4 * kLargest + 1) * std::size_t(4 * kLargest + 1), 0);
+        const auto idx = [&](int x, int y) {
+            return std::size_t(y - cy + 2 * kLargest) * std::size_t(4 * kLargest + 1) + std::size_t(x - cx + 2 * kLargest);
+        };
+        std::vector<std::pair<int, int>> todo{{cx, cy}};
+        seen[idx(cx, cy)] = 1;
+        bool bounded = true;
+        double sum = 0, sx = 0, sy = 0;
+        int l = cx, r = cx, tp = cy, b = cy;
+        while (!todo.empty() && bounded) {
+            const auto [x, y] = todo.back();
+            todo.pop_back();
+            const double v = near.at(x, y);
+            sum += v, sx += v * (x + 0.5), sy += v * (y + 0.5);
+            l = std::min(l, x), r = std::max(r, x), tp = std::min(tp, y), b = std::max(b, y);
+            if (r - l > 2 * kLargest || b - tp > 2 * kLargest) bounded = false;
+            for (int ny = y - 1; ny <= y + 1; ++ny)
+                for (int nx = x - 1; nx <= x + 1; ++nx) {
+                    if (std::abs(nx - cx) > 2 * kLargest || std::abs(ny - cy) > 2 * kLargest) {
+                        bounded = false;
+                        continue;
+                    }
+                    if (!seen[idx(nx, ny)] && core(nx, ny)) seen[idx(nx, ny)] = 1, todo.push_back({nx, ny});
+                }
+        }
+        // Thin (a ring, a cross): its own pixels; a solid blob may be two markers touching,
+        // which the squares below tell apart.
+        if (bounded && sum > 0) {
+            int count = 0;
+            for (auto v : seen) count += v;
+            const double box = double(r - l + 1) * double(b - tp + 1);
+            if (count < 0.5 * box) {
+                cx = int(std::floor(sx / sum)), cy = int(std::floor(sy / sum));
+                s = std::max({cx - l, r - cx, cy - tp, b - cy}) + 2;
+            }
+        }
+    }
+    for (int round = 0; round < 6 && s == 0; ++round) {
+        int inside_count = 0;
+        s = 0;
+        for (int k = 1; k <= kLargest; ++k) {
+            int edge = 0;
+            for (int d = -k; d <= k; ++d) {
+                edge += core(cx + d, cy - k) + core(cx + d, cy + k);
+                if (d > -k && d < k) edge += core(cx - k, cy + d) + core(cx + k, cy + d);
+            }
+            if (inside_count >= 4 && edge <= std::max(4, 8 * k / 5)) {
+                s = k;
+                break;
+            }
+            inside_count += edge;
+        }
+        if (s == 0) {
+            out.why = "the colour pressed runs on too far to be a marker";
+            return out;
+        }
+        const PixelPoint c = centroid(near, cx, cy, s - 1);
+        const int nx = int(std::floor(c.x)), ny = int(std::floor(c.y));
+        if (nx == cx && ny == cy) break;
+        cx = nx, cy = ny;
+        if (round < 5) s = 0;
+    }
+    // A line of the colour alone has no marker on it: its square holds no more than the line.
+    {
+        int edge = 0, within = 0;
+        for (int d = -s; d <= s; ++d) {
+            edge += core(cx + d, cy - s) + core(cx + d, cy + s);
+            if (d > -s && d < s) edge += core(cx - s, cy + d) + core(cx + s, cy + d);
+        }
+        for (int dy = 1 - s; dy < s; ++dy)
+            for (int dx = 1 - s; dx < s; ++dx) within += core(cx + dx, cy + dy);
+        if (within < 1.5 * (edge / 2.0) * (2 * s - 1) + 4) {
+            out.why = "the colour pressed is a line, not a marker";
+            return out;
+        }
+    }
+    Template t;
+    t.s = s;
+    const int side = 2 * s + 1;
+    t.share.resize(std::size_t(side) * std::size_t(side));
+    for (int dy = -s; dy <= s; ++dy)
+        for (int dx = -s; dx <= s; ++dx) {
+            // The square's edge holds only what crosses it: no part of the marker.
+            const bool edge = std::abs(dx) == s || std::abs(dy) == s;
+            const int v = edge ? 0 : near.at(cx + dx, cy + dy);
+            t.share[std::size_t((dy + s) * side + dx + s)] = std::uint8_t(v);
+            t.total += v;
+            if (v >= 128) t.on.push_back({dx, dy});
+        }
+    t.make_support();
+    // The template seen through the same 3 x 3 box as the picture.
+    std::vector<std::uint8_t> soft(t.share.size());
+    for (int dy = -s; dy <= s; ++dy)
+        for (int dx = -s; dx <= s; ++dx) {
+            int v = 0;
+            for (int ny = dy - 1; ny <= dy + 1; ++ny)
+                for (int nx = dx - 1; nx <= dx + 1; ++nx)
+                    if (std::abs(nx) <= s && std::abs(ny) <= s) v += t.share[std::size_t((ny + s) * side + nx + s)];
+            soft[std::size_t((dy + s) * side + dx + s)] = std::uint8_t(v / 9);
+        }
+    out.size = side;
+    const int on_count = int(t.on.size());
+
+    // Every place whose square holds about as much of the colour as the template's: candidates,
+    // the fullest first, none within a third of the marker of a fuller one.
+    int left = 0, top = 0, right = picture.width(), bottom = picture.height();
+    if (request.area.size() >= 3) {
+        double l = 1e300, tp = 1e300, rt = -1e300, bt = -1e300;
+        for (const PixelPoint& p : request.area)
+            l = std::min(l, p.x), tp = std::min(tp, p.y), rt = std::max(rt, p.x), bt = std::max(bt, p.y);
+        left = std::max(0, int(std::floor(l))), top = std::max(0, int(std::floor(tp)));
+        right = std::min(picture.width(), int(std::ceil(rt))), bottom = std::min(picture.height(), int(std::ceil(bt)));
+    }
+    const ShareMap m = share_map(picture, match, left - s, top - s, right + s, bottom + s);
+    struct Candidate {
+        int x, y, count;
+    };
+    std::vector<Candidate> candidates;
+    const int need = std::max(3, int(0.7 * on_count));
+    // The pieces of the colour: runs of its pixels in each row, joined to the runs they touch in
+    // the row above. Only pieces holding as much as a marker are looked at further, so a picture
+    // costs little more than reading it.
+    struct Piece {
+        int l, t, r, b, count;
+    };
+    std::vector<int> parent;
+    std::vector<Piece> pieces;
+    const auto find = [&](int i) {
+        while (parent[std::size_t(i)] != i) i = parent[std::size_t(i)] = parent[std::size_t(parent[std::size_t(i)])];
+        return i;
+    };
+    {
+        struct RowRun {
+            int lo, hi, piece;
+        };
+        std::vector<RowRun> above, here;
+        for (int y = 0; y < m.height; ++y) {
+            here.clear();
+            const std::uint8_t* row = &m.share[std::size_t(y) * std::size_t(m.width)];
+            std::size_t k = 0;
+            for (int x = 0; x < m.width;) {
+                if (row[x] < 128) {
+                    ++x;
+                    continue;
+                }
+                int e = x;
+                while (e + 1 < m.width && row[e + 1] >= 128) ++e;
+                int id = int(pieces.size());
+                pieces.push_back({x, y, e, y, e - x + 1});
+                parent.push_back(id);
+                // Runs above that touch this one, corners included.
+                while (k < above.size() && above[k].hi < x - 1) ++k;
+                for (std::size_t j = k; j < above.size() && above[j].lo <= e + 1; ++j) {
+                    const int a = find(above[j].piece), c = find(id);
+                    if (a != c) parent[std::size_t(c)] = a;
+                }
+                here.push_back({x, e, id});
+                x = e + 1;
+            }
+            std::swap(above, here);
+        }
+        // Each piece's extent and size, gathered at its root.
+        for (int i = 0; i < int(pieces.size()); ++i) {
+            const int root = find(i);
+            if (root == i) continue;
+            Piece& p = pieces[std::size_t(root)];
+            const Piece& q = pieces[std::size_t(i)];
+            p.l = std::min(p.l, q.l), p.t = std::min(p.t, q.t), p.r = std::max(p.r, q.r), p.b = std::max(p.b, q.b);
+            p.count += q.count;
+        }
+    }
+    const int box = 2 * s - 1;  // the template's inside
+    // The template's own extent.
+    int tw = 0, th = 0;
+    for (const auto& [dx, dy] : t.on) tw = std::max(tw, 2 * std::abs(dx) + 1), th = std::max(th, 2 * std::abs(dy) + 1);
+    for (int i = 0; i < int(pieces.size()); ++i) {
+        if (parent[std::size_t(i)] != i || pieces[std::size_t(i)].count < need) continue;
+        const Piece& p = pieces[std::size_t(i)];
+        if (p.r - p.l < tw + 2 && p.b - p.t < th + 2) {
+            // A piece no larger than a marker: one candidate, at its middle.
+            candidates.push_back({m.left + (p.l + p.r) / 2, m.top + (p.t + p.b) / 2, p.count});
+            continue;
+        }
+        // Larger (markers touching, or on a line of their colour): every place inside it whose
+        // square holds about as much of the colour as the template's.
+        const int l = std::max(0, p.l - s), r = std::min(m.width - 1, p.r + s);
+        const int t0 = std::max(0, p.t - s), b0 = std::min(m.height - 1, p.b + s);
+        const int cols = r - l + 1;
+        // Each column's count over the last `box` rows; looked at every `step` rows (the best
+        // match is sought within two pixels of each candidate).
+        std::vector<std::uint16_t> column(std::size_t(cols), 0);
+        const int step = std::clamp(s / 4, 1, 4);
+        for (int y = t0; y <= b0; ++y) {
+            const std::uint8_t* in = &m.share[std::size_t(y) * std::size_t(m.width) + std::size_t(l)];
+            std::uint16_t* c = column.data();
+            for (int x = 0; x < cols; ++x) c[x] = std::uint16_t(c[x] + (in[x] >> 7));
+            if (y - box >= t0) {
+                const std::uint8_t* out_row = &m.share[std::size_t(y - box) * std::size_t(m.width) + std::size_t(l)];
+                for (int x = 0; x < cols; ++x) c[x] = std::uint16_t(c[x] - (out_row[x] >> 7));
+            }
+            if (y - t0 < box - 1 || (y - t0) % step != 0) continue;
+            const int cyy = y - (box - 1) / 2;
+            int run = 0;
+            for (int x = l; x <= r; ++x) {
+                run += column[std::size_t(x - l)];
+                if (x - l >= box) run -= column[std::size_t(x - l - box)];
+                if (x - l < box - 1 || run < need) continue;
+                candidates.push_back({m.left + x - (box - 1) / 2, m.top + cyy, run});
+            }
+        }
+    }
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const Candidate& a, const Candidate& b) { return a.count > b.count; });
+    const double apart = std::max(2.0, 0.3 * std::min(tw, th));
+    const int cell = std::max(1, int(std::ceil(apart)));
+    std::unordered_map<std::uint64_t, std::vector<PixelPoint>> taken;
+    const auto key = [](int gx, int gy) { return (std::uint64_t(std::uint32_t(gx)) << 32) | std::uint32_t(gy); };
+    const auto near_taken = [&](double x, double y, double r) {
+        const int gx = int(std::floor(x / cell)), gy = int(std::floor(y / cell));
+        const int reach = int(std::ceil(r / cell));
+        for (int i = gx - reach; i <= gx + reach; ++i)
+            for (int j = gy - reach; j <= gy + reach; ++j) {
+                const auto it = taken.find(key(i, j));
+                if (it == taken.end()) continue;
+                for (const PixelPoint& p : it->second)
+                    if (std::hypot(p.x - x, p.y - y) < r) return true;
+            }
+        return false;
+    };
+    const auto take = [&](double x, double y, std::unordered_map<std::uint64_t, std::vector<PixelPoint>>& into) {
+        into[key(int(std::floor(x / cell)), int(std::floor(y / cell)))].push_back({x, y});
+    };
+    std::vector<Candidate> seeds;
+    for (const Candidate& c : candidates) {
+        if (near_taken(c.x, c.y, apart)) continue;
+        take(c.x, c.y, taken);
+        seeds.push_back(c);
+    }
+    // Each seed: the best match within two pixels of it, kept when alike enough and not one
+    // already found.
+    constexpr double kAlike = 0.7;
+    taken.clear();
+    std::vector<PixelPoint> found;
+    for (const Candidate& c : seeds) {
+        double best = -1;
+        int bx = c.x, by = c.y;
+        // The picture around the seed, seen through the 3 x 3 box.
+        const int reach = s + 2;
+        ShareMap patch;
+        patch.left = c.x - reach - 1, patch.top = c.y - reach - 1;
+        patch.width = patch.height = 2 * reach + 3;
+        patch.share.resize(std::size_t(patch.width) * std::size_t(patch.height));
+        for (int y = 0; y < patch.height; ++y)
+            for (int x = 0; x < patch.width; ++x) {
+                int v = 0;
+                for (int ny = -1; ny <= 1; ++ny)
+                    for (int nx = -1; nx <= 1; ++nx) v += m.at(patch.left + x + nx, patch.top + y + ny);
+                patch.share[std::size_t(y) * std::size_t(patch.width) + std::size_t(x)] = std::uint8_t(v / 9);
+            }
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx) {
+                const double l = likeness(patch, soft, s, c.x + dx, c.y + dy);
+                if (l > best) best = l, bx = c.x + dx, by = c.y + dy;
+            }
+        if (best < kAlike) continue;
+        const PixelPoint centre = refine(m, t, bx, by);
+        if (!inside(request.area, centre.x, centre.y)) continue;
+        if (near_taken(centre.x, centre.y, std::max(1.5, s / 2.0))) continue;
+        take(centre.x, centre.y, taken);
+        found.push_back(centre);
+    }
+    std::sort(found.begin(), found.end(), [](const PixelPoint& a, const PixelPoint& b) {
+        return std::lround(a.y) != std::lround(b.y) ? a.y < b.y : a.x < b.x;
+    });
+    out.centres = std::move(found);
+    out.found = !out.centres.empty();
+    if (!out.found) out.why = "no marker like this one in the plot";
+    return out;
+}
+
+}  // namespace kurvex
