@@ -133,6 +133,7 @@ void refuse(benchmark::State& state, const char* which) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    kurvex::bench::take_huge_pages_switch(argc, argv);
     if (qEnvironmentVariableIsEmpty("DISPLAY")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const struct {

@@ -277,6 +277,7 @@ void BM_UndoStep(benchmark::State& state) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    kurvex::bench::take_huge_pages_switch(argc, argv);
     // Offscreen unless told otherwise (QT_QPA_PLATFORM=xcb with a display runs it on X).
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
