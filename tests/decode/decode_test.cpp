@@ -212,6 +212,29 @@ TEST_F(DecodeTest, ALargeReducedWebPPartIsScaledInPlace) {
     }
 }
 
+// Rows are read many at a time (bitmaps in blocks of about 1 MB, TIFF a strip at a time, strips
+// above a region not at all): a picture of several such reads comes out whole and in order,
+// stored either way up, in full and in a part that starts mid-way.
+TEST_F(DecodeTest, PicturesOfManyReadsComeOutWholeAndInOrder) {
+    const Picture source = pattern(700, 1300, false);
+    const std::pair<const char*, std::function<Picture(const std::string&)>> kinds[] = {
+        {"up.bmp", [&](const std::string& f) { return write_bmp(f, source, BmpKind::Rgb24); }},
+        {"down.bmp", [&](const std::string& f) { return write_bmp(f, source, BmpKind::Rgb24TopDown); }},
+        {"grey.tif", [&](const std::string& f) { return write_tiff(f, source, TiffKind::Grey8); }},
+        {"rgb.tif", [&](const std::string& f) { return write_tiff(f, source, TiffKind::LzwOneStrip); }},
+    };
+    for (const auto& [name, write] : kinds) {
+        const std::string path = file(name);
+        const Picture stored = write(path);
+        for (const Rect region : {Rect{0, 0, 700, 1300}, Rect{3, 611, 690, 520}}) {
+            const Size own{int(region.width), int(region.height)};
+            const Decoded d = run(path, region, own);
+            ASSERT_EQ(d.error, "") << name;
+            EXPECT_EQ(difference(d.pixels, box(stored, region, own)), 0) << name << " from row " << region.y;
+        }
+    }
+}
+
 // Rows streamed at the picture's own resolution, whole or in part, are the picture's own pixels,
 // in order and once each; interlaced files too. JPEG rows for a trace come from the fast DCT
 // with plain chroma upsampling: within a level or two of the careful decode on average in grey,
