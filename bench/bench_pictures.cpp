@@ -1,12 +1,14 @@
 // Loading a 6000 x 4500 picture of each format into a 1600 x 1000 box until the fitted picture is
 // ready to paint, against the command-line tool that decodes the same file in full, in the same
 // run: djpeg, pngtopnm, tifftopnm, bmptopnm, giftopnm, dwebp (netpbm, libjpeg-turbo-progs, webp).
+// TIFF and BMP are also measured against a plain read of their rows (BM_PlainRowRead).
 // The pictures are made by the bench itself. Runs on the display given (DISPLAY, e.g. Xvfb), or
 // offscreen when there is none. At the end it prints, per format, the ratio of our load to the
 // tool's decode: of the fastest iteration's wall time, and of the CPU time (ours: the whole
 // process; the tool's: the child's), which a machine busy with other work disturbs less.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <tiffio.h>
 #include <time.h>
 
 #include <QApplication>
@@ -38,7 +40,7 @@ struct Best {
         cpu = std::min(cpu, c);
     }
 };
-std::map<std::string, Best> g_load, g_tool;
+std::map<std::string, Best> g_load, g_tool, g_plain;
 
 double now_ms() {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch())
@@ -106,6 +108,40 @@ void tool(benchmark::State& state, const char* ext, const char* command) {
     }
 }
 
+// A plain read of the same TIFF's and BMP's rows, nothing made of them: every strip of the TIFF
+// through libtiff (decompressed, as a load reads it), every row of the BMP from the bottom up as
+// it is stored. The reference for the load of those two formats.
+void plain_read(benchmark::State& state, const char* ext) {
+    const std::string path = picture(ext);
+    std::vector<unsigned char> buffer;
+    for (auto _ : state) {
+        const double wall = now_ms(), cpu = process_cpu_ms();
+        if (std::string(ext) == "tif") {
+            TIFF* tif = TIFFOpen(path.c_str(), "rm");
+            if (!tif) state.SkipWithError("the TIFF did not open");
+            buffer.resize(std::size_t(TIFFStripSize(tif)));
+            for (tstrip_t s = 0; s < TIFFNumberOfStrips(tif); ++s)
+                TIFFReadEncodedStrip(tif, s, buffer.data(), tmsize_t(buffer.size()));
+            TIFFClose(tif);
+        } else {
+            std::FILE* f = std::fopen(path.c_str(), "rb");
+            unsigned char h[54];
+            if (!f || std::fread(h, 1, 54, f) != 54) state.SkipWithError("the BMP did not open");
+            const auto le32 = [&](int at) { return std::uint32_t(h[at] | h[at + 1] << 8 | h[at + 2] << 16 | h[at + 3] << 24); };
+            const long offset = long(le32(10)), width = long(le32(18)), height = long(le32(22));
+            const long stride = (width * 3 + 3) / 4 * 4;
+            buffer.resize(std::size_t(stride));
+            for (long y = height - 1; y >= 0; --y) {
+                std::fseek(f, offset + y * stride, SEEK_SET);
+                benchmark::DoNotOptimize(std::fread(buffer.data(), 1, buffer.size(), f));
+            }
+            std::fclose(f);
+        }
+        benchmark::DoNotOptimize(buffer.data());
+        g_plain[ext].add(now_ms() - wall, process_cpu_ms() - cpu);
+    }
+}
+
 // Hostile pictures are refused quickly: a JPEG header declaring 65500 x 65500, and a valid
 // 2000 x 1500 JPEG of 1135 scans (stopped at the 1000th).
 void refuse(benchmark::State& state, const char* which) {
@@ -133,6 +169,7 @@ void refuse(benchmark::State& state, const char* which) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    kurvex::bench::take_huge_pages_switch(argc, argv);
     if (qEnvironmentVariableIsEmpty("DISPLAY")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const struct {
@@ -152,6 +189,10 @@ int main(int argc, char** argv) {
             ->Unit(benchmark::kMillisecond)
             ->Iterations(5);
     }
+    for (const char* ext : {"tif", "bmp"})
+        benchmark::RegisterBenchmark((std::string("BM_PlainRowRead/") + ext).c_str(), plain_read, ext)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(5);
     for (const char* which : {"header", "scans"})
         benchmark::RegisterBenchmark((std::string("BM_Refuse/") + which).c_str(), refuse, which)
             ->Unit(benchmark::kMillisecond)
@@ -166,6 +207,13 @@ int main(int argc, char** argv) {
         const Best l = g_load[f.ext], t = g_tool[f.ext];
         std::printf("  %-5s wall %6.1f / %6.1f ms = %.2fx   cpu %6.1f / %6.1f ms = %.2fx   (%s)\n", f.ext,
                     l.wall, t.wall, l.wall / t.wall, l.cpu, t.cpu, l.cpu / t.cpu, f.tool);
+    }
+    std::printf("\nLoad of 6000 x 4500 / a plain read of its rows (strips for TIFF, rows for BMP), fastest of each:\n");
+    for (const char* ext : {"tif", "bmp"}) {
+        if (!g_load.count(ext) || !g_plain.count(ext)) continue;
+        const Best l = g_load[ext], r = g_plain[ext];
+        std::printf("  %-5s wall %6.1f / %6.1f ms = %.2fx   cpu %6.1f / %6.1f ms = %.2fx\n", ext, l.wall, r.wall,
+                    l.wall / r.wall, l.cpu, r.cpu, l.cpu / r.cpu);
     }
     return 0;
 }

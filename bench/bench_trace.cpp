@@ -245,6 +245,7 @@ void BM_TraceLargePng(benchmark::State& state) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    kurvex::bench::take_huge_pages_switch(argc, argv);
     if (qEnvironmentVariableIsEmpty("DISPLAY")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::RegisterBenchmark("BM_TracePressToTable/6000x4500.jpg", BM_TracePressToTable)

@@ -2,6 +2,7 @@
 // The window the view benches and probes measure: its image window 1600 x 1000 pixels.
 #include <QApplication>
 #include <QElapsedTimer>
+#include <sys/prctl.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +23,19 @@ inline long status_kib(const char* field) {
     while (std::getline(in, line))
         if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + std::strlen(field));
     return -1;
+}
+
+// With --huge-pages=off among the arguments (taken out of them), the process gets no 2 MB pages
+// whatever it asks for, so the same run of a bench can be compared with and without them.
+inline void take_huge_pages_switch(int& argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--huge-pages=off") == 0) {
+            ::prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0);
+            for (int j = i; j + 1 < argc; ++j) argv[j] = argv[j + 1];
+            --argc;
+            std::fprintf(stderr, "huge pages off for this process\n");
+            return;
+        }
 }
 
 // The repaint an event caused, as the event loop would do it next.

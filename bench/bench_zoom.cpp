@@ -18,6 +18,11 @@
 //    once they are read: planes_ready_ms is how long that took after the loupe was turned on);
 //  - BM_UndoStep: an undo or a redo of the last of 41 control points of a B-spline (the core's
 //    step; the repaint it causes is the reference's kind of cost).
+//  - BM_ZoomStepBelowOwn/level:1: on a 27 MP PNG (6000 x 4500) zoomed to 0.32 of its own pixels,
+//    one zoom step in or out (between 0.32 and 0.4), from the step to the sharp picture painted
+//    (a band at the box's own scale); the level kept from the first step below the own pixels
+//    gives it. level:0 is the same with no level kept: each step's band is read from the file
+//    once the zoom has settled (ratio_to_file_read, of the same run, is level:1 / level:0).
 // Ratios are of figures of the same run.
 #include <benchmark/benchmark.h>
 
@@ -26,6 +31,7 @@
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <cmath>
 #include <memory>
 
@@ -121,6 +127,62 @@ Scene& scene() {
     // Left to the end of the process: the window must not outlive the application object.
     static Scene* s = new Scene;
     return *s;
+}
+
+const std::string& big_png() {
+    static QTemporaryDir dir;
+    static const std::string path = [] {
+        kurvex::bench::make_pictures(dir.path().toStdString(), 6000, 4500, "png");
+        return dir.path().toStdString() + "/chart-6000x4500.png";
+    }();
+    return path;
+}
+
+double g_step_with_level_ms = 0;
+
+void BM_ZoomStepBelowOwn(benchmark::State& state) {
+    const bool level = state.range(0) != 0;
+    const auto w = kurvex::bench::make_bench_window(false);
+    kurvex::App& a = w->app();
+    if (!kurvex::show_picture(a, big_png())) {
+        state.SkipWithError("the picture did not load");
+        return;
+    }
+    w->sync();
+    wait(300);
+    kurvex::qt::PictureArea* area = w->image_window()->picture();
+    area->keep_level(level);
+    // The scale a zoomed paint reads its band at (as the view works it out).
+    const auto sharp = [&] {
+        const double fx = 6000.0 / area->width(), fy = 4500.0 / area->height();
+        return !area->zoom_band().empty() && area->zoom_band().scale() == std::min(1.0, 1 / std::max(fx, fy));
+    };
+    const auto step = [&](double factor) {
+        float x = 0, y = 0;
+        kurvex::zoom_picture(a, factor, x, y);
+        w->sync();
+        QElapsedTimer t;
+        t.start();
+        do
+            settle();
+        while (!sharp() && t.elapsed() < 10000);
+        return double(t.nsecsElapsed()) / 1e6;
+    };
+    while (a.image_window.picture.width < 0.3 * a.image_window.picture.own_width) step(kurvex::kZoomStep);
+    bool in = true;
+    double total = 0;
+    for (auto _ : state) {
+        const double ms = step(in ? kurvex::kZoomStep : 1 / kurvex::kZoomStep);
+        if (!sharp()) state.SkipWithError("the sharp picture did not come");
+        total += ms;
+        in = !in;
+    }
+    const double mean = total / double(state.iterations());
+    state.counters["to_sharp_ms"] = mean;
+    if (level)
+        g_step_with_level_ms = mean;
+    else if (g_step_with_level_ms > 0)
+        state.counters["ratio_to_file_read"] = g_step_with_level_ms / mean;
 }
 
 void BM_FittedRepaint(benchmark::State& state) {
@@ -277,6 +339,7 @@ void BM_UndoStep(benchmark::State& state) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    kurvex::bench::take_huge_pages_switch(argc, argv);
     // Offscreen unless told otherwise (QT_QPA_PLATFORM=xcb with a display runs it on X).
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -289,6 +352,13 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("BM_FirstLoupe", BM_FirstLoupe)->ArgName("cached")->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(10);
     benchmark::RegisterBenchmark("BM_LoupeRepaint", BM_LoupeRepaint)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("BM_UndoStep", BM_UndoStep)->Unit(benchmark::kMicrosecond);
+    for (const int level : {1, 0})
+        benchmark::RegisterBenchmark("BM_ZoomStepBelowOwn", BM_ZoomStepBelowOwn)
+            ->ArgName("level")
+            ->Arg(level)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(10)
+            ->UseRealTime();
     // The reference again at the end, so that drift in the machine's load shows as a spread.
     benchmark::RegisterBenchmark("BM_FittedRepaint", BM_FittedRepaint)->Unit(benchmark::kMicrosecond);
     benchmark::Initialize(&argc, argv);

@@ -1,9 +1,9 @@
 // Peak resident memory while zooming: prints VmHWM with the picture shown fitted (the idle peak),
 // then zooms step by step up to eight times the picture's own pixels, scrolling at each step to
 // the four corners and the middle so that every part is painted, and prints the peak again and
-// whether the growth stays within 100 MB. Run: zoom_memory_probe [--magnifier] <picture>, e.g.
+// whether the growth stays within 100 MB. Run: zoom_memory_probe [--magnifier] [--steps] <picture>, e.g.
 // the 6000 x 4500 JPEG of `make_pictures <folder> 6000 4500 jpg`; with --magnifier the loupe
-// follows the pointer meanwhile. The picture is made beforehand, by another process, so that
+// follows the pointer meanwhile, with --steps the peak is printed after each step. The picture is made beforehand, by another process, so that
 // making it does not count in the peak.
 #include <QApplication>
 #include <QElapsedTimer>
@@ -30,16 +30,18 @@ static void wait(int ms) {
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    bool magnifier = false;
+    bool magnifier = false, each_step = false;
     QString picture;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--magnifier") == 0)
             magnifier = true;
+        else if (std::strcmp(argv[i], "--steps") == 0)
+            each_step = true;
         else
             picture = QString::fromLocal8Bit(argv[i]);
     }
     if (picture.isEmpty()) {
-        std::fprintf(stderr, "usage: zoom_memory_probe [--magnifier] <picture>\n");
+        std::fprintf(stderr, "usage: zoom_memory_probe [--magnifier] [--steps] <picture>\n");
         return 2;
     }
     const auto window = kurvex::bench::make_bench_window(true);
@@ -75,6 +77,9 @@ int main(int argc, char** argv) {
             scroll->viewport()->repaint();
             QApplication::processEvents();
         }
+        if (each_step)
+            std::printf("  step %d, %.3f times the own pixels: peak %+.1f MB\n", steps,
+                        a.image_window.picture.width / a.image_window.picture.own_width, (peak_kib() - idle) / 1024.0);
     }
     const long zoomed = peak_kib();
     const long growth = zoomed - idle;

@@ -4,7 +4,9 @@
 // decoded top to bottom. A header or pixel data that cannot be right refuses the file.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "decode/decoders.h"
@@ -131,15 +133,25 @@ std::string decode_bmp(std::FILE* file, RowSink& sink, bool header_only) {
     std::vector<std::uint32_t> row(std::size_t(width), palette[0]);
     sink.begin(int(width), int(height));
     if (!rle) {
-        std::vector<unsigned char> line(static_cast<std::size_t>(stride));
+        // Rows are read a block at a time (about 1 MB of them, stored next to each other in the
+        // file whichever way up they are): one read in place of one for every row.
+        const std::int64_t block_rows = std::max<std::int64_t>(1, (std::int64_t(1) << 20) / stride);
+        std::vector<unsigned char> block(static_cast<std::size_t>(std::min(block_rows, height) * stride));
+        std::int64_t block_first = 0, block_count = 0;  // the shown rows the block holds
         const bool has_alpha = alpha.mask != 0;
         for (std::int64_t y = 0; y < height && !sink.done(); ++y) {
             if (y < sink.first_row()) continue;
-            const std::int64_t stored = top_down ? y : height - 1 - y;
-            if (std::fseek(file, long(data_offset + stored * stride), SEEK_SET) != 0 ||
-                std::fread(line.data(), 1, std::size_t(stride), file) != std::size_t(stride))
-                return "the bitmap's pixel data cannot be read";
-            const unsigned char* p = line.data();
+            if (y >= block_first + block_count) {
+                block_first = y;
+                block_count = std::min(block_rows, height - y);
+                const std::int64_t stored = top_down ? y : height - (y + block_count);
+                const std::size_t bytes = std::size_t(block_count * stride);
+                if (std::fseek(file, long(data_offset + stored * stride), SEEK_SET) != 0 ||
+                    std::fread(block.data(), 1, bytes, file) != bytes)
+                    return "the bitmap's pixel data cannot be read";
+            }
+            const std::int64_t in_block = top_down ? y - block_first : block_first + block_count - 1 - y;
+            const unsigned char* p = block.data() + in_block * stride;
             switch (bits) {
                 case 1:
                 case 4:
@@ -151,11 +163,25 @@ std::string decode_bmp(std::FILE* file, RowSink& sink, bool header_only) {
                     }
                     break;
                 }
-                case 24:
-                    for (std::int64_t x = 0; x < width; ++x, p += 3)
-                        row[x] =
-                            0xff000000u | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[1]) << 8) | p[0];
+                case 24: {
+                    // Four pixels are three little-endian words: blue, green, red of one pixel
+                    // are the low three bytes of a 0xAARRGGBB word, the next starts in the byte
+                    // after.
+                    std::int64_t x = 0;
+                    if constexpr (std::endian::native == std::endian::little) {
+                        for (; x + 4 <= width; x += 4, p += 12) {
+                            std::uint32_t w[3];
+                            std::memcpy(w, p, 12);
+                            row[x] = 0xff000000u | (w[0] & 0x00ffffffu);
+                            row[x + 1] = 0xff000000u | (w[0] >> 24) | ((w[1] & 0xffffu) << 8);
+                            row[x + 2] = 0xff000000u | (w[1] >> 16) | ((w[2] & 0xffu) << 16);
+                            row[x + 3] = 0xff000000u | (w[2] >> 8);
+                        }
+                    }
+                    for (; x < width; ++x, p += 3)
+                        row[x] = 0xff000000u | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[1]) << 8) | p[0];
                     break;
+                }
                 default:
                     for (std::int64_t x = 0; x < width; ++x) {
                         const std::uint32_t v = bits == 16 ? le16(p + x * 2) : le32(p + x * 4);

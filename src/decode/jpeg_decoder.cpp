@@ -2,7 +2,6 @@
 // rest. A progressive file keeps coefficients of the whole picture, so its cost is checked from
 // the header before decoding, libjpeg's own allocations are capped, scans are counted, and the
 // first sign of damaged data stops the decode.
-#include <sys/mman.h>
 
 #include <algorithm>
 #include <csetjmp>
@@ -265,16 +264,15 @@ std::string decode_jpeg_planes(std::FILE* file, RowSink& sink, std::unique_ptr<P
         jpeg_destroy_decompress(&cinfo);
         return {};
     }
-    // Left uninitialised (the decoder writes every byte) and asked for in large pages: a large
-    // scan would otherwise take tens of thousands of page faults.
-    constexpr std::size_t kLargePage = std::size_t(2) << 20;
-    const std::size_t size = (total + kLargePage - 1) / kLargePage * kLargePage;
-    memory = std::shared_ptr<void>(std::aligned_alloc(kLargePage, size), std::free);
+    // Left uninitialised (the decoder writes every byte), in plain pages: 2 MB pages save page
+    // faults but the kernel clears each as it is first touched, which cost more than it saved.
+    constexpr std::size_t kAlign = 64;
+    const std::size_t size = (total + kAlign - 1) / kAlign * kAlign;
+    memory = std::shared_ptr<void>(std::aligned_alloc(kAlign, size), std::free);
     if (!memory) {
         jpeg_destroy_decompress(&cinfo);
         return "there is not enough memory to read the picture of " + size_text(width, height) + " pixels";
     }
-    ::madvise(memory.get(), size, MADV_HUGEPAGE);
     layout.place(static_cast<unsigned char*>(memory.get()));
     for (int m = 0; m < int(cinfo.total_iMCU_rows); ++m) {
         if (jpeg_read_raw_data(&cinfo, layout.mcu_row(m), JDIMENSION(cinfo.max_v_samp_factor * 8)) == 0) break;

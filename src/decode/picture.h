@@ -34,6 +34,9 @@ struct Limits {
     std::int64_t max_side = 1 << 20;
     std::uint64_t max_decoder_bytes = 640ULL << 20;
     int max_jpeg_scans = 1000;
+    // A part of a lossy WebP is cropped by libwebp at its own size; one reduced on the way that
+    // would take more than this many pixels there is scaled by libwebp as it is decoded.
+    std::int64_t max_webp_part_pixels = std::int64_t(8) << 20;
     // A decode still running after this many seconds of processor time, plus a little for each
     // megabyte of the file, is stopped and refused. A real picture's time goes mostly into reading its data,
     // so a large file may take its time; a small file that declares a huge, highly compressible picture (a

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <tiffio.h>
 
+#include <bit>
 #include <cstdarg>
 #include <cstdint>
 #include <cstring>
@@ -89,7 +90,25 @@ struct Converter {
         const int spp = l.samples;
         // The common opaque 8-bit layouts without the general per-sample path.
         if (l.bits == 8 && alpha_sample < 0 && l.photometric == PHOTOMETRIC_RGB) {
-            for (int x = 0; x < width; ++x, line += spp)
+            int x = 0;
+            if constexpr (std::endian::native == std::endian::little) {
+                if (spp == 3) {
+                    // Four pixels are three little-endian words, each pixel's red, green, blue
+                    // the low three bytes of one word's worth: red and blue change places.
+                    const auto pixel = [](std::uint32_t v) {
+                        return 0xff000000u | ((v & 0xffu) << 16) | (v & 0xff00u) | ((v >> 16) & 0xffu);
+                    };
+                    for (; x + 4 <= width; x += 4, line += 12) {
+                        std::uint32_t w[3];
+                        std::memcpy(w, line, 12);
+                        out[x] = pixel(w[0]);
+                        out[x + 1] = pixel((w[0] >> 24) | (w[1] << 8));
+                        out[x + 2] = pixel((w[1] >> 16) | (w[2] << 16));
+                        out[x + 3] = pixel(w[2] >> 8);
+                    }
+                }
+            }
+            for (; x < width; ++x, line += spp)
                 out[x] =
                     0xff000000u | (std::uint32_t(line[0]) << 16) | (std::uint32_t(line[1]) << 8) | line[2];
             return;
@@ -224,12 +243,36 @@ std::string decode_tiff(const std::string& path, RowSink& sink, bool header_only
         const std::uint64_t expected = (std::uint64_t(width) * l.samples * l.bits + 7) / 8;
         if (line_size <= 0 || std::uint64_t(line_size) < expected)
             return tiff_failure("the rows have no size");
-        std::vector<unsigned char> line(static_cast<std::size_t>(line_size));
+        // A strip at a time where strips are of a sensible size: each is read in one call, and
+        // those above the region are not read at all, as every strip stands alone. A file of one
+        // huge compressed strip is read a row at a time.
+        constexpr std::uint64_t kMostStripBytes = std::uint64_t(8) << 20;
+        std::uint32_t rows_per_strip = 0;
+        TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rows_per_strip);
+        rows_per_strip = std::min(rows_per_strip, height);
+        const std::uint64_t strip_bytes = std::uint64_t(rows_per_strip) * std::uint64_t(line_size);
         sink.begin(int(width), int(height));
-        for (std::uint32_t y = 0; y < height && !sink.done(); ++y) {
-            if (TIFFReadScanline(tif, line.data(), y, 0) < 0) return tiff_failure("a row cannot be read");
-            conv.convert(line.data(), row.data());
-            sink.row(int(y), row.data());
+        if (rows_per_strip > 0 && strip_bytes <= kMostStripBytes) {
+            std::vector<unsigned char> strip(static_cast<std::size_t>(strip_bytes));
+            for (std::uint32_t y0 = 0; y0 < height && !sink.done(); y0 += rows_per_strip) {
+                const std::uint32_t rows = std::min(rows_per_strip, height - y0);
+                if (std::int64_t(y0) + rows <= sink.first_row()) continue;
+                const tmsize_t want = tmsize_t(rows) * line_size;
+                if (TIFFReadEncodedStrip(tif, TIFFComputeStrip(tif, y0, 0), strip.data(), want) != want)
+                    return tiff_failure("a strip cannot be read");
+                for (std::uint32_t i = 0; i < rows && !sink.done(); ++i) {
+                    if (std::int64_t(y0) + i < sink.first_row()) continue;
+                    conv.convert(strip.data() + std::size_t(i) * std::size_t(line_size), row.data());
+                    sink.row(int(y0 + i), row.data());
+                }
+            }
+        } else {
+            std::vector<unsigned char> line(static_cast<std::size_t>(line_size));
+            for (std::uint32_t y = 0; y < height && !sink.done(); ++y) {
+                if (TIFFReadScanline(tif, line.data(), y, 0) < 0) return tiff_failure("a row cannot be read");
+                conv.convert(line.data(), row.data());
+                sink.row(int(y), row.data());
+            }
         }
     } else {
         char why[1024] = {0};

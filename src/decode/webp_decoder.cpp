@@ -6,6 +6,7 @@
 #include <webp/decode.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -69,20 +70,38 @@ std::string decode_webp(std::FILE* file, RowSink& sink, bool header_only) {
     // A part no larger than a few times the target (an enlargement, a small reduction) is
     // decoded at its own size and goes through the row sink like every other format; a larger
     // reduction is left to libwebp's own area-averaging scaler, which writes only the target.
-    const bool own_size = e != r || r.width * r.height <= 4 * std::int64_t(t.width) * t.height;
-    if (!own_size) {
+    bool own_size = e != r || r.width * r.height <= 4 * std::int64_t(t.width) * t.height;
+    // A part reduced on the way would hold all of its own pixels (a zoomed view's band of a large
+    // picture: hundreds of MB). Past the limit it is scaled by libwebp too: straight to the target
+    // when it is not cropped; else with its margin, to about the target's size, and the part of
+    // that which is the region passes the row sink one to one, placed within half a pixel.
+    const std::int64_t kMaxOwnPart = sink.limits().max_webp_part_pixels;
+    Rect in_part{r.x - e.x, r.y - e.y, r.width, r.height};
+    int part_w = int(e.width), part_h = int(e.height);
+    const bool large_reduction = own_size && e.width * e.height > kMaxOwnPart && r.width >= t.width &&
+                                 r.height >= t.height && (r.width > t.width || r.height > t.height);
+    if (large_reduction && e == r) own_size = false;
+    if (large_reduction && e != r) {
+        const double fx = double(t.width) / double(r.width), fy = double(t.height) / double(r.height);
+        in_part = {std::llround(double(r.x - e.x) * fx), std::llround(double(r.y - e.y) * fy), t.width, t.height};
+        part_w = int(std::max<std::int64_t>(in_part.x + t.width, std::llround(double(e.width) * fx)));
+        part_h = int(std::max<std::int64_t>(in_part.y + t.height, std::llround(double(e.height) * fy)));
+        config.options.use_scaling = 1;
+        config.options.scaled_width = part_w;
+        config.options.scaled_height = part_h;
+    } else if (!own_size) {
         config.options.use_scaling = 1;
         config.options.scaled_width = t.width;
         config.options.scaled_height = t.height;
     }
-    std::vector<std::uint32_t> part(own_size ? std::size_t(e.width * e.height) : 0);
+    std::vector<std::uint32_t> part(own_size ? std::size_t(part_w) * std::size_t(part_h) : 0);
     std::ptrdiff_t stride = 0;
     std::uint32_t* out = sink.direct_output(stride);
     int out_w = t.width, out_h = t.height;
     if (own_size) {
         out = part.data();
-        stride = e.width;
-        out_w = int(e.width), out_h = int(e.height);
+        stride = part_w;
+        out_w = part_w, out_h = part_h;
     }
     config.output.colorspace = MODE_bgrA;  // premultiplied BGRA bytes: 0xAARRGGBB words
     config.output.is_external_memory = 1;
@@ -107,9 +126,9 @@ std::string decode_webp(std::FILE* file, RowSink& sink, bool header_only) {
                    ? "the WebP file ends before the picture does"
                    : "the WebP picture's data is damaged";
     if (own_size) {
-        sink.begin(int(r.width), int(r.height), false, true);
-        for (std::int64_t y = 0; y < r.height; ++y)
-            sink.row(int(y), &part[std::size_t((y + r.y - e.y) * e.width + r.x - e.x)]);
+        sink.begin(int(in_part.width), int(in_part.height), false, true);
+        for (std::int64_t y = 0; y < in_part.height; ++y)
+            sink.row(int(y), &part[std::size_t((y + in_part.y) * part_w + in_part.x)]);
         return sink.finish() ? std::string() : "the picture's rows end early";
     }
     return {};

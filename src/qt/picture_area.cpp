@@ -215,6 +215,7 @@ void PictureArea::set_picture(const QImage& image, const QString& path, QSize ow
     told_file_changed_ = false;
     zoom_band_.set_source(path, own_size_, identity);
     loupe_band_.set_source(path, own_size_, identity);
+    level_.set_source(path, own_size_, identity);
     ++planes_generation_;
     drop_planes();
     read_planes_if_wanted();
@@ -228,6 +229,7 @@ void PictureArea::clear_picture() {
     own_size_ = {};
     zoom_band_.clear();
     loupe_band_.clear();
+    level_.clear();
     ++planes_generation_;
     drop_planes();
     update();
@@ -608,6 +610,11 @@ bool PictureArea::zoomed_past_own_size() const {
     return zoomed() && width() >= own_size_.width() && height() >= own_size_.height();
 }
 
+double PictureArea::level_scale() const {
+    const double pixels = double(own_size_.width()) * own_size_.height();
+    return 1.0 / std::max(2.0, std::ceil(std::sqrt(pixels / kLevelPixels)));
+}
+
 bool PictureArea::paint_zoomed(QPainter& p, const QRect& bounds) {
     if (!zoomed()) return false;
     // Own pixels per box pixel; the band holds them at the box's scale, at most at their own size.
@@ -630,6 +637,18 @@ bool PictureArea::paint_zoomed(QPainter& p, const QRect& bounds) {
         p.drawImage(QRectF(bounds), part, source.translated(-need.topLeft()));
         p.restore();
         return true;
+    }
+    if (scale == 1.0) level_.release();
+    const bool from_level = keeps_level_ && scale < 1 && scale <= level_scale();
+    if (!zoom_band_.holds(need, scale) && from_level && (!level_.empty() || !settle_.isActive())) {
+        // Made from the kept level at once, even while the zoom is still changing: the visible
+        // part and a quarter of it again on every side (a scroll step beyond makes another).
+        const QRect visible = visible_part();
+        const QRect seen =
+            QRectF(visible.x() * fx, visible.y() * fy, visible.width() * fx, visible.height() * fy).toAlignedRect() | need;
+        const int margin = std::max(seen.width(), seen.height()) / 4;
+        if (level_.empty() && !level_.cover(picture, level_scale(), 0)) band_failed(level_);
+        if (!level_.empty() && !zoom_band_.make_from(level_, seen & picture, scale, margin)) return false;
     }
     if (!zoom_band_.holds(need, scale)) {
         if (settle_.isActive()) {

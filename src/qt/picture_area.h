@@ -64,6 +64,13 @@ public:
     int overlay_changes() const { return overlay_changes_; }
     const PictureBand& zoom_band() const { return zoom_band_; }
     const PictureBand& loupe_band() const { return loupe_band_; }
+    const PictureBand& level() const { return level_; }
+    // Without it, every zoom step below the picture's own pixels reads its band from the file (a
+    // bench's reference).
+    void keep_level(bool on) {
+        keeps_level_ = on;
+        if (!on) level_.release();
+    }
     // While the loupe is on, or the view zoomed past the picture's own size, a JPEG's own planes
     // are held (read once, in the background, about as long as a decode), so that the loupe is
     // ready at once wherever the pointer goes, and what a zoomed view scrolls into is made from
@@ -192,6 +199,13 @@ private:
     // A zoomed box is painted from a band of the picture around the visible part, at the scale
     // shown; the loupe from a band at the picture's own pixels (the zoomed one when it is that).
     PictureBand zoom_band_, loupe_band_;
+    // The whole picture at 1 / k of its own size in at most kLevelPixels, read at the first zoom
+    // step below its own pixels and kept: a step at or below its scale makes its band from it,
+    // at once, and reads no file. Let go of past the picture's own pixels.
+    PictureBand level_;
+    static constexpr double kLevelPixels = 7.0 * 1024 * 1024;  // 28 MB in 32 bits
+    double level_scale() const;
+    bool keeps_level_ = true;
     // The loupe's bands are squares of twice this many own pixels a side (16 MB in 32 bits).
     static constexpr int kLoupeBandStep = 1024;
     QImage loupe_pixels_;  // the loupe's own pixels from the tiles, enlarged

@@ -66,6 +66,41 @@ bool PictureBand::cover_from_lattice(const QRect& need, double scale, int step) 
     return read(want, scale);
 }
 
+bool PictureBand::make_from(const PictureBand& level, const QRect& need, double scale, int margin) {
+    const QRect picture(QPoint(0, 0), own_);
+    if (level.empty() || level.rect_ != picture || need.isEmpty() || !(scale > 0) || scale > level.scale_)
+        return false;
+    QRect want = need.adjusted(-margin, -margin, margin, margin) & picture;
+    const double budget = kMaxPixels / (scale * scale);
+    while (double(want.width()) * want.height() > budget && margin > 0) {
+        margin /= 2;
+        want = need.adjusted(-margin, -margin, margin, margin) & picture;
+    }
+    // The level's whole pixels under `want`, and the own pixels they cover: a level pixel i
+    // covers own pixels i * own / level up to the next one's (the cells of the decode).
+    const std::int64_t lw = level.image_.width(), lh = level.image_.height(), ow = own_.width(), oh = own_.height();
+    const std::int64_t i0 = std::int64_t(want.x()) * lw / ow, j0 = std::int64_t(want.y()) * lh / oh;
+    const std::int64_t i1 = std::min(lw, (std::int64_t(want.x() + want.width()) * lw + ow - 1) / ow);
+    const std::int64_t j1 = std::min(lh, (std::int64_t(want.y() + want.height()) * lh + oh - 1) / oh);
+    const QRect from(int(i0), int(j0), int(i1 - i0), int(j1 - j0));
+    const QRect covered(QPoint(int(i0 * ow / lw), int(j0 * oh / lh)),
+                        QPoint(int(i1 * ow / lw) - 1, int(j1 * oh / lh) - 1));
+    if (from.isEmpty() || covered.isEmpty()) return false;
+    const QSize target(std::max(1, int(std::lround(covered.width() * scale))),
+                       std::max(1, int(std::lround(covered.height() * scale))));
+    image_ = QImage();
+    // The level's pixels are read where they are, with no copy of them.
+    const QImage& l = level.image_;
+    const QImage part(l.constScanLine(from.y()) + std::size_t(from.x()) * 4, from.width(), from.height(),
+                      l.bytesPerLine(), l.format());
+    QImage band = target == from.size() ? part.copy() : part.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (band.isNull()) return false;
+    image_ = std::move(band);
+    rect_ = covered;
+    scale_ = scale;
+    return true;
+}
+
 bool PictureBand::read(const QRect& want, double scale) {
     if (path_.isEmpty() || unreadable_ || file_changed_ || want.isEmpty()) return false;
     const std::string file = QFile::encodeName(path_).toStdString();

@@ -39,6 +39,11 @@ public:
     // a band at each turn.
     bool cover_from_lattice(const QRect& need, double scale, int step);
 
+    // Makes the band at `scale` around `need` (grown by `margin` own pixels, within kMaxPixels)
+    // from `level`, a band of the whole picture at a scale at least as large, by scaling its
+    // pixels down: no file is read. False when the level cannot give it.
+    bool make_from(const PictureBand& level, const QRect& need, double scale, int margin);
+
     // Draws the own pixels `source` (fractional) into `target`.
     void draw(QPainter& p, const QRectF& target, const QRectF& source) const;
 

@@ -112,7 +112,7 @@ DecodedPicture decode_picture(const QString& path, const std::function<QSize(QSi
     out.own_size = own;
     QSize target = fit ? fit(own).boundedTo(own) : own;
     if (target.isEmpty()) target = own;
-    QImage image = image_in_huge_pages(target);
+    QImage image = image_from_heap(target);
     if (image.isNull()) {
         out.error = QStringLiteral("there is not enough memory to show the picture at %1 x %2 pixels")
                         .arg(target.width())

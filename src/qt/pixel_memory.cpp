@@ -3,7 +3,6 @@
 #include <sys/mman.h>
 
 #include <cstdint>
-#include <cstdlib>
 
 namespace kurvex::qt {
 
@@ -40,16 +39,7 @@ QImage image_in_own_mapping(QSize size) {
         new Mapping{memory, bytes});
 }
 
-QImage image_in_huge_pages(QSize size) {
-    const std::size_t bytes = bytes_of(size);
-    constexpr std::size_t kHuge = std::size_t(2) << 20;
-    if (bytes < 2 * kHuge) return QImage(size, kFormat);
-    const std::size_t rounded = (bytes + kHuge - 1) / kHuge * kHuge;
-    void* memory = std::aligned_alloc(kHuge, rounded);
-    if (!memory) return {};
-    madvise(memory, rounded, MADV_HUGEPAGE);
-    return image_over(memory, size, [](void* m) { std::free(m); }, memory);
-}
+QImage image_from_heap(QSize size) { return QImage(size, kFormat); }
 
 void drop_alpha_when_opaque(QImage& image) {
     for (int y = 0; y < image.height(); ++y) {

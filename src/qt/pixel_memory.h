@@ -11,9 +11,10 @@ namespace kurvex::qt {
 // heap, a freed picture may stay resident and the next one be added to it.
 QImage image_in_own_mapping(QSize size);
 
-// Pixels the kernel may map in 2 MB pages when the picture is large (a handful of page faults in
-// place of one every 4 KB, which shows in the time a load takes); a small one comes from the heap.
-QImage image_in_huge_pages(QSize size);
+// Pixels from the heap, in plain pages. Asking for 2 MB pages saves page faults but makes the
+// kernel clear each large page as it is first touched, which on a virtual machine cost more than
+// it saved (measured with the benches' --huge-pages=off).
+QImage image_from_heap(QSize size);
 
 // An image whose pixels are all opaque becomes RGB32, which is drawn faster, with no copy.
 void drop_alpha_when_opaque(QImage& image);

@@ -186,6 +186,55 @@ TEST_F(DecodeTest, EveryKindMatchesItsFullSizePixelsReducedEnlargedAndInPart) {
     }
 }
 
+// A lossy WebP part reduced past the memory allowed for it at its own size is scaled as it is
+// decoded: it stays close to the reference and in its place (a part off by a pixel or two of
+// the target differs by far more on the pattern's stripes), whatever the parity of its corner;
+// the whole picture too.
+TEST_F(DecodeTest, ALargeReducedWebPPartIsScaledInPlace) {
+    const std::string path = file("lossy.webp");
+    const Picture stored = write_lossy_webp(path, pattern(173, 131, true));
+    decode::Limits small;
+    small.max_webp_part_pixels = 2000;
+    const struct {
+        Rect region;
+        Size target;
+    } asks[] = {{{37, 21, 90, 70}, {30, 23}},
+                {{40, 22, 120, 100}, {60, 50}},
+                {{0, 0, 150, 131}, {50, 44}},
+                {{}, {100, 76}}};  // the whole picture, not cropped
+    for (const auto& ask : asks) {
+        const Decoded d = run(path, ask.region, ask.target, small);
+        ASSERT_EQ(d.error, "");
+        const Decoded own = run(path, ask.region, ask.target);
+        const auto want = box(stored, ask.region, ask.target);
+        EXPECT_LE(difference(d.pixels, want, true), 12.0) << ask.region.x << "," << ask.region.y;
+        EXPECT_LE(difference(d.pixels, own.pixels, true), 12.0) << ask.region.x << "," << ask.region.y;
+    }
+}
+
+// Rows are read many at a time (bitmaps in blocks of about 1 MB, TIFF a strip at a time, strips
+// above a region not at all): a picture of several such reads comes out whole and in order,
+// stored either way up, in full and in a part that starts mid-way.
+TEST_F(DecodeTest, PicturesOfManyReadsComeOutWholeAndInOrder) {
+    const Picture source = pattern(700, 1300, false);
+    const std::pair<const char*, std::function<Picture(const std::string&)>> kinds[] = {
+        {"up.bmp", [&](const std::string& f) { return write_bmp(f, source, BmpKind::Rgb24); }},
+        {"down.bmp", [&](const std::string& f) { return write_bmp(f, source, BmpKind::Rgb24TopDown); }},
+        {"grey.tif", [&](const std::string& f) { return write_tiff(f, source, TiffKind::Grey8); }},
+        {"rgb.tif", [&](const std::string& f) { return write_tiff(f, source, TiffKind::LzwOneStrip); }},
+    };
+    for (const auto& [name, write] : kinds) {
+        const std::string path = file(name);
+        const Picture stored = write(path);
+        for (const Rect region : {Rect{0, 0, 700, 1300}, Rect{3, 611, 690, 520}}) {
+            const Size own{int(region.width), int(region.height)};
+            const Decoded d = run(path, region, own);
+            ASSERT_EQ(d.error, "") << name;
+            EXPECT_EQ(difference(d.pixels, box(stored, region, own)), 0) << name << " from row " << region.y;
+        }
+    }
+}
+
 // Rows streamed at the picture's own resolution, whole or in part, are the picture's own pixels,
 // in order and once each; interlaced files too. JPEG rows for a trace come from the fast DCT
 // with plain chroma upsampling: within a level or two of the careful decode on average in grey,

@@ -69,5 +69,43 @@ TEST_F(PictureBandTest, ABandStoppedByTimeIsReadAgainADamagedOneIsNot) {
     EXPECT_EQ(broken.decodes(), 1);
 }
 
+// A band made from a level of the whole picture covers what was asked at the scale asked, and
+// shows what a band read from the file of the same part shows there, with no file read: close on
+// average (the two reductions round differently, the more so where the level's cells are uneven),
+// where a band of other pixels differs by far more on the eight-pixel squares. A picture whose
+// sides the level does not divide evenly gives the same parts; a scale above the level's is
+// refused.
+TEST_F(PictureBandTest, ABandMadeFromTheLevelShowsWhatTheFileShows) {
+    for (const QSize own : {QSize(200, 150), QSize(203, 151)}) {
+        QImage image(own, QImage::Format_RGB32);
+        for (int y = 0; y < own.height(); ++y)
+            for (int x = 0; x < own.width(); ++x) image.setPixel(x, y, qRgb(x, y, (x / 8 + y / 8) % 2 ? 220 : 20));
+        const QString path = dir.filePath(QStringLiteral("level-%1.png").arg(own.width()));
+        ASSERT_TRUE(image.save(path, "png"));
+        const auto identity = decode::identity_of(QFile::encodeName(path).toStdString());
+        PictureBand level, made, read;
+        for (PictureBand* b : {&level, &made, &read}) b->set_source(path, own, identity);
+        ASSERT_TRUE(level.cover(QRect(QPoint(0, 0), own), 0.5, 0));
+        EXPECT_FALSE(made.make_from(level, QRect(40, 30, 60, 40), 0.6, 0));
+        const int decodes = level.decodes();
+        for (const QRect need : {QRect(40, 30, 60, 40), QRect(119, 75, 80, 73)}) {
+            ASSERT_TRUE(made.make_from(level, need, 0.25, 12));
+            EXPECT_EQ(level.decodes(), decodes);
+            EXPECT_TRUE(made.holds(need, 0.25)) ;
+            ASSERT_TRUE(read.cover(made.rect(), 0.25, 0));
+            ASSERT_EQ(read.rect(), made.rect());
+            ASSERT_EQ(read.image().size(), made.image().size());
+            double sum = 0;
+            for (int y = 0; y < made.image().height(); ++y)
+                for (int x = 0; x < made.image().width(); ++x) {
+                    const QRgb a = made.image().pixel(x, y), b = read.image().pixel(x, y);
+                    sum += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+                }
+            EXPECT_LE(sum / (3.0 * made.image().width() * made.image().height()), 10.0)
+                << own.width() << ": " << need.x() << "," << need.y();
+        }
+    }
+}
+
 }  // namespace
 }  // namespace kurvex::qt

@@ -11,8 +11,8 @@ namespace kurvex::qt {
 namespace {
 
 TEST(PixelMemoryTest, PicturesHaveTheirSizeAndOutliveTheFirstImage) {
-    const std::function<QImage(QSize)> allocators[] = {image_in_own_mapping, image_in_huge_pages};
-    // Small and large (past the 4 MB from which huge pages are used), of an odd width.
+    const std::function<QImage(QSize)> allocators[] = {image_in_own_mapping, image_from_heap};
+    // Small and large, of an odd width.
     for (const auto& allocate : allocators)
         for (const QSize size : {QSize(3, 2), QSize(1531, 1100)}) {
             QImage copy;
@@ -42,7 +42,7 @@ TEST(PixelMemoryTest, OnlyAWhollyOpaquePictureLosesItsAlpha) {
         {{6, 0}, 0x80404040u, false},  // the end of a row that is not the last
     };
     for (const Case& c : cases) {
-        QImage image = image_in_huge_pages(QSize(7, 5));
+        QImage image = image_from_heap(QSize(7, 5));
         image.fill(0xff102030u);
         if (c.at.x() >= 0) reinterpret_cast<QRgb*>(image.scanLine(c.at.y()))[c.at.x()] = c.pixel;
         drop_alpha_when_opaque(image);
