@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
     // is read here, so that a wrong line is refused before any toolkit or display is needed.
     const kurvex::CommandLine command = kurvex::parse_without_toolkit_options(args);
     const kurvex::PicturesMaker pictures = [] { return std::make_unique<kurvex::decode::FilePictures>(); };
-    if (const auto status = kurvex::run_without_window(command, std::cout, std::cerr, pictures)) return *status;
+    if (const auto status = kurvex::run_without_window(command, std::cout, std::cerr, pictures, pdf_program())) return *status;
     if (command.action == kurvex::CommandAction::Batch)
         return kurvex::run_batch_command(command.batch_args, pdf_program(), std::cout, std::cerr, ::isatty(1) == 1);
     if (command.action == kurvex::CommandAction::ProposeAxes || command.action == kurvex::CommandAction::PdfPaths)

@@ -382,7 +382,7 @@ std::string version_text() {
 }
 
 std::optional<int> run_without_window(const CommandLine& command, std::ostream& out, std::ostream& err,
-                                      const PicturesMaker& pictures) {
+                                      const PicturesMaker& pictures, const std::string& pdf_program) {
     switch (command.action) {
         case CommandAction::Start:
             return std::nullopt;
@@ -420,6 +420,7 @@ std::optional<int> run_without_window(const CommandLine& command, std::ostream& 
             job.csv_series = command.csv_series;
             job.press = command.press;
             job.pictures = pictures;
+            job.pdf_program = pdf_program;
             return run_headless_export(job, err);
         }
     }

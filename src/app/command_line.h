@@ -74,6 +74,6 @@ std::string version_text();
 // The result is the exit status, or nothing when the window is to start.
 // A press on the command line reads the picture through `pictures`.
 std::optional<int> run_without_window(const CommandLine& command, std::ostream& out, std::ostream& err,
-                                      const PicturesMaker& pictures = {});
+                                      const PicturesMaker& pictures = {}, const std::string& pdf_program = {});
 
 }  // namespace kurvex

@@ -1,5 +1,7 @@
 #include "app/headless_export.h"
 
+#include "app/axis_reading.h"
+
 #include "app/series_commands.h"
 
 #include <ostream>
@@ -116,6 +118,7 @@ int run_headless_export(const ExportJob& job, std::ostream& err) {
         curve_kind_chosen(app);
     }
 
+    if (job.press && !job.pdf_program.empty()) load_vector_page(app, job.pdf_program);
     if (job.press && !press_on_picture(app, *job.press, err)) return 1;
 
     bool ok = true;

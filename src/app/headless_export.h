@@ -38,6 +38,9 @@ struct ExportJob {
     // A press made after opening, before the exports: its points go into the current series.
     std::optional<HeadlessPress> press;
     PicturesMaker pictures;
+    // The PDF process: a Trace press on a picture drawn from a PDF page takes a curve still drawn
+    // as a path by its vertices, as in the window. Empty: the press traces by colour.
+    std::string pdf_program;
 };
 
 // Opens the project as the window does at start-up (without the banner, and without reading or

@@ -16,6 +16,10 @@
 
 #include "app/axis_reading.h"
 #include "app/batch_picture.h"
+#include "app/headless_export.h"
+#include "app/limited_process.h"
+#include "app/project_file.h"
+#include "decode/file_pictures.h"
 #include "app/main_window.h"
 #include "app/startup.h"
 #include "model/frame.h"
@@ -355,6 +359,31 @@ TEST_F(PdfChartTest, AProposalIsShownThenAcceptedInOneUndoableStep) {
     EXPECT_NEAR(g.X, 7.3, 1e-5);
     EXPECT_NEAR(g.Y, 0.9, 1e-5);
     EXPECT_EQ(app.history.undo_text(), "Undo Accept axes");
+
+    // The same press on the command line, on the calibrated project and the page drawn beside its
+    // PDF, takes the same vertices.
+    {
+        const auto data = data_for(kLinear);
+        const std::string project = (dir / "paper.dig").string();
+        ASSERT_TRUE(write_project_file(app, project));
+        const ProcessRun drawn = run_limited(KURVEX_PDF_HELPER, {"render", (dir / "paper.pdf").string(), "1", "150",
+                                                                 "80000000", picture},
+                                             8, std::uint64_t(640) << 20, 4096);
+        ASSERT_EQ(drawn.exit_code, 0) << drawn.output;
+        ExportJob job;
+        job.project = project;
+        job.csv = (dir / "press.csv").string();
+        job.press = HeadlessPress{false, data[5].first, data[5].second, "", ""};
+        job.pictures = [] { return std::make_unique<decode::FilePictures>(); };
+        job.pdf_program = KURVEX_PDF_HELPER;
+        std::ostringstream err;
+        ASSERT_EQ(run_headless_export(job, err), 0) << err.str();
+        std::ifstream csv(*job.csv);
+        std::string row;
+        std::size_t rows = 0;
+        while (std::getline(csv, row)) ++rows;
+        EXPECT_EQ(rows, data.size() + 1) << "the heading and a row for each vertex";
+    }
 
     // A Trace press on the red curve takes its vertices; one on a blue marker takes every marker.
     load_vector_page(app, KURVEX_PDF_HELPER);
