@@ -40,10 +40,15 @@ ProposedAxis view_of(const AxisEvidence& e, const AxisProposal& p) {
     a.log = f.log;
     a.doubtful = f.doubtful;
     double largest = 0;
+    // On a linear axis a value within a billionth of the largest of zero is zero: the fit's
+    // rounding ("4e-17") says nothing the user can use. A log axis's small values are its own.
+    double span = 0;
+    for (const TickFit& t : f.ticks) span = std::max(span, std::fabs(t.fitted));
+    const auto shown = [&](double v) { return proposal_number(!f.log && std::fabs(v) <= 1e-9 * span ? 0.0 : v); };
     for (std::size_t i = 0; i < e.ticks.size(); ++i) {
         ProposedTick t{e.ticks[i].at.x, e.ticks[i].at.y, e.ticks[i].label, {}, false};
         if (f.found && i < f.ticks.size()) {
-            t.fitted = proposal_number(f.ticks[i].fitted);
+            t.fitted = shown(f.ticks[i].fitted);
             t.used = f.ticks[i].used;
             if (t.used) largest = std::max(largest, std::fabs(f.ticks[i].residual));
         }
@@ -52,7 +57,7 @@ ProposedAxis view_of(const AxisEvidence& e, const AxisProposal& p) {
     a.p1x = p.p1.x, a.p1y = p.p1.y, a.v1 = p.v1, a.p2x = p.p2.x, a.p2y = p.p2.y, a.v2 = p.v2;
     a.summary = !f.found ? f.note
                          : std::string(f.doubtful ? "doubtful, " : "") + (f.log ? "log, " : "linear, ") + f.note +
-                               ", largest residual " + proposal_number(largest) + " (" +
+                               ", largest residual " + shown(largest) + " (" +
                                proposal_number(f.largest_off_by) + " px)";
     return a;
 }
