@@ -119,6 +119,18 @@ bool raised_exponents_read_flat(const std::vector<LabelledTick>& ticks) {
     return n >= 3;
 }
 
+// The fit of an axis with two labels or more; doubtful when its labels may be powers of ten read
+// flat.
+std::optional<AxisProposal> fitted(const AxisEvidence& e) {
+    if (e.ticks.size() < 2) return std::nullopt;
+    AxisProposal a = propose_axis(e);
+    if (raised_exponents_read_flat(e.ticks)) {
+        a.fit.doubtful = true;
+        a.fit.note += " The labels may be powers of ten whose raised exponents were read as digits.";
+    }
+    return a;
+}
+
 }  // namespace
 
 RasterAxes find_raster_axes(const GreyPicture& p) {
@@ -203,13 +215,7 @@ Proposal propose_from_pixels(const GreyPicture& p, const WordReader& read_words)
         e.from = axes.x.from;
         e.to = axes.x.to;
         if (below.width > 0) e.ticks = labelled(read_words(below), axes.x.ticks, true, std::max(0, x0), y);
-        if (e.ticks.size() >= 2) {
-            proposal.x = propose_axis(e);
-            if (raised_exponents_read_flat(e.ticks)) {
-                proposal.x->fit.doubtful = true;
-                proposal.x->fit.note += " The labels may be powers of ten whose raised exponents were read as digits.";
-            }
-        }
+        proposal.x = fitted(e);
         found += "x axis line found, " + std::to_string(e.ticks.size()) + " labels read below it";
     }
     if (axes.y.found) {
@@ -222,13 +228,7 @@ Proposal propose_from_pixels(const GreyPicture& p, const WordReader& read_words)
         e.from = axes.y.from;
         e.to = axes.y.to;
         if (left.width > 0) e.ticks = labelled(read_words(left), axes.y.ticks, false, std::max(0, y0), x);
-        if (e.ticks.size() >= 2) {
-            proposal.y = propose_axis(e);
-            if (raised_exponents_read_flat(e.ticks)) {
-                proposal.y->fit.doubtful = true;
-                proposal.y->fit.note += " The labels may be powers of ten whose raised exponents were read as digits.";
-            }
-        }
+        proposal.y = fitted(e);
         found += std::string(found.empty() ? "" : "; ") + "y axis line found, " + std::to_string(e.ticks.size()) +
                  " labels read left of it";
     }

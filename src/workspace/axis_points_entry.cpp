@@ -54,14 +54,7 @@ void apply_axis_points(App& app) {
         return;
     }
     const DocumentSnapshot before = take_snapshot(app);
-    Line& lx = app.image_window.x_axis;
-    Line& ly = app.image_window.y_axis;
-    lx.X1 = f->x_axis.X1, lx.Y1 = f->x_axis.Y1, lx.X2 = f->x_axis.X2, lx.Y2 = f->x_axis.Y2;
-    ly.X1 = f->y_axis.X1, ly.Y1 = f->y_axis.Y1, ly.X2 = f->y_axis.X2, ly.Y2 = f->y_axis.Y2;
-    for (int i = 0; i < 4; ++i) {
-        app.panel.axis_values[std::size_t(i)].text = f->values[std::size_t(i)];
-        app.panel.axis_values[std::size_t(i)].fault.clear();
-    }
+    put_axis_frame(app, *f);
     e = AxisPointsEntry{};
     compute_transform(app);
     show_distance(app);

@@ -121,14 +121,7 @@ bool accept_axis_proposal(App& app) {
         return false;
     }
     const DocumentSnapshot before = take_snapshot(app);
-    Line& lx = app.image_window.x_axis;
-    Line& ly = app.image_window.y_axis;
-    lx.X1 = f->x_axis.X1, lx.Y1 = f->x_axis.Y1, lx.X2 = f->x_axis.X2, lx.Y2 = f->x_axis.Y2;
-    ly.X1 = f->y_axis.X1, ly.Y1 = f->y_axis.Y1, ly.X2 = f->y_axis.X2, ly.Y2 = f->y_axis.Y2;
-    for (int i = 0; i < 4; ++i) {
-        app.panel.axis_values[std::size_t(i)].text = f->values[std::size_t(i)];
-        app.panel.axis_values[std::size_t(i)].fault.clear();
-    }
+    put_axis_frame(app, *f);
     app.panel.log_scale[0].value = v.x.log ? 1 : 0;
     app.panel.log_scale[1].value = v.y.log ? 1 : 0;
     // The proposed frame may lean; squaring it would move the axes off the ticks.

@@ -1,6 +1,7 @@
 #pragma once
 // Putting the calibration the axes and their values describe in force.
 #include "model/app.h"
+#include "state/axis_points.h"
 
 namespace kurvex {
 
@@ -9,5 +10,9 @@ namespace kurvex {
 // refused says why in its fault, and the hint box names it. The coordinate tables then follow
 // the transform in force.
 void compute_transform(App& app);
+
+// Puts a frame found from points of known value in force as the axis lines and the four values
+// (their faults cleared); the transform is computed by the caller, once the rest is set.
+void put_axis_frame(App& app, const AxisPointsFrame& frame);
 
 }  // namespace kurvex
