@@ -22,29 +22,20 @@
 
 namespace {
 
-// The window program: beside this one (the build tree), or where the installation puts it.
-std::string window_program() {
+// A program of the installation (the window, the PDF process): beside this one (the build tree),
+// or where the installation puts it.
+std::string program_beside(const char* name) {
     std::error_code ec;
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
     const std::filesystem::path dir = ec ? std::filesystem::path(".") : self.parent_path();
-    for (const std::filesystem::path& candidate :
-         {dir / "kurvex-window", dir / KURVEX_WINDOW_DIR / "kurvex-window"}) {
+    for (const std::filesystem::path& candidate : {dir / name, dir / KURVEX_WINDOW_DIR / name}) {
         if (::access(candidate.c_str(), X_OK) == 0) return candidate.lexically_normal().string();
     }
-    return (dir / KURVEX_WINDOW_DIR / "kurvex-window").lexically_normal().string();
+    return (dir / KURVEX_WINDOW_DIR / name).lexically_normal().string();
 }
 
-// The PDF process, found as the window program is.
-std::string pdf_program() {
-    std::error_code ec;
-    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-    const std::filesystem::path dir = ec ? std::filesystem::path(".") : self.parent_path();
-    for (const std::filesystem::path& candidate :
-         {dir / "kurvex-pdf-page", dir / KURVEX_WINDOW_DIR / "kurvex-pdf-page"}) {
-        if (::access(candidate.c_str(), X_OK) == 0) return candidate.lexically_normal().string();
-    }
-    return (dir / KURVEX_WINDOW_DIR / "kurvex-pdf-page").lexically_normal().string();
-}
+std::string window_program() { return program_beside("kurvex-window"); }
+std::string pdf_program() { return program_beside("kurvex-pdf-page"); }
 
 }  // namespace
 
