@@ -40,8 +40,15 @@ ProcessRun run_limited(const std::string& program, const std::vector<std::string
         ::dup2(out[1], 1);
         const int null = ::open("/dev/null", O_RDWR);
         if (null >= 0) ::dup2(null, 2), ::dup2(null, 0);
+        // AddressSanitizer reserves terabytes of address space for its shadow at start-up, so a
+        // helper built with it cannot run under any cap on the address space: there the cap is
+        // left to the time limit.
+#if !defined(__SANITIZE_ADDRESS__)
         const rlimit as{rlim_t(memory_bytes), rlim_t(memory_bytes)};
         ::setrlimit(RLIMIT_AS, &as);
+#else
+        (void)memory_bytes;
+#endif
         const rlimit core{0, 0};
         ::setrlimit(RLIMIT_CORE, &core);
         ::execv(program.c_str(), argv.data());
