@@ -53,19 +53,20 @@ PixelFrame pixel_frame(const App& app) {
             app.state.ref_height};
 }
 
-Line to_own_pixels(const PixelFrame& f, const Line& l) {
+Line scaled(const Line& l, double kx, double ky) {
     Line out = l;
-    const double kx = f.own_width / f.ref_width / kTwipsPerPixel, ky = f.own_height / f.ref_height / kTwipsPerPixel;
-    out.X1 = float(l.X1 * kx), out.Y1 = float(l.Y1 * ky), out.X2 = float(l.X2 * kx), out.Y2 = float(l.Y2 * ky);
-    return out;
-}
-
-Line from_own_pixels(const PixelFrame& f, const Line& l) {
-    Line out = l;
-    const double kx = f.ref_width / f.own_width * kTwipsPerPixel, ky = f.ref_height / f.own_height * kTwipsPerPixel;
     out.X1 = saturated_position(l.X1 * kx), out.Y1 = saturated_position(l.Y1 * ky);
     out.X2 = saturated_position(l.X2 * kx), out.Y2 = saturated_position(l.Y2 * ky);
     return out;
+}
+
+// A line of the frame in the picture's own pixels, and back.
+Line to_own_pixels(const PixelFrame& f, const Line& l) {
+    return scaled(l, f.own_width / f.ref_width / kTwipsPerPixel, f.own_height / f.ref_height / kTwipsPerPixel);
+}
+
+Line from_own_pixels(const PixelFrame& f, const Line& l) {
+    return scaled(l, f.ref_width / f.own_width * kTwipsPerPixel, f.ref_height / f.own_height * kTwipsPerPixel);
 }
 
 void write_or_stop(const fs::path& path, const std::string& bytes) {

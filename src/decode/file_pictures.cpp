@@ -1,27 +1,10 @@
 #include "decode/file_pictures.h"
 
+#include "decode/planes_source.h"
+
 #include "model/units.h"
 
 namespace kurvex::decode {
-
-namespace {
-
-class PlanesSource : public PixelSource {
-public:
-    explicit PlanesSource(std::unique_ptr<PicturePlanes> planes) : planes_(std::move(planes)) {}
-    int width() const override { return planes_->width(); }
-    int height() const override { return planes_->height(); }
-    std::uint32_t rgb(int x, int y) const override { return planes_->rgb(x, y); }
-    void row(int x, int y, int n, std::uint32_t* out) const override {
-        planes_->copy(x, y, n, 1, out, n);
-        for (int i = 0; i < n; ++i) out[i] &= 0xffffffu;
-    }
-
-private:
-    std::unique_ptr<PicturePlanes> planes_;
-};
-
-}  // namespace
 
 PictureInfo FilePictures::load_picture(const std::string& path) {
     const Header header = read_header(path);

@@ -1,5 +1,7 @@
 #include "qt/qt_platform.h"
 
+#include "decode/planes_source.h"
+
 #include <cmath>
 #include <limits>
 
@@ -142,25 +144,6 @@ std::string QtPlatform::stream_picture_rows(const PictureRegionRequest& request,
     return regions_->stream({request.x, request.y, request.width, request.height}, row);
 }
 
-namespace {
-
-class PlanesSource : public PixelSource {
-public:
-    explicit PlanesSource(std::shared_ptr<const decode::PicturePlanes> planes) : planes_(std::move(planes)) {}
-    int width() const override { return planes_->width(); }
-    int height() const override { return planes_->height(); }
-    std::uint32_t rgb(int x, int y) const override { return planes_->rgb(x, y); }
-    void row(int x, int y, int n, std::uint32_t* out) const override {
-        planes_->copy(x, y, n, 1, out, n);
-        for (int i = 0; i < n; ++i) out[i] &= 0xffffffu;
-    }
-
-private:
-    std::shared_ptr<const decode::PicturePlanes> planes_;
-};
-
-}  // namespace
-
 std::unique_ptr<PixelSource> QtPlatform::read_picture_planes(std::string& error) {
     error.clear();
     if (!regions_) {
@@ -168,11 +151,11 @@ std::unique_ptr<PixelSource> QtPlatform::read_picture_planes(std::string& error)
         return nullptr;
     }
     // The loupe's, when it holds them.
-    if (picture_ && picture_->planes()) return std::make_unique<PlanesSource>(picture_->planes());
+    if (picture_ && picture_->planes()) return std::make_unique<decode::PlanesSource>(picture_->planes());
     std::unique_ptr<decode::PicturePlanes> planes;
     error = regions_->planes(planes);
     if (!planes) return nullptr;
-    return std::make_unique<PlanesSource>(std::move(planes));
+    return std::make_unique<decode::PlanesSource>(std::move(planes));
 }
 
 void QtPlatform::clear_picture() {
