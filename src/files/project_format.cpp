@@ -35,6 +35,15 @@ constexpr double kMaxStoredPosition = 2147483000.0;
 }  // namespace
 
 float stored_position(double v) { return static_cast<float>(std::clamp(v, -kMaxStoredPosition, kMaxStoredPosition)); }
+
+float saved_single(double v) {
+    const float held = stored_position(v);
+    std::string text = number_text_single(held);
+    text.erase(0, text.find_first_not_of(' '));
+    text.erase(text.find_last_not_of(' ') + 1);
+    const std::optional<double> back = parse_number(text);
+    return back ? stored_position(*back) : held;
+}
 namespace {
 
 bool storable_position(double v) { return std::fabs(v) <= double(stored_position(kMaxStoredPosition)); }
@@ -91,6 +100,12 @@ private:
 };
 
 constexpr std::string_view kDataSeriesHeading = "[data series]";
+// The places of points that single precision cannot hold (vertices read off a PDF page's
+// drawing), in full, after the series section that holds them rounded.
+constexpr std::string_view kExactPlacesHeading = "[exact places]";
+
+bool single_place(double v) { return double(static_cast<float>(v)) == v; }
+bool single_places(const SeriesPoint& p) { return single_place(p.x) && single_place(p.y); }
 
 constexpr std::array<std::string_view, kMarkerShapeCount> kMarkerNames = {"square", "circle", "triangle",
                                                                           "cross", "diamond"};
@@ -167,9 +182,9 @@ std::optional<T> exact_number(std::string_view field) {
 }
 
 void append_point_line(std::string& out, const SeriesPoint& point) {
-    out += shortest_single_text(point.x);
+    out += shortest_single_text(static_cast<float>(point.x));
     out += ' ';
-    out += shortest_single_text(point.y);
+    out += shortest_single_text(static_cast<float>(point.y));
     for (int side = 0; side < 4; ++side) {
         const std::optional<double> v = point.errors.get(static_cast<ErrorValues::Side>(side));
         out += ' ';
@@ -254,6 +269,8 @@ public:
                 if (!axis_scale(p)) return std::nullopt;
             } else if (heading == kDataSeriesHeading) {
                 if (!data_series(p)) return std::nullopt;
+            } else if (heading == kExactPlacesHeading) {
+                if (!exact_places(p)) return std::nullopt;
             } else {
                 while (!at_end() && !trimmed(lines_.peek()).empty() && !known_heading(trimmed(lines_.peek())))
                     lines_.take();
@@ -268,7 +285,7 @@ private:
     std::string next_line_number() const { return std::to_string(lines_.count() + 1); }
 
     static bool known_heading(std::string_view line) {
-        return line == kAxisScaleHeading || line == kDataSeriesHeading;
+        return line == kAxisScaleHeading || line == kDataSeriesHeading || line == kExactPlacesHeading;
     }
 
     static std::string_view trimmed(std::string_view line) {
@@ -436,6 +453,40 @@ private:
             SeriesPoint point;
             if (!series_point(named, i, n, point)) return false;
             s.points.push_back(std::move(point));
+        }
+        return true;
+    }
+
+    // The exact places section: lines of a series number, a point number and the point's x and y
+    // in full. A place is taken only where the series section holds the same place rounded to single
+    // precision: a line that disagrees (a file edited by hand) leaves the rounded place standing.
+    bool exact_places(Project& p) {
+        if (!seen_series_) {
+            fail("line " + line_number() + " gives exact places before the data series they belong to");
+            return false;
+        }
+        while (!at_end()) {
+            const std::string_view line = lines_.take();
+            if (trimmed(line).empty()) break;
+            std::vector<std::string_view>& f = fields_;
+            series_fields(line, f);
+            std::optional<double> v[4];
+            for (std::size_t j = 0; j < f.size() && j < 4; ++j) v[j] = exact_number<double>(f[j]);
+            if (f.size() != 4 || !v[0] || !v[1] || !v[2] || !v[3] || *v[0] != std::floor(*v[0]) ||
+                *v[1] != std::floor(*v[1])) {
+                fail("line " + line_number() +
+                     " does not hold an exact place (a series number, a point number, x and y)");
+                return false;
+            }
+            if (!(*v[0] >= 1 && *v[0] <= double(p.series.size()))) continue;
+            PointList& points = p.series[static_cast<std::size_t>(*v[0]) - 1].points;
+            if (!(*v[1] >= 1 && *v[1] <= double(points.size()))) continue;
+            const std::size_t i = static_cast<std::size_t>(*v[1]) - 1;
+            SeriesPoint point = points[i];
+            if (float(point.x) != static_cast<float>(*v[2]) || float(point.y) != static_cast<float>(*v[3])) continue;
+            point.x = *v[2];
+            point.y = *v[3];
+            points.set(i, std::move(point));
         }
         return true;
     }
@@ -749,8 +800,9 @@ bool needs_series_section(const Project& p) {
         s.shown != plain.shown || s.order != plain.order || s.points.size() > std::size_t(digitized_capacity))
         return true;
     bool more = false;
-    s.points.for_each(
-        [&](const SeriesPoint& point) { more = more || point.errors.any() || !point.label.empty(); });
+    s.points.for_each([&](const SeriesPoint& point) {
+        more = more || point.errors.any() || !point.label.empty() || !single_places(point);
+    });
     return more;
 }
 
@@ -770,6 +822,22 @@ std::string series_section(const Project& p) {
     }
     out += print_zone_line("");
     return out;
+}
+
+// The "[exact places]" section, only when some point has a place single precision cannot hold.
+std::string exact_places_section(const Project& p) {
+    std::string lines;
+    for (std::size_t k = 0; k < p.series.size(); ++k) {
+        std::size_t i = 0;
+        p.series[k].points.for_each([&](const SeriesPoint& point) {
+            ++i;
+            if (single_places(point)) return;
+            lines += std::to_string(k + 1) + ' ' + std::to_string(i) + ' ' + shortest_number_text(point.x) + ' ' +
+                     shortest_number_text(point.y) + "\r\n";
+        });
+    }
+    if (lines.empty()) return lines;
+    return print_zone_line(kExactPlacesHeading) + lines + print_zone_line("");
 }
 
 }  // namespace
@@ -819,7 +887,8 @@ std::string project_text(const Project& p, const std::string& path) {
         const PointList& first = p.series.front().points;
         const std::size_t n = std::min<std::size_t>(first.size(), digitized_capacity);
         out += print_zone_line(number_text_integer(static_cast<long long>(n) + 1));
-        for (std::size_t i = 0; i < n; ++i) out += singles(first[i].x, first[i].y);
+        for (std::size_t i = 0; i < n; ++i)
+            out += singles(static_cast<float>(first[i].x), static_cast<float>(first[i].y));
     }
     out += print_zone_line("", "");  // the spare slot: the place of the next point, no position
     out += print_zone_line("[spline control point]");
@@ -834,7 +903,10 @@ std::string project_text(const Project& p, const std::string& path) {
         out += pair_line(number_text_integer(t.x_log ? 1 : 0), number_text_integer(t.y_log ? 1 : 0));
         out += print_zone_line("");
     }
-    if (needs_series_section(p)) out += series_section(p);
+    if (needs_series_section(p)) {
+        out += series_section(p);
+        out += exact_places_section(p);
+    }
     return out;
 }
 

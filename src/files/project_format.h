@@ -59,4 +59,9 @@ std::string project_text(const Project& project, const std::string& path);
 // read back whole.
 float stored_position(double v);
 
+// The single-precision place a project file gives back for `v` once written and read: the axis
+// lines are written to 7 significant digits, so a frame computed to be exact is first put where
+// the file keeps it.
+float saved_single(double v);
+
 }  // namespace kurvex

@@ -43,7 +43,9 @@ struct ErrorValues {
 };
 
 struct SeriesPoint {
-    float x = 0, y = 0;  // a place in the document's frame (twips)
+    // A place in the document's frame (twips). A click gives a single-precision place; a vertex
+    // read off a PDF page's drawing keeps its full precision.
+    double x = 0, y = 0;
     ErrorValues errors;
     std::string label;  // a bar's or a category's name; empty when none
     // The point's coordinates as its table row shows them, written by the command that wrote the

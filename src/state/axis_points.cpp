@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "files/project_format.h"
 #include "files/shortest_number.h"
 #include "state/transform.h"
 
@@ -80,8 +81,9 @@ std::optional<AxisPointsFrame> frame_from_axis_points(const std::array<ValuedPoi
         return refuse("The x axis and the y axis run parallel: click points that span the chart.");
 
     AxisPointsFrame f;
-    f.x_axis = {float(o.x), float(o.y), float(x_end.x), float(x_end.y)};
-    f.y_axis = {float(o.x), float(o.y), float(y_end.x), float(y_end.y)};
+    // Put where a saved project keeps them, so that the values fitted below hold after a reopen.
+    f.x_axis = {saved_single(o.x), saved_single(o.y), saved_single(x_end.x), saved_single(x_end.y)};
+    f.y_axis = {saved_single(o.x), saved_single(o.y), saved_single(y_end.x), saved_single(y_end.y)};
     if ((f.x_axis.X1 == f.x_axis.X2 && f.x_axis.Y1 == f.x_axis.Y2) ||
         (f.y_axis.X1 == f.y_axis.X2 && f.y_axis.Y1 == f.y_axis.Y2))
         return refuse("A point lies on the corner where the axes meet: click points away from it.");

@@ -12,7 +12,7 @@ namespace kurvex {
 
 // A place on the picture (twips) and the value it stands for on one axis.
 struct ValuedPoint {
-    float x = 0, y = 0;
+    double x = 0, y = 0;  // twips
     double value = 0;
 };
 

@@ -111,7 +111,7 @@ bool accept_axis_proposal(App& app) {
     const double w = box.own_width / kTwipsPerPixel, h = box.own_height / kTwipsPerPixel;
     if (!(w > 0) || !(h > 0)) return false;
     const double kx = frame_width(app) / w, ky = frame_height(app) / h;
-    auto at = [&](double px, double py, double value) { return ValuedPoint{float(px * kx), float(py * ky), value}; };
+    auto at = [&](double px, double py, double value) { return ValuedPoint{px * kx, py * ky, value}; };
     std::string fault;
     const std::optional<AxisPointsFrame> f = frame_from_axis_points(
         {at(v.x.p1x, v.x.p1y, v.x.v1), at(v.x.p2x, v.x.p2y, v.x.v2)},

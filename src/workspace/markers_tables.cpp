@@ -51,7 +51,7 @@ void refresh_table(Grid& g, int count, const AppState& s, GraphPoint span, Posit
 
 }  // namespace
 
-SeriesPoint new_point(const App& app, float x, float y) {
+SeriesPoint new_point(const App& app, double x, double y) {
     const GraphPoint g = image_to_graph(app.state, x, y);
     SeriesPoint p;
     p.x = x;

@@ -14,7 +14,7 @@ inline constexpr const char* kRowPattern = "######0.0####";
 inline constexpr const char* kRecalPattern = "#######.0###";
 
 // A point at (x, y) of the frame with its row's texts as adding it writes them.
-SeriesPoint new_point(const App& app, float x, float y);
+SeriesPoint new_point(const App& app, double x, double y);
 
 // The table of digitized points shows the current series: a row a point, numbered from 1, its
 // texts as the points hold them; a series with no points leaves one blank row.

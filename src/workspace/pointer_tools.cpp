@@ -154,7 +154,7 @@ void insert_series_point(App& app, SeriesPoint point) {
     }
 }
 
-bool add_digitized_point(App& app, float x, float y) {
+bool add_digitized_point(App& app, double x, double y) {
     AppState& s = app.state;
     if (s.series.total_points() >= kMaxProjectPoints) {
         app.dialogs.message_box("A project holds at most 1000000 points in all its series.", "Error");

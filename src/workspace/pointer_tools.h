@@ -32,7 +32,7 @@ void select_control_point(App& app, float x, float y);
 // added, by a press of "Add point" or by a trace. A series kept in order of x takes it in its
 // place; any other at its end. A project that holds the most points there may be refuses it with
 // a message box, and the result is false.
-bool add_digitized_point(App& app, float x, float y);
+bool add_digitized_point(App& app, double x, double y);
 
 // Puts a point into the current series as add_digitized_point does, without the limit's check or
 // the table's rows.

@@ -114,7 +114,7 @@ bool trace_vector_press(App& app, float x, float y) {
     }
     std::size_t added = 0;
     for (const auto& [vx, vy] : points) {
-        if (!add_digitized_point(app, float(vx * kx), float(vy * ky))) break;
+        if (!add_digitized_point(app, vx * kx, vy * ky)) break;
         ++added;
     }
     app.panel.hint_box.text = "Trace: " + std::to_string(added) + what + " taken as points, exactly as the page draws them" +

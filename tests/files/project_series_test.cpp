@@ -134,6 +134,32 @@ TEST(ProjectSeries, OneSeriesAsANewProjectHasItIsWrittenAsBefore) {
     EXPECT_TRUE(parsed(project_text(p, "plain.dig")).series.empty());
 }
 
+// A vertex read off a PDF page keeps a place single precision cannot hold: it is saved in full
+// after the series, and reopens to the very same place; a place the series section disagrees with
+// (a hand edit) leaves the rounded one standing.
+TEST(ProjectSeries, PlacesBeyondSinglePrecisionReadBackExactly) {
+    Project p = base_project();
+    Series s = series_of(default_series(0), 2);
+    SeriesPoint exact = at(0, 0);
+    exact.x = 1234.5678901234;
+    exact.y = 4321.0000000001;
+    s.points.push_back(exact);
+    p.series = {std::move(s), named("other", 1)};
+    const std::string text = project_text(p, "exact.dig");
+    EXPECT_NE(text.find("\r\n[exact places]\r\n1 3 1234.5678901234 4321.0000000001\r\n\r\n"), std::string::npos)
+        << text;
+    const Project q = parsed(text);
+    EXPECT_EQ(q.series, p.series);
+    EXPECT_EQ(project_text(q, "exact.dig"), text);
+
+    std::string edited = text;
+    edited.replace(edited.find("1 3 1234.5678901234"), 19, "1 3 1300.5678901234");
+    EXPECT_EQ(parsed(edited).series[0].points[2].x, double(float(exact.x)));
+    EXPECT_EQ(parsed(edited).series[0].points[2].y, double(float(exact.y)));
+    edited.replace(edited.find("1 3 1300"), 3, "x 3");
+    EXPECT_NE(refusal(edited).find("does not hold an exact place"), std::string::npos);
+}
+
 TEST(ProjectSeries, AnythingTheSlotsCannotHoldBringsTheSection) {
     struct Case {
         const char* what;

@@ -353,11 +353,11 @@ TEST_F(PdfChartTest, AProposalIsShownThenAcceptedInOneUndoableStep) {
     ASSERT_TRUE(accept_axis_proposal(app));
     app.history.after_event(app, Gesture::Single);
     EXPECT_FALSE(app.image_window.proposal.shown);
-    // A place of the page reads the values that drew it (to the single precision of the axes).
-    const double k = 150.0 / 72 * frame_width(app) / 875;
-    const GraphPoint g = image_to_graph(app, kLinear.page_x(7.3) * k, kLinear.page_y(0.9) * k);
-    EXPECT_NEAR(g.X, 7.3, 1e-5);
-    EXPECT_NEAR(g.Y, 0.9, 1e-5);
+    // A place of the page reads the values that drew it, within 1e-9 of the span.
+    const double k = 150.0 / 72 * frame_width(app) / 875, ky = 150.0 / 72 * frame_height(app) / 625;
+    const GraphPoint g = image_to_graph(app, kLinear.page_x(7.3) * k, kLinear.page_y(0.9) * ky);
+    EXPECT_NEAR(g.X, 7.3, 1e-9 * 10);
+    EXPECT_NEAR(g.Y, 0.9, 1e-9 * 3);
     EXPECT_EQ(app.history.undo_text(), "Undo Accept axes");
 
     // The same press on the command line, on the calibrated project and the page drawn beside its
@@ -378,11 +378,19 @@ TEST_F(PdfChartTest, AProposalIsShownThenAcceptedInOneUndoableStep) {
         job.pdf_program = KURVEX_PDF_HELPER;
         std::ostringstream err;
         ASSERT_EQ(run_headless_export(job, err), 0) << err.str();
+        // The saved project keeps the calibration exact: each vertex reads the data that drew it.
         std::ifstream csv(*job.csv);
         std::string row;
+        std::getline(csv, row);
         std::size_t rows = 0;
-        while (std::getline(csv, row)) ++rows;
-        EXPECT_EQ(rows, data.size() + 1) << "the heading and a row for each vertex";
+        while (std::getline(csv, row) && rows < data.size()) {
+            double x = 0, y = 0;
+            ASSERT_EQ(std::sscanf(row.c_str(), "%*[^,],%lf,%lf", &x, &y), 2) << row;
+            EXPECT_NEAR(x, data[rows].first, 1e-9 * std::fabs(data[rows].first) + 1e-12) << row;
+            EXPECT_NEAR(y, data[rows].second, 1e-9 * std::fabs(data[rows].second) + 1e-12) << row;
+            ++rows;
+        }
+        EXPECT_EQ(rows, data.size()) << "a row for each vertex";
     }
 
     // A Trace press on the red curve takes its vertices; one on a blue marker takes every marker.
@@ -395,8 +403,8 @@ TEST_F(PdfChartTest, AProposalIsShownThenAcceptedInOneUndoableStep) {
     ASSERT_EQ(points().size(), data.size()) << app.panel.hint_box.text;
     for (std::size_t i = 0; i < data.size(); ++i) {
         const GraphPoint d = image_to_graph(app, points()[i].x, points()[i].y);
-        EXPECT_NEAR(d.X, data[i].first, 1e-4) << i;
-        EXPECT_NEAR(d.Y, data[i].second, 1e-4) << i;
+        EXPECT_NEAR(d.X, data[i].first, 1e-9 * std::fabs(data[i].first) + 1e-12) << i;
+        EXPECT_NEAR(d.Y, data[i].second, 1e-9 * std::fabs(data[i].second) + 1e-12) << i;
     }
     picture_press(app, 1, 0, float(kLinear.page_x(data[9].first) * k), float(kLinear.page_y(data[9].second * 0.5) * k));
     EXPECT_EQ(points().size(), data.size() + 14) << app.panel.hint_box.text;
@@ -489,8 +497,7 @@ TEST_F(PdfChartTest, ABatchProposesEachPagesAxesAndTakesItsCurvesVertices) {
     EXPECT_NE(tsv.str().find("chart.pdf:1\tdone\t41"), std::string::npos) << tsv.str();
     EXPECT_NE(tsv.str().find("junk-p1\t"), std::string::npos) << tsv.str();
     EXPECT_NE(tsv.str().find("failed\t0\tpage 1 cannot be drawn"), std::string::npos) << tsv.str();
-    // The vertices, through the proposed axes, read the data that drew them (to the single
-    // precision a project keeps places in).
+    // The vertices, through the proposed axes, read the data that drew them.
     std::ifstream csv(dir / "out" / "chart-p1.csv");
     std::string row;
     std::getline(csv, row);
@@ -498,8 +505,8 @@ TEST_F(PdfChartTest, ABatchProposesEachPagesAxesAndTakesItsCurvesVertices) {
     while (std::getline(csv, row) && i < data.size()) {
         double x = 0, y = 0;
         ASSERT_EQ(std::sscanf(row.c_str(), "red,%lf,%lf", &x, &y), 2) << row;
-        EXPECT_NEAR(x, data[i].first, 1e-5 * 10) << row;
-        EXPECT_NEAR(y, data[i].second, 1e-5 * 3) << row;
+        EXPECT_NEAR(x, data[i].first, 1e-9 * std::fabs(data[i].first) + 1e-12) << row;
+        EXPECT_NEAR(y, data[i].second, 1e-9 * std::fabs(data[i].second) + 1e-12) << row;
         ++i;
     }
     EXPECT_EQ(i, data.size());
