@@ -2,7 +2,7 @@
 # Installs the Debian packages that building and testing need, when they are missing.
 set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libjpeg-dev locales libgtest-dev libgmock-dev libbenchmark-dev
-  libpng-dev libtiff-dev libgif-dev libwebp-dev libpoppler-qt6-dev libpoppler-private-dev libcairo2-dev libtesseract-dev tesseract-ocr-eng netpbm libjpeg-turbo-progs webp "$@")
+  libpng-dev libdeflate-dev libtiff-dev libgif-dev libwebp-dev libpoppler-qt6-dev libpoppler-private-dev libcairo2-dev libtesseract-dev tesseract-ocr-eng netpbm libjpeg-turbo-progs webp "$@")
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

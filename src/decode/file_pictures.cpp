@@ -12,6 +12,7 @@ PictureInfo FilePictures::load_picture(const std::string& path) {
         return {false, 0, 0, header.error.empty() ? "the picture's format cannot be read here" : header.error};
     }
     reader_ = std::make_unique<RegionReader>(path);
+    planes_.reset();
     return {true, float(header.width * kTwipsPerPixel), float(header.height * kTwipsPerPixel), {}};
 }
 
@@ -28,10 +29,13 @@ std::unique_ptr<PixelSource> FilePictures::read_picture_planes(std::string& erro
         error = "no picture is loaded";
         return nullptr;
     }
-    std::unique_ptr<PicturePlanes> planes;
-    error = reader_->planes(planes);
-    if (!planes) return nullptr;
-    return std::make_unique<PlanesSource>(std::move(planes));
+    if (!planes_) {
+        std::unique_ptr<PicturePlanes> planes;
+        error = reader_->planes(planes);
+        if (!planes) return nullptr;
+        planes_ = std::move(planes);
+    }
+    return std::make_unique<PlanesSource>(planes_);
 }
 
 }  // namespace kurvex::decode

@@ -1,19 +1,29 @@
 #include "decode/png_encoder.h"
 
-#include <png.h>
+#include <libdeflate.h>
 
-#include <csetjmp>
+#include <memory>
 
 namespace kurvex::decode {
 
 namespace {
 
-void append(png_structp png, png_bytep data, png_size_t length) {
-    auto* out = static_cast<std::string*>(png_get_io_ptr(png));
-    out->append(reinterpret_cast<const char*>(data), length);
+void put_u32(std::string& out, std::uint32_t v) {
+    for (int shift : {24, 16, 8, 0}) out += char((v >> shift) & 255u);
 }
 
-void no_flush(png_structp) {}
+// A chunk: its length, its type, its data and the CRC of type and data.
+void put_chunk(std::string& out, const char type[5], const unsigned char* data, std::size_t size) {
+    put_u32(out, std::uint32_t(size));
+    const std::size_t at = out.size();
+    out.append(type, 4);
+    out.append(reinterpret_cast<const char*>(data), size);
+    put_u32(out, libdeflate_crc32(0, out.data() + at, size + 4));
+}
+
+struct FreeCompressor {
+    void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
+};
 
 }  // namespace
 
@@ -21,34 +31,49 @@ std::string encode_png_rgb(const std::vector<std::uint32_t>& pixels, int width, 
     if (width <= 0 || height <= 0 || width > 1000000 || height > 1000000 ||
         pixels.size() < std::size_t(width) * std::size_t(height))
         return {};
-    std::string out;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    if (!png) return {};
-    png_infop info = png_create_info_struct(png);
-    std::vector<png_byte> row(std::size_t(width) * 3);
-    if (!info || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, info ? &info : nullptr);
-        return {};
-    }
-    png_set_write_fn(png, &out, append, no_flush);
-    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    // Light compression and one row filter: an overlay is written once and looked at, and the
-    // general search of filters and levels would take most of a batch picture's time.
-    png_set_compression_level(png, 1);
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
-    png_write_info(png, info);
+    const std::size_t row_bytes = 1 + 3 * std::size_t(width);
+    // One IDAT chunk holds under 2 GB; an overlay is far smaller.
+    if (row_bytes * std::size_t(height) > (std::size_t(1) << 30)) return {};
+
+    // Each row with the "sub" filter (each byte less the one a pixel to its left): one cheap
+    // filter that turns a flat page into zeros.
+    std::vector<unsigned char> raw(row_bytes * std::size_t(height));
     for (int y = 0; y < height; ++y) {
+        unsigned char* r = raw.data() + std::size_t(y) * row_bytes;
         const std::uint32_t* src = pixels.data() + std::size_t(y) * std::size_t(width);
+        *r++ = 1;
+        std::uint32_t left = 0;
         for (int x = 0; x < width; ++x) {
-            row[std::size_t(x) * 3] = png_byte(src[x] >> 16);
-            row[std::size_t(x) * 3 + 1] = png_byte(src[x] >> 8);
-            row[std::size_t(x) * 3 + 2] = png_byte(src[x]);
+            const std::uint32_t p = src[x];
+            *r++ = static_cast<unsigned char>((p >> 16) - (left >> 16));
+            *r++ = static_cast<unsigned char>((p >> 8) - (left >> 8));
+            *r++ = static_cast<unsigned char>(p - left);
+            left = p;
         }
-        png_write_row(png, row.data());
     }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
+    // Light compression: an overlay is written once and looked at, and a thorough search would
+    // take more of a batch picture's time than its decode.
+    const std::unique_ptr<libdeflate_compressor, FreeCompressor> compressor(libdeflate_alloc_compressor(1));
+    if (!compressor) return {};
+    std::vector<unsigned char> packed(libdeflate_zlib_compress_bound(compressor.get(), raw.size()));
+    const std::size_t packed_size =
+        libdeflate_zlib_compress(compressor.get(), raw.data(), raw.size(), packed.data(), packed.size());
+    if (packed_size == 0) return {};
+
+    std::string out("\x89PNG\r\n\x1a\n", 8);
+    unsigned char header[13];
+    for (int i = 0; i < 4; ++i) {
+        header[i] = static_cast<unsigned char>(std::uint32_t(width) >> (24 - 8 * i));
+        header[4 + i] = static_cast<unsigned char>(std::uint32_t(height) >> (24 - 8 * i));
+    }
+    header[8] = 8;   // bits a sample
+    header[9] = 2;   // RGB
+    header[10] = 0;  // deflate
+    header[11] = 0;  // adaptive filters
+    header[12] = 0;  // not interlaced
+    put_chunk(out, "IHDR", header, sizeof header);
+    put_chunk(out, "IDAT", packed.data(), packed_size);
+    put_chunk(out, "IEND", nullptr, 0);
     return out;
 }
 

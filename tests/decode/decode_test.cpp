@@ -5,6 +5,7 @@
 #include <tiffio.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include <tuple>
 
 #include "decode/picture.h"
+#include "decode/png_encoder.h"
 #include "decode/writers.h"
 
 namespace kurvex::testing {
@@ -355,6 +357,21 @@ TEST_F(DecodeTest, JpegPlanesHoldTheColoursOfItsRows) {
     write_bytes(file("cut.jpg"), {whole.begin(), whole.begin() + std::ptrdiff_t(whole.size() / 2)});
     EXPECT_NE(decode::read_planes(file("cut.jpg"), planes), "");
     EXPECT_FALSE(planes);
+}
+
+// The PNG the batch writes its overlays in reads back as the very pixels, opaque.
+TEST_F(DecodeTest, WrittenPngReadsBackAsItsPixels) {
+    const Picture source = pattern(37, 5, false);
+    const std::string png = decode::encode_png_rgb(source.argb, 37, 5);
+    ASSERT_FALSE(png.empty());
+    write_bytes(file("written.png"), {png.begin(), png.end()});
+    int rows = 0;
+    ASSERT_EQ(decode::stream_rows(file("written.png"), {}, [&](int y, const std::uint32_t* row) {
+        for (int x = 0; x < 37; ++x) ASSERT_EQ(row[x], 0xff000000u | source.at(x, y)) << x << "," << y;
+        ++rows;
+    }), "");
+    EXPECT_EQ(rows, 5);
+    EXPECT_TRUE(decode::encode_png_rgb(source.argb, 38, 5).empty()) << "fewer pixels than the size asks";
 }
 
 // Colours kept in tiles are the planes' own, enlarged as asked, across tile edges and the
