@@ -497,7 +497,55 @@ void PictureArea::sync(QPoint offset) {
         if (!dirty.isEmpty()) update(dirty);
     }
     refresh_grid(false);
+    RegionOutline outline = region_outline();
+    if (!(outline == region_shown_)) {
+        const QRect dirty = (region_shown_.region.boundingRect() | region_shown_.draft.boundingRect() |
+                             outline.region.boundingRect() | outline.draft.boundingRect())
+                                .toAlignedRect()
+                                .adjusted(-3, -3, 3, 3);
+        region_shown_ = std::move(outline);
+        update(dirty & rect());
+    }
     update_preview();  // the tool or the tolerance may have changed
+}
+
+PictureArea::RegionOutline PictureArea::region_outline() const {
+    RegionOutline o;
+    const auto shown = [this](const ImagePoint& p) {
+        const ImagePoint at = to_box(app_, p.x, p.y);
+        return QPointF(to_px(at.x), to_px(at.y));
+    };
+    for (const ImagePoint& p : app_.state.region) o.region << shown(p);
+    const RegionDraft& d = app_.image_window.region_draft;
+    if (!d.corners.empty()) {
+        for (const ImagePoint& p : d.corners) o.draft << shown(p);
+        o.draft << shown(d.pointer);
+    } else if (d.held) {
+        const QPointF a = shown(d.press), b = shown(d.pointer);
+        o.draft << a << QPointF(b.x(), a.y()) << b << QPointF(a.x(), b.y()) << a;
+    }
+    return o;
+}
+
+// Dashed, in white over dark blue, so that the outline shows on light and dark pictures alike.
+void PictureArea::paint_region(QPainter& p, const QRect& bounds) const {
+    const RegionOutline& o = region_shown_;
+    if (o.region.isEmpty() && o.draft.isEmpty()) return;
+    const QRectF reach = QRectF(bounds).adjusted(-3, -3, 3, 3);
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setBrush(Qt::NoBrush);
+    const auto outline = [&](const QPolygonF& shape, bool closed) {
+        if (shape.size() < 2 || !shape.boundingRect().intersects(reach)) return;
+        for (const QPen& pen : {QPen(QColor(255, 255, 255), 1.5, Qt::SolidLine), QPen(QColor(0, 60, 200), 1.5, Qt::DashLine)}) {
+            p.setPen(pen);
+            if (closed) p.drawPolygon(shape);
+            else p.drawPolyline(shape);
+        }
+    };
+    outline(o.region, true);
+    outline(o.draft, false);
+    p.restore();
 }
 
 void PictureArea::refresh_grid(bool due) {
@@ -762,6 +810,7 @@ void PictureArea::paint_contents(QPainter& p, const QRect& bounds) {
         shape(ring);
     }
     shape(shown_.cursor);
+    if (!reading_colour_) paint_region(p, bounds);
 }
 
 void PictureArea::draw_marker_sprite(QPainter& p, QPointF centre, const SeriesLook& look) {

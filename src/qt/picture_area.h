@@ -2,6 +2,7 @@
 // The picture area: the picture scaled to the box, the drawing layer, the markers, the overlay
 // lines and the cursor marker, painted from the core's models.
 #include <QImage>
+#include <QPolygonF>
 #include <map>
 #include <QPainter>
 #include <QElapsedTimer>
@@ -191,6 +192,17 @@ private:
     QImage preview_shown_;
     QPointF pointer_{-1, -1};
     bool reading_colour_ = false;
+
+    // The region Trace and Markers look inside, and the one being drawn, as outlines in pixels of
+    // the box: repainted when either changes.
+    struct RegionOutline {
+        QPolygonF region;  // closed
+        QPolygonF draft;   // open: the corners so far and the pointer, or a dragged rectangle
+        bool operator==(const RegionOutline&) const = default;
+    };
+    RegionOutline region_outline() const;
+    void paint_region(QPainter& p, const QRect& bounds) const;
+    RegionOutline region_shown_;
 
     App& app_;
     WheelSteps wheel_steps_;
