@@ -608,22 +608,49 @@ private:
 
 void PictureArea::update_preview() {
     const auto off = [this] {
+        preview_view_ = QImage();
         if (preview_shown_.isNull()) return;
         preview_shown_ = QImage();
         preview_.clear();
         update();
     };
-    if (app_.state.edit_mode != kurvex::Trace || picture_.isNull() || zoomed() || !rect().contains(pointer_.toPoint()))
+    if (app_.state.edit_mode != kurvex::Trace || picture_.isNull() || !rect().contains(pointer_.toPoint()))
         return off();
-    const QImage& shown = scaled_picture();
-    if (shown.size() != size() || shown.depth() != 32) return off();
-    const ShownPixels pixels(shown);
+    // The part of the box the mask covers: all of it, or when zoomed the part in view, as painted
+    // at the zoom (kept while the view stays, so that the pointer's moves cost a colour pick).
+    QRect part = rect();
+    const QImage* shown = nullptr;
+    if (zoomed()) {
+        part = visible_part();
+        if (part.isEmpty() || !part.contains(pointer_.toPoint())) return off();
+        if (preview_view_.isNull() || preview_view_rect_ != part || preview_view_box_ != size()) {
+            QImage view(part.size(), QImage::Format_RGB32);
+            if (view.isNull()) return off();
+            view.fill(Qt::white);
+            QPainter vp(&view);
+            vp.translate(-part.topLeft());
+            const bool painted = paint_zoomed(vp, part);
+            vp.end();
+            if (!painted) return off();
+            preview_view_ = std::move(view);
+            preview_view_rect_ = part;
+            preview_view_box_ = size();
+        }
+        shown = &preview_view_;
+    } else {
+        preview_view_ = QImage();
+        shown = &scaled_picture();
+        if (shown->size() != size()) return off();
+    }
+    if (shown->depth() != 32) return off();
+    const ShownPixels pixels(*shown);
     const double tolerance = trace_tolerance(app_);
-    const PickedColour colour = pick_colour(pixels, {pointer_.x(), pointer_.y()}, 3, tolerance);
+    const PickedColour colour = pick_colour(pixels, {pointer_.x() - part.x(), pointer_.y() - part.y()}, 3, tolerance);
     if (!colour.found) return off();
-    if (!preview_.update(pixels, std::uint64_t(shown.cacheKey()), colour.color, colour.background, tolerance) &&
-        !preview_shown_.isNull())
+    if (!preview_.update(pixels, std::uint64_t(shown->cacheKey()), colour.color, colour.background, tolerance) &&
+        !preview_shown_.isNull() && preview_origin_ == part.topLeft())
         return;
+    preview_origin_ = part.topLeft();
     preview_shown_ = QImage(preview_.width(), preview_.height(), QImage::Format_ARGB32_Premultiplied);
     preview_shown_.fill(Qt::transparent);
     const QRgb mark = qPremultiply(qRgba(255, 0, 255, 140));
@@ -751,8 +778,10 @@ void PictureArea::paint_contents(QPainter& p, const QRect& bounds) {
         p.drawImage(bounds.topLeft(), scaled_picture(), bounds);
     }
     if (!layered) grid_layer_.clear();  // its pixels are only kept while they are being shown
-    if (!preview_shown_.isNull() && preview_shown_.size() == size() && !reading_colour_)
-        p.drawImage(bounds.topLeft(), preview_shown_, bounds);
+    if (!preview_shown_.isNull() && !reading_colour_) {
+        const QRect part = QRect(preview_origin_, preview_shown_.size()) & bounds;
+        if (!part.isEmpty()) p.drawImage(part.topLeft(), preview_shown_, part.translated(-preview_origin_));
+    }
 
     p.setRenderHint(QPainter::Antialiasing, false);
     if (!layered) paint_grid(p, bounds);  // over the picture, under the curve and the markers

@@ -259,9 +259,15 @@ bool ready(App& app, const char* tool, Press& press) {
     return true;
 }
 
+// Graph x at a place, to the nearest digit a pixel tells apart: "4.11", not "4.107143".
 std::string graph_x_text(const Press& press, const PixelPoint& p, const App& app) {
-    const GraphPoint g = image_to_graph(app, p.x * press.kx, p.y * press.ky);
-    return compact_number_text(g.X);
+    const auto x_at = [&](double px, double py) { return image_to_graph(app, px * press.kx, py * press.ky).X; };
+    const double x = x_at(p.x, p.y);
+    const double pixel = std::max(std::abs(x_at(p.x + 1, p.y) - x), std::abs(x_at(p.x, p.y + 1) - x));
+    if (!std::isfinite(x) || !(pixel > 0) || !std::isfinite(pixel)) return compact_number_text(x);
+    const double unit = std::pow(10.0, std::floor(std::log10(pixel)));
+    const double rounded = std::round(x / unit) * unit;
+    return compact_number_text(rounded == 0 ? 0.0 : rounded);
 }
 
 // Adds the points to the current series, as many as the project has room for.
