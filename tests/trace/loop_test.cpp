@@ -127,6 +127,32 @@ TEST(LoopTrace, FollowsTheWholePathInOrderAndNeverOffTheCurve) {
 // Through the window: with "Follow loops" on, a press puts the circle's points into the series
 // in path order, even when the series is otherwise kept as made; off, the trace stops where the
 // curve turns back in x, as it always has.
+// A dashed circle: the path jumps each gap between dashes and still comes round; no point lies in
+// a gap, and every point is on the curve.
+TEST(LoopTrace, JumpsTheGapsOfADashedLoopWithNoPointsInThem) {
+    const Truth circle = cases()[0].truth;
+    DrawnCurve dashed;
+    dashed.points = circle.samples;  // in the order of the path, for the dashes
+    dashed.x0 = 170, dashed.x1 = 470;
+    Canvas canvas(640, 480);
+    canvas.stroke(dashed, 2, kBlue, true, 14, 7);
+    TraceRequest request;
+    request.start = {470, 240.5};
+    const LoopTrace traced = trace_loop(canvas, request);
+    ASSERT_TRUE(traced.found);
+    EXPECT_TRUE(traced.closed);
+    EXPECT_GT(traced.breaks.size(), 30u);  // 2 pi 150 / 21: about 45 gaps
+    const std::vector<PixelPoint> points = loop_points(traced, TraceSpacing::EvenX, 300);
+    ASSERT_GT(points.size(), 200u);
+    for (const PixelPoint& p : points) {
+        const auto [t, d] = circle.nearest(p);
+        EXPECT_LE(d, 0.75);
+        // Along the circle from its start, where the dashes began: in a dash, not in a gap.
+        const double s = t * 2 * kPi * 150;
+        EXPECT_LT(std::fmod(s, 21.0), 14.0 + 1.0) << "at " << s << " along the circle";
+    }
+}
+
 class LoopTraceInTheWindow : public CalibratedChartTest {};
 
 TEST_F(LoopTraceInTheWindow, PointsGoInPathOrder) {
