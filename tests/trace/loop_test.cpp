@@ -153,6 +153,25 @@ TEST(LoopTrace, JumpsTheGapsOfADashedLoopWithNoPointsInThem) {
     }
 }
 
+// The hysteresis loop on a noisy scan saved as a JPEG: still followed once round, on the curve.
+TEST(LoopTrace, FollowsALoopOnANoisyScan) {
+    const Truth loop = cases()[1].truth;
+    Canvas canvas(640, 480);
+    canvas.stroke(loop.drawn(), 2.5, kRed);
+    canvas.noise(6);
+    canvas.jpeg_round_trip(75);
+    TraceRequest request;
+    request.start = {loop.samples[22000].x, loop.samples[22000].y};
+    const LoopTrace traced = trace_loop(canvas, request);
+    ASSERT_TRUE(traced.found);
+    EXPECT_TRUE(traced.closed);
+    const std::vector<PixelPoint> points = loop_points(traced, TraceSpacing::EvenX, 100);
+    ASSERT_EQ(points.size(), 100u);
+    double worst = 0;
+    for (const PixelPoint& p : points) worst = std::max(worst, loop.nearest(p).second);
+    EXPECT_LE(worst, 1 + 2.5 / 4);
+}
+
 class LoopTraceInTheWindow : public CalibratedChartTest {};
 
 TEST_F(LoopTraceInTheWindow, PointsGoInPathOrder) {
