@@ -246,9 +246,7 @@ std::vector<std::vector<PixelPoint>> pieces_of(const LoopTrace& t) {
         }
         pieces.back().push_back(t.path[i]);
     }
-    if (t.closed && !t.path.empty()) {
-        if (t.breaks.empty()) pieces.back().push_back(t.path.front());
-    }
+    if (t.closed && t.breaks.empty() && !t.path.empty()) pieces.back().push_back(t.path.front());
     return pieces;
 }
 

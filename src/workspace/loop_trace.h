@@ -18,9 +18,9 @@ struct LoopTrace {
     // round, back to where it began, when `closed`): places on the curve only, a few pixels apart.
     std::vector<PixelPoint> path;
     bool closed = false;
-    // Where the path jumped over a gap (a dash's, a marker's): the places on either side, after
-    // which `path` goes on. Nothing lies between them.
-    std::vector<std::size_t> breaks;  // indices into path where a jump lands
+    // Where the path jumped a gap in the line (a dash's, a marker's): the index of the place each
+    // jump lands on. Nothing is placed between it and the place before it.
+    std::vector<std::size_t> breaks;
 };
 
 // Picks the curve's colour at the press as trace_curve does, and follows the line's centre both
