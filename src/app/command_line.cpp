@@ -73,8 +73,8 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
         return c;
     }
     std::vector<std::string> files;
-    std::optional<std::string> curve, layout, propose, paths, page, dpi, trace, markers, tolerance, points;
-    bool options_end = false;
+    std::optional<std::string> curve, layout, propose, paths, page, dpi, trace, markers, tolerance, points, region;
+    bool options_end = false, loop = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (options_end || a.size() < 2 || a[0] != '-') {
@@ -94,6 +94,11 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
             c.action = CommandAction::Version;
             return c;
         }
+        if (a == "--loop") {
+            if (loop) return fail("option --loop is given twice");
+            loop = true;
+            continue;
+        }
         const std::size_t eq = a.find('=');
         const std::string name = a.substr(0, eq);
         std::optional<std::string>* slot = name == "--export-digitize" ? &c.export_digitize
@@ -110,6 +115,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
                                            : name == "--markers"       ? &markers
                                            : name == "--tolerance"     ? &tolerance
                                            : name == "--points"        ? &points
+                                           : name == "--region"        ? &region
                                                                        : nullptr;
         if (!slot) return fail("unknown option \"" + a + "\"");
         if (slot->has_value()) return fail("option " + name + " is given twice");
@@ -184,10 +190,35 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
                             std::to_string(kMaxTraceCount) + ", every or corners");
             press.points = *points;
         }
+        if (loop) {
+            if (markers) return fail("--loop goes with --trace");
+            press.loop = true;
+        }
+        if (region) {
+            // Corners split by semicolons, each X,Y in graph units.
+            const std::string& text = *region;
+            const std::string wrong = "the region \"" + text +
+                                      "\" is not X,Y;X,Y;...: three or more corners in graph units, or two "
+                                      "for a rectangle";
+            for (std::size_t from = 0; from <= text.size();) {
+                std::size_t end = text.find(';', from);
+                if (end == std::string::npos) end = text.size();
+                const std::string corner = text.substr(from, end - from);
+                const std::size_t comma = corner.find(',');
+                const auto x = comma == std::string::npos ? std::nullopt : parse_number(corner.substr(0, comma));
+                const auto y = comma == std::string::npos ? std::nullopt : parse_number(corner.substr(comma + 1));
+                if (!x || !y) return fail(wrong);
+                press.region.push_back({*x, *y});
+                from = end + 1;
+            }
+            if (press.region.size() < 2) return fail(wrong);
+        }
         c.press = press;
     } else {
         if (tolerance) return fail("--tolerance goes with --trace or --markers");
         if (points) return fail("--points goes with --trace");
+        if (region) return fail("--region goes with --trace or --markers");
+        if (loop) return fail("--loop goes with --trace");
     }
     if (!c.export_csv) {
         if (layout) return fail("--layout goes with --export-csv");
@@ -370,6 +401,12 @@ std::string help_text() {
            "  --tolerance T          how far a pixel's colour may be from the curve's (1 to 100)\n"
            "  --points N             N points evenly in x (the default 100); every: one in every\n"
            "                         column of the picture; corners: the curve's corners\n"
+           "  --loop                 follow the curve through its turns in x (a closed curve, a\n"
+           "                         loop) as one path, its points in path order, N of them evenly\n"
+           "                         along its length\n"
+           "  --region X,Y;X,Y;...   look inside this region (graph units: three or more corners,\n"
+           "                         or two for a rectangle) instead of the project's region or\n"
+           "                         the plot area\n"
            "\n"
            "  -h, --help             print this help and end\n"
            "  --version              print the version and end\n"

@@ -48,6 +48,9 @@ std::optional<std::string> panel_hint(const App& app, std::string_view control, 
     if (control == "SeriesMarker") return "Marker of the current series' points";
     if (control == "SeriesSorted")
         return "Keep the current series' points in order of x; off, new points go at the end";
+    if (control == "ClearRegion") return "Clear the region: Trace and Markers look inside the plot area again";
+    if (control == "FollowLoops")
+        return "Trace a curve through its turns in x (a closed curve, a loop) as one path, its points in path order";
     if (control == "Grid1")
         return "Click a row to select its point, double-click a cell to type its value (an emptied error or label "
                "cell removes it). On the picture, Ctrl+click a point in the Add point tool to select it.";

@@ -16,6 +16,7 @@
 #include "app/tool_choice.h"
 #include "state/transform.h"
 #include "workspace/pointer_tools.h"
+#include "workspace/region_tool.h"
 
 namespace kurvex {
 
@@ -63,11 +64,19 @@ bool press_on_picture(App& app, const HeadlessPress& press, std::ostream& err) {
         app.panel.trace_spacing.list_index = 0;
         app.panel.trace_count.text = press.points;
     }
+    if (press.loop) app.panel.follow_loops.value = 1;
     choose_tool(app, press.markers ? Markers : Trace);
     const std::optional<ImagePoint> at = graph_to_image(app.state.transform, press.x, press.y);
     if (!make_transform(app) || !at) {
         err << "kurvex: the project's axes are not calibrated, so the press has no place on its picture\n";
         return false;
+    }
+    if (!press.region.empty()) {
+        std::string why;
+        if (!set_region_in_graph_units(app, press.region, why)) {
+            err << "kurvex: the region cannot be placed on the picture: " << why << '\n';
+            return false;
+        }
     }
     const std::size_t before = app.state.series.total_points();
     app.history.before_event(app);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "files/series_csv.h"
 #include "model/app_state.h"
@@ -21,6 +22,10 @@ struct HeadlessPress {
     double x = 0, y = 0;
     std::string tolerance;  // what the tolerance box holds
     std::string points;     // "every", "corners" or the count of points evenly in x
+    // The region to look inside, in graph units: three or more corners, or two for a rectangle.
+    // Empty: the project's own region, or else the plot area.
+    std::vector<GraphPoint> region;
+    bool loop = false;  // the trace follows the curve through its turns in x, as one path
     bool operator==(const HeadlessPress&) const = default;
 };
 

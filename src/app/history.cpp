@@ -126,6 +126,7 @@ void each_document_field(Snapshot& d, AnyApp& app, Copy copy) {
     copy(d.curve_kinds, p.curve_kinds), copy(d.bspline_orders, p.bspline_orders), copy(d.tension_scroll, p.tension_scroll);
     copy(d.order_label, p.setting_caption);
     copy(d.ref_width, s.ref_width), copy(d.ref_height, s.ref_height);
+    copy(d.region, s.region);
 }
 
 DocumentSnapshot take_snapshot(const App& app) {
@@ -140,7 +141,8 @@ bool same_document(const DocumentSnapshot& a, const DocumentSnapshot& b) {
            a.y_axis == b.y_axis && a.ruler == b.ruler && same_markers(a.control_markers, b.control_markers) &&
            a.orthogonal == b.orthogonal && a.log_scale == b.log_scale &&
            a.tension_box == b.tension_box && a.control_table == b.control_table &&
-           a.curve_kinds == b.curve_kinds && a.bspline_orders == b.bspline_orders && a.tension_scroll == b.tension_scroll;
+           a.curve_kinds == b.curve_kinds && a.bspline_orders == b.bspline_orders && a.tension_scroll == b.tension_scroll &&
+           a.region == b.region;
 }
 
 void restore_snapshot(App& app, const DocumentSnapshot& d) {
@@ -181,6 +183,7 @@ std::string describe_edit(const DocumentSnapshot& a, const DocumentSnapshot& b) 
     if (a.tension != b.tension || !(a.tension_box == b.tension_box) || !(a.tension_scroll == b.tension_scroll))
         return "Tension";
     if (!(a.ruler == b.ruler)) return "Ruler";
+    if (a.region != b.region) return b.region.empty() ? "Clear region" : "Region";
     if (!same_texts(a.series, b.series)) return "Recal";
     if (!(a.control_table == b.control_table)) return "Recalc";
     return "Edit";

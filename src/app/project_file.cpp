@@ -66,6 +66,7 @@ Project project_of(const App& app) {
     // cannot say it all.
     for (std::size_t i = 0; i < s.series.count(); ++i) p.series.push_back(s.series[i]);
     p.current_series = s.series.current_index();
+    p.region = s.region;
     p.last_control = s.last_control;
     for (int i = 0; i <= std::min(s.last_control, control_capacity); ++i) {
         p.control_x.push_back(s.control_x[static_cast<std::size_t>(i)]);
@@ -208,6 +209,9 @@ void apply(App& app, const Project& p, const std::string& project_path) {
     for (std::size_t i = 1; i < series.size(); ++i) s.series.add(std::move(series[i]));
     s.series.choose(p.series.empty() ? 0 : p.current_series);
     s.selected_point = -1;
+
+    s.region = p.region;
+    app.image_window.region_draft = RegionDraft{};
 
     s.last_control = p.last_control;
     const bool show_controls = app.prefs_window.switches[kPrefControl].value != 0;

@@ -43,6 +43,7 @@ void init_state(App& app, bool preferences_file) {
     s.control_x.fill(0);
     s.control_y.fill(0);
     s.series.reset(default_series(0));
+    s.region.clear();
     if (preferences_file) load_startup_preferences(app);
 }
 

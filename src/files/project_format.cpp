@@ -106,6 +106,7 @@ constexpr std::string_view kExactPlacesHeading = "[exact places]";
 
 bool single_place(double v) { return double(static_cast<float>(v)) == v; }
 bool single_places(const SeriesPoint& p) { return single_place(p.x) && single_place(p.y); }
+constexpr std::string_view kRegionHeading = "[extraction region]";
 
 constexpr std::array<std::string_view, kMarkerShapeCount> kMarkerNames = {"square", "circle", "triangle",
                                                                           "cross", "diamond"};
@@ -271,6 +272,8 @@ public:
                 if (!data_series(p)) return std::nullopt;
             } else if (heading == kExactPlacesHeading) {
                 if (!exact_places(p)) return std::nullopt;
+            } else if (heading == kRegionHeading) {
+                if (!region(p)) return std::nullopt;
             } else {
                 while (!at_end() && !trimmed(lines_.peek()).empty() && !known_heading(trimmed(lines_.peek())))
                     lines_.take();
@@ -285,7 +288,8 @@ private:
     std::string next_line_number() const { return std::to_string(lines_.count() + 1); }
 
     static bool known_heading(std::string_view line) {
-        return line == kAxisScaleHeading || line == kDataSeriesHeading || line == kExactPlacesHeading;
+        return line == kAxisScaleHeading || line == kDataSeriesHeading || line == kExactPlacesHeading ||
+               line == kRegionHeading;
     }
 
     static std::string_view trimmed(std::string_view line) {
@@ -371,6 +375,35 @@ private:
             if (!trimmed(lines_.peek()).empty()) {
                 fail("line " + next_line_number() +
                      " should be the empty line that ends the data series: there is more than it counts");
+                return false;
+            }
+            lines_.take();
+        }
+        return true;
+    }
+
+    // The region section: the number of corners, then each corner as a pair of positions; an
+    // empty line or the end of the file ends it.
+    bool region(Project& p) {
+        if (seen_region_) {
+            fail("line " + line_number() + " starts a second region section; a project has one");
+            return false;
+        }
+        seen_region_ = true;
+        int n = 0;
+        if (!count("the number of the region's corners", 3, kMaxRegionCorners,
+                   "a region has 3 to " + std::to_string(kMaxRegionCorners) + " corners", n))
+            return false;
+        p.region.clear();
+        for (int i = 1; i <= n; ++i) {
+            float x = 0, y = 0;
+            if (!single_pair("corner " + std::to_string(i) + " of the region", x, y)) return false;
+            p.region.push_back({x, y});
+        }
+        if (!at_end()) {
+            if (!trimmed(lines_.peek()).empty()) {
+                fail("line " + next_line_number() +
+                     " should be the empty line that ends the region: there is more than it counts");
                 return false;
             }
             lines_.take();
@@ -678,6 +711,7 @@ private:
 
     LineReader lines_;
     bool seen_series_ = false;
+    bool seen_region_ = false;
     std::vector<std::string_view> fields_;  // the fields of the series line at hand, kept for the next
     std::string error_;
 };
@@ -780,6 +814,12 @@ std::optional<std::string> unstorable(const Project& p, const std::string& path)
         if (!storable_position(v)) return "an axis end lies too far outside the picture";
     for (double v : {p.base_height, p.base_width, double(p.ref_width), double(p.ref_height)})
         if (v < 0 || v > kMaxBoxSide) return "the picture size is out of range";
+    if (!p.region.empty() && (p.region.size() < 3 || p.region.size() > std::size_t(kMaxRegionCorners)))
+        return "the region has " + std::to_string(p.region.size()) + " corners; a project holds 3 to " +
+               std::to_string(kMaxRegionCorners);
+    for (const ImagePoint& c : p.region)
+        if (!std::isfinite(c.x) || !std::isfinite(c.y) || !storable_position(c.x) || !storable_position(c.y))
+            return "a corner of the region lies too far outside the picture";
     for (int i = 0; i <= p.last_control; ++i) {
         const auto j = static_cast<std::size_t>(i);
         if (!std::isfinite(p.control_x[j]) || !std::isfinite(p.control_y[j]))
@@ -906,6 +946,13 @@ std::string project_text(const Project& p, const std::string& path) {
     if (needs_series_section(p)) {
         out += series_section(p);
         out += exact_places_section(p);
+    }
+    // Last, so that a reader that stops after the sections it knows has read all of them.
+    if (!p.region.empty()) {
+        out += print_zone_line(kRegionHeading);
+        out += print_zone_line(number_text_integer(static_cast<long long>(p.region.size())));
+        for (const ImagePoint& c : p.region) out += singles(float(c.x), float(c.y));
+        out += print_zone_line("");
     }
     return out;
 }

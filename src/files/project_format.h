@@ -20,6 +20,8 @@ namespace kurvex {
 // points is a few kilobytes; a million points with their error values and labels fit.
 inline constexpr std::size_t kMaxProjectFileBytes = std::size_t(64) << 20;
 inline constexpr std::string_view kMaxProjectFileSize = "64 MiB";
+// The most corners a drawn region has in a project.
+inline constexpr int kMaxRegionCorners = 10000;
 
 
 // Everything a project file holds. Positions are twips of the picture box at the reference size.
@@ -41,6 +43,10 @@ struct Project {
     // series' first 100 points, and leaves point_slots, point_x and point_y unread.
     std::vector<Series> series;
     std::size_t current_series = 0;
+    // The region Trace and Markers look inside, when the user drew one: its corners, three or
+    // more. Empty when the file has no "[extraction region]" section, which is written last and
+    // only for a region, so that a project without one reads and writes as it always did.
+    std::vector<ImagePoint> region;
 
     bool operator==(const Project&) const = default;
 };

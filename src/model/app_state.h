@@ -25,10 +25,11 @@ enum EditMode : int {
     Measure = 7,
     Trace = 8,
     Markers = 9,
+    Region = 10,
 };
 
 // The pointer tools, one button each on the panel.
-constexpr int tool_count = 10;
+constexpr int tool_count = 11;
 
 // A handle on the picture that a press can take and drag.
 enum class Handle : int {
@@ -87,6 +88,10 @@ struct AppState {
     std::array<double, curve_capacity + 1> curve_x{};
     std::array<double, curve_capacity + 1> curve_y{};
     double curve_last = 0;
+
+    // Where Trace and Markers look, in the frame, when the user drew it: a polygon of three or more
+    // corners. Empty: inside the plot area the axes span.
+    std::vector<ImagePoint> region;
 
     // Editing.
     int edit_mode = NoTool;

@@ -8,10 +8,12 @@ namespace kurvex {
 
 struct GraphPoint {
     double X = 0, Y = 0;
+    bool operator==(const GraphPoint&) const = default;
 };
 
 struct ImagePoint {
     double x = 0, y = 0;  // twips
+    bool operator==(const ImagePoint&) const = default;
 };
 
 // The ten numbers of the transform and the scale of each axis. On a log axis the scale and the

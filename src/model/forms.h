@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "model/axis_transform.h"
 #include "model/color.h"
 #include "model/series.h"
 
@@ -159,6 +160,15 @@ struct AxisPointsEntry {
     bool operator==(const AxisPointsEntry&) const = default;
 };
 
+// A region under way with the Region tool, in the frame's twips: the corners clicked so far, and
+// while the button is held the press a drag spans a rectangle from and the pointer's place.
+struct RegionDraft {
+    std::vector<ImagePoint> corners;
+    bool held = false;
+    ImagePoint press, pointer;
+    bool operator==(const RegionDraft&) const = default;
+};
+
 // A calibration proposed from the chart's own tick labels, shown over the picture until it is
 // accepted or put aside. Places are in the picture's own pixels.
 struct ProposedTick {
@@ -193,6 +203,7 @@ struct ImageForm {
     Line x_axis, y_axis;  // the two reference axes; they share their first end, the origin
     Line ruler;           // the measuring line of the Measure tool
     AxisPointsEntry axis_points;  // calibration by points of known value, while under way
+    RegionDraft region_draft;     // a region being drawn, until it is closed
     AxisProposalView proposal;    // axes proposed from the tick labels, until accepted or put aside
     Shape cursor_marker;           // where the keyboard cursor is
     std::array<Shape, 41> control_markers;  // control points 0..40
@@ -213,11 +224,12 @@ struct PanelForm {
     TabStrip tabs;
     Frame spline_page;
     Frame digitize_page;
-    std::array<OptionButton, 10> tools{  // one for each pointer tool, in EditMode order
+    std::array<OptionButton, 11> tools{  // one for each pointer tool, in EditMode order
         OptionButton{"Axis"},   OptionButton{"Add point"}, OptionButton{"Insert "},
         OptionButton{"Delete"},
         OptionButton{"Add "},   OptionButton{"Move"},      OptionButton{"Delete"},
-        OptionButton{"Measure"}, OptionButton{"Trace"},     OptionButton{"Markers"}};
+        OptionButton{"Measure"}, OptionButton{"Trace"},     OptionButton{"Markers"},
+        OptionButton{"Region"}};
     CheckBox orthogonal{"Orthogonal", 1};
     std::array<CheckBox, 2> log_scale{CheckBox{"log"}, CheckBox{"log"}};  // the x and the y axis
     TextBox distance_box;          // the ruler's length in graph units
@@ -228,6 +240,7 @@ struct PanelForm {
     // How a trace spreads its points: evenly in x (as many as trace_count), in every column, or
     // at the curve's corners.
     ComboBox trace_spacing{{"evenly in x", "every column", "corners"}, 0};
+    CheckBox follow_loops{"Follow loops"};  // a trace follows a curve that turns back in x
     // x start, x end, y start, y end
     std::array<TextBox, 4> axis_values{TextBox{"0.00"}, TextBox{"1.00"}, TextBox{"0.00"}, TextBox{"1.00"}};
     Grid point_table;    // digitized points

@@ -44,6 +44,7 @@ struct DocumentSnapshot {
     // The frame the positions are kept in (the box at its reference size): a new picture brings
     // its own, which an undo of the load takes back with the positions.
     float ref_width = 0, ref_height = 0;
+    std::vector<ImagePoint> region;  // where Trace and Markers look, when the user drew it
 
     bool operator==(const DocumentSnapshot&) const = default;
 };

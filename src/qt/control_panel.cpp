@@ -15,6 +15,7 @@
 #include "app/panel_commands.h"
 #include "app/open_file.h"
 #include "app/series_commands.h"
+#include "workspace/region_tool.h"
 #include "qt/convert.h"
 #include "qt/fixed_border.h"
 #include "qt/number_box.h"
@@ -284,6 +285,7 @@ ControlPanel::ControlPanel(App& app, std::function<void()> after_event, QWidget*
     text3_->setFrameShape(QFrame::StyledPanel);
     text3_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     make_series_box();
+    make_region_box();
 
     // Captions must read whole: a button narrower than its text grows to the right.
     check2_->resize(std::max(check2_->width(), check2_->sizeHint().width()), check2_->height());
@@ -618,7 +620,44 @@ void ControlPanel::sync() {
     }
     if (model2_->show(p.control_table) || widths2) fit_columns(grid2_, p.control_table.col_width);
     sync_series_box();
+    sync_region_box();
     syncing_ = false;
+}
+
+// Under the series box: the Region tool, the command that clears its region, and whether a trace
+// follows a curve through its turns in x.
+void ControlPanel::make_region_box() {
+    const int top = series_box_->y() + series_box_->height() + 4 * kGap;
+    region_box_ = new QWidget(this);
+    region_box_->setObjectName("RegionBox");
+    region_box_->setGeometry(series_box_->x(), top, series_box_->width(), to_px_i(600));
+    QWidget* b = region_box_;
+    option1_[Region] = place(new QRadioButton(b), 0, 0, 900, 192 + 60, "Option1_10");
+    region_clear_ = place(new QPushButton(QStringLiteral("Clear region"), b), 1374, 0, 1326, 252, "ClearRegion");
+    QFont bold = font();
+    bold.setBold(true);
+    region_clear_->setFont(bold);
+    region_clear_->setToolTip(QStringLiteral("Trace and Markers look inside the plot area again"));
+    follow_loops_ = place(new QCheckBox(QStringLiteral("Follow loops"), b), 0, 300, 1326, 276, "FollowLoops");
+    follow_loops_->setToolTip(QStringLiteral("A trace follows a curve that turns back in x, as one path"));
+    connect(region_clear_, &QPushButton::clicked, this, [this] { handle([&] { clear_region(app_); }); });
+    connect(follow_loops_, &QCheckBox::clicked, this, [this](bool on) {
+        if (syncing_) return;
+        handle([&] { app_.panel.follow_loops.value = on ? 1 : 0; });
+    });
+    for (QWidget* w : {static_cast<QWidget*>(region_clear_), static_cast<QWidget*>(follow_loops_)}) {
+        w->setMouseTracking(true);
+        w->installEventFilter(this);
+    }
+}
+
+void ControlPanel::sync_region_box() {
+    const bool visible = app_.panel.digitize_page.visible;
+    if (region_box_->isHidden() == visible) region_box_->setVisible(visible);
+    const bool drawn = !app_.state.region.empty();
+    if (region_clear_->isEnabled() != drawn) region_clear_->setEnabled(drawn);
+    const bool loops = app_.panel.follow_loops.value != 0;
+    if (follow_loops_->isChecked() != loops) follow_loops_->setChecked(loops);
 }
 
 void ControlPanel::make_series_box() {

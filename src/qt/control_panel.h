@@ -49,6 +49,8 @@ private:
     void place_hint_box();
     void make_series_box();
     void sync_series_box();
+    void make_region_box();
+    void sync_region_box();
 
     App& app_;
     std::function<void()> after_event_;
@@ -86,6 +88,9 @@ private:
     QCheckBox* series_shown_;
     QComboBox* series_marker_;  // the marker shape of the current series
     QCheckBox* series_sorted_;  // "Sort by x"
+    QWidget* region_box_ = nullptr;  // the Region tool, "Clear region" and "Follow loops"
+    QPushButton* region_clear_ = nullptr;
+    QCheckBox* follow_loops_ = nullptr;
 
     Shown<TabStrip> shown_tabs_;
     Shown<Frame> shown_frame1_, shown_frame2_;

@@ -130,7 +130,7 @@ void MainWindow::wire_picture() {
         handle([&] { picture_release(*app_, b, s, fx, fy); }, Gesture::Release);
     };
     area->on_key = [this](int code, int s) { handle([&] { picture_key(*app_, code, s); }, Gesture::Key); };
-    area->on_double_click = [this] { handle([&] { fit_picture(*app_); }); };
+    area->on_double_click = [this] { handle([&] { picture_double_click(*app_); }); };
     area->on_keyboard_focus = [this] { handle([&] { picture_focused_by_keys(*app_); }); };
     area->on_zoom = [this](double factor, float x, float y) {
         const QPoint at = image_->picture()->mapTo(image_->scroll_area()->viewport(), QPoint(int(to_px(x)), int(to_px(y))));

@@ -497,7 +497,55 @@ void PictureArea::sync(QPoint offset) {
         if (!dirty.isEmpty()) update(dirty);
     }
     refresh_grid(false);
+    RegionOutline outline = region_outline();
+    if (!(outline == region_shown_)) {
+        const QRect dirty = (region_shown_.region.boundingRect() | region_shown_.draft.boundingRect() |
+                             outline.region.boundingRect() | outline.draft.boundingRect())
+                                .toAlignedRect()
+                                .adjusted(-3, -3, 3, 3);
+        region_shown_ = std::move(outline);
+        update(dirty & rect());
+    }
     update_preview();  // the tool or the tolerance may have changed
+}
+
+PictureArea::RegionOutline PictureArea::region_outline() const {
+    RegionOutline o;
+    const auto shown = [this](const ImagePoint& p) {
+        const ImagePoint at = to_box(app_, p.x, p.y);
+        return QPointF(to_px(at.x), to_px(at.y));
+    };
+    for (const ImagePoint& p : app_.state.region) o.region << shown(p);
+    const RegionDraft& d = app_.image_window.region_draft;
+    if (!d.corners.empty()) {
+        for (const ImagePoint& p : d.corners) o.draft << shown(p);
+        o.draft << shown(d.pointer);
+    } else if (d.held) {
+        const QPointF a = shown(d.press), b = shown(d.pointer);
+        o.draft << a << QPointF(b.x(), a.y()) << b << QPointF(a.x(), b.y()) << a;
+    }
+    return o;
+}
+
+// Dashed, in white over dark blue, so that the outline shows on light and dark pictures alike.
+void PictureArea::paint_region(QPainter& p, const QRect& bounds) const {
+    const RegionOutline& o = region_shown_;
+    if (o.region.isEmpty() && o.draft.isEmpty()) return;
+    const QRectF reach = QRectF(bounds).adjusted(-3, -3, 3, 3);
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setBrush(Qt::NoBrush);
+    const auto outline = [&](const QPolygonF& shape, bool closed) {
+        if (shape.size() < 2 || !shape.boundingRect().intersects(reach)) return;
+        for (const QPen& pen : {QPen(QColor(255, 255, 255), 1.5, Qt::SolidLine), QPen(QColor(0, 60, 200), 1.5, Qt::DashLine)}) {
+            p.setPen(pen);
+            if (closed) p.drawPolygon(shape);
+            else p.drawPolyline(shape);
+        }
+    };
+    outline(o.region, true);
+    outline(o.draft, false);
+    p.restore();
 }
 
 void PictureArea::refresh_grid(bool due) {
@@ -560,22 +608,49 @@ private:
 
 void PictureArea::update_preview() {
     const auto off = [this] {
+        preview_view_ = QImage();
         if (preview_shown_.isNull()) return;
         preview_shown_ = QImage();
         preview_.clear();
         update();
     };
-    if (app_.state.edit_mode != kurvex::Trace || picture_.isNull() || zoomed() || !rect().contains(pointer_.toPoint()))
+    if (app_.state.edit_mode != kurvex::Trace || picture_.isNull() || !rect().contains(pointer_.toPoint()))
         return off();
-    const QImage& shown = scaled_picture();
-    if (shown.size() != size() || shown.depth() != 32) return off();
-    const ShownPixels pixels(shown);
+    // The part of the box the mask covers: all of it, or when zoomed the part in view, as painted
+    // at the zoom (kept while the view stays, so that the pointer's moves cost a colour pick).
+    QRect part = rect();
+    const QImage* shown = nullptr;
+    if (zoomed()) {
+        part = visible_part();
+        if (part.isEmpty() || !part.contains(pointer_.toPoint())) return off();
+        if (preview_view_.isNull() || preview_view_rect_ != part || preview_view_box_ != size()) {
+            QImage view(part.size(), QImage::Format_RGB32);
+            if (view.isNull()) return off();
+            view.fill(Qt::white);
+            QPainter vp(&view);
+            vp.translate(-part.topLeft());
+            const bool painted = paint_zoomed(vp, part);
+            vp.end();
+            if (!painted) return off();
+            preview_view_ = std::move(view);
+            preview_view_rect_ = part;
+            preview_view_box_ = size();
+        }
+        shown = &preview_view_;
+    } else {
+        preview_view_ = QImage();
+        shown = &scaled_picture();
+        if (shown->size() != size()) return off();
+    }
+    if (shown->depth() != 32) return off();
+    const ShownPixels pixels(*shown);
     const double tolerance = trace_tolerance(app_);
-    const PickedColour colour = pick_colour(pixels, {pointer_.x(), pointer_.y()}, 3, tolerance);
+    const PickedColour colour = pick_colour(pixels, {pointer_.x() - part.x(), pointer_.y() - part.y()}, 3, tolerance);
     if (!colour.found) return off();
-    if (!preview_.update(pixels, std::uint64_t(shown.cacheKey()), colour.color, colour.background, tolerance) &&
-        !preview_shown_.isNull())
+    if (!preview_.update(pixels, std::uint64_t(shown->cacheKey()), colour.color, colour.background, tolerance) &&
+        !preview_shown_.isNull() && preview_origin_ == part.topLeft())
         return;
+    preview_origin_ = part.topLeft();
     preview_shown_ = QImage(preview_.width(), preview_.height(), QImage::Format_ARGB32_Premultiplied);
     preview_shown_.fill(Qt::transparent);
     const QRgb mark = qPremultiply(qRgba(255, 0, 255, 140));
@@ -703,8 +778,10 @@ void PictureArea::paint_contents(QPainter& p, const QRect& bounds) {
         p.drawImage(bounds.topLeft(), scaled_picture(), bounds);
     }
     if (!layered) grid_layer_.clear();  // its pixels are only kept while they are being shown
-    if (!preview_shown_.isNull() && preview_shown_.size() == size() && !reading_colour_)
-        p.drawImage(bounds.topLeft(), preview_shown_, bounds);
+    if (!preview_shown_.isNull() && !reading_colour_) {
+        const QRect part = QRect(preview_origin_, preview_shown_.size()) & bounds;
+        if (!part.isEmpty()) p.drawImage(part.topLeft(), preview_shown_, part.translated(-preview_origin_));
+    }
 
     p.setRenderHint(QPainter::Antialiasing, false);
     if (!layered) paint_grid(p, bounds);  // over the picture, under the curve and the markers
@@ -762,6 +839,7 @@ void PictureArea::paint_contents(QPainter& p, const QRect& bounds) {
         shape(ring);
     }
     shape(shown_.cursor);
+    if (!reading_colour_) paint_region(p, bounds);
 }
 
 void PictureArea::draw_marker_sprite(QPainter& p, QPointF centre, const SeriesLook& look) {

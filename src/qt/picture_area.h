@@ -2,6 +2,7 @@
 // The picture area: the picture scaled to the box, the drawing layer, the markers, the overlay
 // lines and the cursor marker, painted from the core's models.
 #include <QImage>
+#include <QPolygonF>
 #include <map>
 #include <QPainter>
 #include <QElapsedTimer>
@@ -59,6 +60,8 @@ public:
     bool zoomed_past_own_size() const;
     // The part of the box that can be seen in the image window, in the box's pixels.
     QRect visible_part() const;
+    // Where the Trace tool's preview marks pixels over the box: nothing while it is off.
+    QRect preview_rect() const { return preview_shown_.isNull() ? QRect() : QRect(preview_origin_, preview_shown_.size()); }
     // Counts the changes of the markers, lines and curve drawn over the picture (the pointer's own
     // marker aside, which the loupe does not show).
     int overlay_changes() const { return overlay_changes_; }
@@ -184,13 +187,30 @@ private:
     void refresh_grid(bool due);
 
     // The Trace tool's preview: the pixels that the colour under the pointer and the tolerance
-    // select, marked over the picture as shown. The mask is made again only when the colour, the
-    // tolerance or the picture shown changes; moving along one curve costs a colour pick.
+    // select, marked over the picture as shown, at any zoom (zoomed in, over the part in view).
+    // The mask is made again only when the colour, the tolerance or the picture or part shown
+    // changes; moving along one curve costs a colour pick.
     void update_preview();
     TracePreview preview_;
     QImage preview_shown_;
+    QPoint preview_origin_;  // where preview_shown_ lies on the box
+    // Zoomed in: the part of the box in view as painted, which the mask is made from.
+    QImage preview_view_;
+    QRect preview_view_rect_;
+    QSize preview_view_box_;
     QPointF pointer_{-1, -1};
     bool reading_colour_ = false;
+
+    // The region Trace and Markers look inside, and the one being drawn, as outlines in pixels of
+    // the box: repainted when either changes.
+    struct RegionOutline {
+        QPolygonF region;  // closed
+        QPolygonF draft;   // open: the corners so far and the pointer, or a dragged rectangle
+        bool operator==(const RegionOutline&) const = default;
+    };
+    RegionOutline region_outline() const;
+    void paint_region(QPainter& p, const QRect& bounds) const;
+    RegionOutline region_shown_;
 
     App& app_;
     WheelSteps wheel_steps_;

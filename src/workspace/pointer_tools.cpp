@@ -7,7 +7,9 @@
 #include "workspace/curve_driver.h"
 #include "state/axis_drag.h"
 #include "state/transform.h"
+#include "workspace/document_frame.h"
 #include "workspace/markers_tables.h"
+#include "workspace/region_tool.h"
 #include "workspace/trace_tool.h"
 #include "workspace/vector_trace.h"
 #include "workspace/calibration.h"
@@ -301,6 +303,9 @@ void picture_press(App& app, int /*button*/, int shift, float x, float y) {
         case Markers:
             markers_press(app, x, y);
             break;
+        case Region:
+            region_press(app, x, y);
+            break;
         default:
             break;  // the axis, move and measure tools act on moves and releases only
     }
@@ -321,6 +326,9 @@ void picture_release(App& app, int /*button*/, int /*shift*/, float x, float y) 
                 update_control_row(app, s.selected_control, g.X, g.Y);
             }
             break;
+        case Region:
+            region_release(app, x, y);
+            break;
         default:
             break;
     }
@@ -335,6 +343,10 @@ void drag_step(App& app, int button, int shift, float x, float y) {
             set_error_bar_toward(app, x, y);
         else
             move_selected_point(app, x, y);
+        return;
+    }
+    if (mode == Region) {
+        region_drag(app, x, y);
         return;
     }
     if (mode != Axis && mode != MoveControl && mode != Measure) return;
@@ -366,9 +378,15 @@ void drag_step(App& app, int button, int shift, float x, float y) {
     }
 }
 
+void picture_double_click(App& app) {
+    // The Region tool closes the shape under way; anywhere else the picture fits the window.
+    if (!region_double_click(app)) fit_picture(app);
+}
+
 void hover_step(App& app, float x, float y) {
     const int mode = app.state.edit_mode;
     if (mode == MoveControl || mode == DeleteControl) select_control_point(app, x, y);
+    if (mode == Region) region_hover(app, x, y);
 }
 
 void select_control_point(App& app, float x, float y) {

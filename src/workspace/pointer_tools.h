@@ -20,6 +20,10 @@ void drag_step(App& app, int button, int shift, float x, float y);
 // Ends what a press took, as a release does; the keyboard's steps hold nothing.
 void release_grab(App& app);
 
+// A double click on the picture: it closes the region under way in the Region tool, and fits the
+// picture to the window everywhere else.
+void picture_double_click(App& app);
+
 // One pointer move with no button, the middle button or several buttons held.
 void hover_step(App& app, float x, float y);
 

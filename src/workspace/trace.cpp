@@ -359,39 +359,54 @@ void predict(const std::vector<Placed>& recent, double a, double& place, double&
     place = mc + slope * (a - ma);
 }
 
-// The plot area in the walk's own terms: where a column crosses it, a little inside its edges so
-// that the axes and the frame drawn along them are never taken for the curve.
+// The plot area (or the region the user drew) in the walk's own terms: where a column crosses
+// it, a little inside its edges so that the axes and the frame drawn along them are never taken
+// for the curve. A drawn region need not be convex: a column may cross it in several stretches,
+// and the walk keeps to the one it is in.
 class Span {
 public:
     Span(const std::vector<PixelPoint>& corners, bool transposed, double inset) : inset_(inset) {
         for (const PixelPoint& p : corners) corners_.push_back(transposed ? PixelPoint{p.y, p.x} : p);
+        amin_ = 1e300, amax_ = -1e300;
+        for (const PixelPoint& p : corners_) amin_ = std::min(amin_, p.x), amax_ = std::max(amax_, p.x);
     }
     bool empty() const { return corners_.size() < 3; }
-    // The stretch of column centre `a` inside the area; false where the column misses it.
-    bool at(double a, double& lo, double& hi) const {
+    // The stretch of column centre `a` inside the area that holds `near`, or else the one nearest
+    // it; false where the column misses the area.
+    bool at(double a, double near, double& lo, double& hi) const {
         if (empty()) {
             lo = -1e300, hi = 1e300;
             return true;
         }
-        lo = 1e300, hi = -1e300;
+        if (a < amin_ + inset_ || a > amax_ - inset_) return false;
+        // Every edge the column crosses, each end counted with one of its two edges only, so
+        // that a column through a corner crosses once there.
+        std::vector<double>& crossings = crossings_;
+        crossings.clear();
         const std::size_t n = corners_.size();
         for (std::size_t i = 0; i < n; ++i) {
             const PixelPoint& p = corners_[i];
             const PixelPoint& q = corners_[(i + 1) % n];
-            if ((p.x - a) * (q.x - a) > 0 || p.x == q.x) continue;
-            const double c = p.y + (a - p.x) / (q.x - p.x) * (q.y - p.y);
-            lo = std::min(lo, c), hi = std::max(hi, c);
+            if ((p.x <= a) == (q.x <= a)) continue;
+            crossings.push_back(p.y + (a - p.x) / (q.x - p.x) * (q.y - p.y));
         }
-        double amin = 1e300, amax = -1e300;
-        for (const PixelPoint& p : corners_) amin = std::min(amin, p.x), amax = std::max(amax, p.x);
-        if (lo > hi || a < amin + inset_ || a > amax - inset_) return false;
-        lo += inset_, hi -= inset_;
-        return lo < hi;
+        std::sort(crossings.begin(), crossings.end());
+        bool found = false;
+        double best = 1e300;
+        for (std::size_t i = 0; i + 1 < crossings.size(); i += 2) {
+            const double l = crossings[i] + inset_, h = crossings[i + 1] - inset_;
+            if (!(l < h)) continue;
+            const double d = near < l ? l - near : near > h ? near - h : 0;
+            if (!found || d < best) found = true, best = d, lo = l, hi = h;
+        }
+        return found;
     }
 
 private:
     std::vector<PixelPoint> corners_;
     double inset_;
+    double amin_ = 0, amax_ = 0;
+    mutable std::vector<double> crossings_;  // a column's, kept to spare an allocation a column
 };
 
 struct Walk {
@@ -406,7 +421,7 @@ struct Walk {
 // edge merges with what is drawn along it and is no part of the curve.
 std::vector<Run> runs_near(const Walk& k, int a, double place, double reach) {
     double ilo = -1e300, ihi = 1e300;
-    if (!k.span.at(a + 0.5, ilo, ihi)) return {};
+    if (!k.span.at(a + 0.5, place, ilo, ihi)) return {};
     const int lo = int(std::floor(std::max(place - reach, ilo)));
     const int hi = int(std::ceil(std::min(place + reach, ihi)));
     std::vector<Run> runs = runs_in(k.w, k.model, a, lo, hi, k.w.across());
@@ -427,7 +442,7 @@ std::vector<Placed> walk(const Walk& k, int a_start, const Run& start, int dir, 
     double last_x = (a_start + 0.5) * k.u.x + start.centre * k.u.y;
     for (int a = a_start + dir; a >= 0 && a < w.along(); a += dir) {
         double ilo = 0, ihi = 0;
-        if (!k.span.at(a + 0.5, ilo, ihi)) break;  // the plot's edge
+        if (!k.span.at(a + 0.5, previous.centre, ilo, ihi)) break;  // the plot's edge
         const double w0 = typical(widths);
         const int gap = std::abs(a - last_a) - 1;
         // A gap longer than this is the curve's end: dots, dashes, markers and short hidden
@@ -798,7 +813,7 @@ TraceResult trace(const PixelSource& picture, const TraceRequest& request,
     if (a0 < 0 || b0 < 0 || a0 >= w.along() || b0 >= w.across()) return result;
     // A press outside the plot area finds nothing: the legend and the labels are no curves.
     double plo = 0, phi = 0;
-    if (!Span(request.area, transposed, 0).at(along0, plo, phi) || across0 < plo || across0 > phi) return result;
+    if (!Span(request.area, transposed, 0).at(along0, across0, plo, phi) || across0 < plo || across0 > phi) return result;
     const double tolerance = request.tolerance > 0 ? request.tolerance : kDefaultTraceTolerance;
 
     // The background: what most of a square around the press shows on its border; a larger

@@ -24,9 +24,10 @@ struct TraceRequest {
     double pick_radius = 2;        // how far from the press the line may be (the pointer's reach)
     double tolerance = 30;         // CIE Lab distance of a pixel from the curve's colour
     PixelPoint x_direction{1, 0};  // the way graph x grows on the picture
-    // The plot area, a convex polygon in picture pixels (the parallelogram the axes span): the
-    // walk keeps a little inside it, so that the axes, the frame and whatever lies outside (the
-    // legend, the tick labels) never become points. Empty: the whole picture.
+    // The plot area, a polygon in picture pixels (the parallelogram the axes span, or a region
+    // the user drew, which need not be convex): the walk keeps a little inside it, so that the
+    // axes, the frame and whatever lies outside (the legend, the tick labels) never become
+    // points. Empty: the whole picture.
     std::vector<PixelPoint> area;
 };
 

@@ -11,8 +11,10 @@
 #include "model/units.h"
 #include "state/transform.h"
 #include "model/frame.h"
+#include "workspace/loop_trace.h"
 #include "workspace/markers.h"
 #include "workspace/pointer_tools.h"
+#include "workspace/region_tool.h"
 
 namespace kurvex {
 
@@ -257,9 +259,15 @@ bool ready(App& app, const char* tool, Press& press) {
     return true;
 }
 
+// Graph x at a place, to the nearest digit a pixel tells apart: "4.11", not "4.107143".
 std::string graph_x_text(const Press& press, const PixelPoint& p, const App& app) {
-    const GraphPoint g = image_to_graph(app, p.x * press.kx, p.y * press.ky);
-    return compact_number_text(g.X);
+    const auto x_at = [&](double px, double py) { return image_to_graph(app, px * press.kx, py * press.ky).X; };
+    const double x = x_at(p.x, p.y);
+    const double pixel = std::max(std::abs(x_at(p.x + 1, p.y) - x), std::abs(x_at(p.x, p.y + 1) - x));
+    if (!std::isfinite(x) || !(pixel > 0) || !std::isfinite(pixel)) return compact_number_text(x);
+    const double unit = std::pow(10.0, std::floor(std::log10(pixel)));
+    const double rounded = std::round(x / unit) * unit;
+    return compact_number_text(rounded == 0 ? 0.0 : rounded);
 }
 
 // Adds the points to the current series, as many as the project has room for.
@@ -273,6 +281,38 @@ int add_points(App& app, const Press& press, const std::vector<PixelPoint>& poin
         ++added;
     }
     return added;
+}
+
+// A trace that follows the curve as a path through its turns in x: its points in the order of
+// the path, none across a jump.
+void follow_loop(App& app, const Press& press, const TraceRequest& request) {
+    TextBox& said = app.panel.hint_box;
+    std::string error;
+    LoopTrace traced;
+    try {
+        std::unique_ptr<PixelSource> picture = read_picture_pixels(app, error);
+        if (picture) traced = trace_loop(*picture, request);
+    } catch (const std::bad_alloc&) {
+        error = "there is not enough memory to read the picture";
+    }
+    if (!error.empty()) {
+        said.text = "Trace: the picture cannot be read (" + error + ").";
+        return;
+    }
+    if (!traced.found) {
+        said.text = "no pixels of this colour here";
+        return;
+    }
+    TraceSpacing spacing = TraceSpacing::EvenX;
+    const double wanted = trace_count_setting(app, spacing);
+    const int added = add_points(app, press, loop_points(traced, spacing, int(wanted)));
+    said.text = "Trace: " + count_text(added) + " added along the curve in the order of its path" +
+                (traced.closed ? ", once round." : ".");
+    if (!traced.breaks.empty()) {
+        const std::size_t n = traced.breaks.size();
+        said.text += " The path jumped " + std::to_string(n) + (n == 1 ? " gap" : " gaps") +
+                     " in the line, where no points were added.";
+    }
 }
 
 }  // namespace
@@ -292,12 +332,21 @@ void trace_press(App& app, float x, float y) {
     const double box_kx = box.width / w, box_ky = box.height / h;
     request.pick_radius = std::clamp(1.5 * kTwipsPerPixel / std::min(box_kx, box_ky) + 1, 2.0, 24.0);
     request.tolerance = trace_tolerance(app);
-    request.area = plot_area_pixels(app, w, h);
+    request.area = extraction_area(app, w, h);
+    if (!app.state.region.empty() && !inside_polygon(request.area, request.start.x, request.start.y)) {
+        said.text = "Trace: the press lies outside the region, so no points were added. Clear region goes back "
+                    "to the plot area.";
+        return;
+    }
     // The way graph x grows fastest, in picture pixels.
     const double x0 = scaled_x(request.start);
     request.x_direction = {scaled_x({request.start.x + 1, request.start.y}) - x0,
                            scaled_x({request.start.x, request.start.y + 1}) - x0};
 
+    if (app.panel.follow_loops.value != 0) {
+        follow_loop(app, press, request);
+        return;
+    }
     std::string error;
     TraceResult traced;
     try {
@@ -354,11 +403,12 @@ void markers_press(App& app, float x, float y) {
     request.pick_radius = std::clamp(1.5 * kTwipsPerPixel / std::min(box_kx, box_ky) + 1, 2.0, 24.0);
     request.tolerance = trace_tolerance(app);
     request.area = plot_area_pixels(app, press.w, press.h);
+    const std::vector<PixelPoint> region = drawn_region_pixels(app, press.w, press.h);
     std::string error;
     MarkerResult found;
     try {
         std::unique_ptr<PixelSource> picture = read_picture_pixels(app, error);
-        if (picture) found = find_markers(*picture, request);
+        if (picture) found = region.empty() ? find_markers(*picture, request) : find_markers_within(*picture, request, region);
     } catch (const std::bad_alloc&) {
         error = "there is not enough memory to read the picture";
     }

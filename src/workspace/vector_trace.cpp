@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "model/frame.h"
+#include "workspace/region_tool.h"
 #include "model/units.h"
 #include "state/transform.h"
 #include "workspace/pointer_tools.h"
@@ -83,6 +84,11 @@ bool trace_vector_press(App& app, float x, float y) {
     // As far as a few pixels of the screen reach, in the page's pixels.
     const double reach = std::max(2.0, 4 * kTwipsPerPixel / std::min(box.width / w, box.height / h));
 
+    // A region drawn keeps the points inside it, as it keeps a trace by colour.
+    const std::vector<PixelPoint> region = drawn_region_pixels(app, int(std::lround(w)), int(std::lround(h)));
+    if (!inside_polygon(region, px, py)) return false;
+    const auto kept = [&](double vx, double vy) { return inside_polygon(region, vx, vy); };
+
     const VectorPath* hit = nullptr;
     double best = reach;
     for (const VectorPath& p : page->paths) {
@@ -103,13 +109,13 @@ bool trace_vector_press(App& app, float x, float y) {
             const Extent f = extent_of(p);
             if (std::fabs(f.w() - e.w()) > 0.01 * e.w() + 1e-9 || std::fabs(f.h() - e.h()) > 0.01 * e.h() + 1e-9) continue;
             const double cx = (f.x0 + f.x1) / 2, cy = (f.y0 + f.y1) / 2;
-            if (shown(p, cx, cy)) points.push_back({cx, cy});
+            if (shown(p, cx, cy) && kept(cx, cy)) points.push_back({cx, cy});
         }
         what = " markers";
     } else {
         for (const auto& s : hit->subpaths)
             for (std::size_t i = 0; i + 1 < s.size(); i += 2)
-                if (shown(*hit, s[i], s[i + 1])) points.push_back({s[i], s[i + 1]});
+                if (shown(*hit, s[i], s[i + 1]) && kept(s[i], s[i + 1])) points.push_back({s[i], s[i + 1]});
         what = " vertices of the drawn path";
     }
     std::size_t added = 0;

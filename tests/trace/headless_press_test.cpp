@@ -21,6 +21,7 @@
 #include "trace/chart_canvas.h"
 #include "workspace/calibration.h"
 #include "workspace/pointer_tools.h"
+#include "workspace/region_tool.h"
 
 namespace kurvex::testing {
 namespace {
@@ -44,7 +45,7 @@ protected:
 
     // A chart calibrated from (20, 280) to (380, 280) for x 0..10 and up to (20, 20) for y 0..1,
     // saved as a project beside its picture.
-    void make_project() {
+    void make_project(const std::vector<GraphPoint>& region = {}) {
         // A curve, and scattered discs of another colour.
         canvas.stroke(sample_curve([](double x) { return 150 - 90 * std::sin((x - 20) / 50); }, 20, 380), 2, kBlue);
         for (int i = 0; i < 12; ++i) canvas.disc({40.3 + 28 * i, 60.7 + 15 * (i % 5)}, 4, kRed);
@@ -62,6 +63,10 @@ protected:
         const char* values[] = {"0", "10", "0", "1"};
         for (int i = 0; i < 4; ++i) a.panel.axis_values[i].text = values[i];
         compute_transform(a);
+        std::string why;
+        if (!region.empty()) {
+            ASSERT_TRUE(set_region_in_graph_units(a, region, why)) << why;
+        }
         ASSERT_TRUE(write_project_file(a, "chart.dig"));
     }
 
@@ -79,6 +84,11 @@ protected:
         if (press.points == "corners") a.panel.trace_spacing.list_index = 2;
         else if (!press.points.empty()) a.panel.trace_count.text = press.points;
         choose_tool(a, press.markers ? Markers : Trace);
+        std::string why;
+        if (!press.region.empty()) {
+            EXPECT_TRUE(set_region_in_graph_units(a, press.region, why)) << why;
+        }
+        a.panel.follow_loops.value = press.loop ? 1 : 0;
         const auto at = graph_to_image(a.state.transform, press.x, press.y);
         EXPECT_TRUE(at.has_value());
         a.history.before_event(a);
@@ -116,6 +126,18 @@ TEST_F(HeadlessPressTest, WritesWhatTheSamePressInTheWindowAdds) {
         {{"--markers", disc, "--export-csv", "out.csv", "chart.dig"},
          {true, (96.3 - 20) / 36, (280 - 90.7) / 260, "", ""},
          "Markers: 12 markers found, each added at its centre."},
+        // A region of the discs left of x = 5, as a rectangle by two corners and as a polygon.
+        {{"--markers", disc, "--region", "0,0;5,1", "--export-csv", "out.csv", "chart.dig"},
+         {true, (96.3 - 20) / 36, (280 - 90.7) / 260, "", "", {{0, 0}, {5, 1}}},
+         "Markers: 6 markers found, each added at its centre."},
+        {{"--trace", at, "--region=0.2,0.02;6,0.02;6,0.98;0.2,0.98", "--export-csv", "out.csv", "chart.dig"},
+         {false, 5, y_on_curve, "", "", {{0.2, 0.02}, {6, 0.02}, {6, 0.98}, {0.2, 0.98}}},
+         "Trace: 100 points added along the curve."},
+        {{"--trace", at, "--loop", "--points", "40", "--export-csv", "out.csv", "chart.dig"},
+         {false, 5, y_on_curve, "", "40", {}, true},
+         // A red disc lies over the curve: jumped, as a trace bridges it, with no points under it.
+         "Trace: 40 points added along the curve in the order of its path. The path jumped 1 gap in the line, "
+         "where no points were added."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[0] + " " + c.args[1]);
@@ -124,7 +146,7 @@ TEST_F(HeadlessPressTest, WritesWhatTheSamePressInTheWindowAdds) {
         EXPECT_EQ(err, "kurvex: " + c.said + "\n");
         const std::string csv = read_file("out.csv");
         EXPECT_EQ(csv, window_press(c.press));
-        EXPECT_GT(std::count(csv.begin(), csv.end(), '\n'), 10);
+        EXPECT_GT(std::count(csv.begin(), csv.end(), '\n'), 6);
     }
 }
 
@@ -143,6 +165,12 @@ TEST_F(HeadlessPressTest, RefusesWhatItCannotPress) {
         {{"--trace", "5,0.5", "--points", "some", "--export-csv", "o.csv", "chart.dig"}, 2, "every or corners"},
         {{"--trace", "5,0.5", "--tolerance", "0", "--export-csv", "o.csv", "chart.dig"}, 2, "from 1 to 100"},
         {{"--tolerance", "20", "--export-csv", "o.csv", "chart.dig"}, 2, "--tolerance goes with"},
+        {{"--region", "0,0;1,1", "--export-csv", "o.csv", "chart.dig"}, 2, "--region goes with"},
+        {{"--loop", "--export-csv", "o.csv", "chart.dig"}, 2, "--loop goes with --trace"},
+        {{"--markers", "5,0.5", "--loop", "--export-csv", "o.csv", "chart.dig"}, 2, "--loop goes with --trace"},
+        {{"--trace", "5,0.5", "--region", "0,0", "--export-csv", "o.csv", "chart.dig"}, 2, "is not X,Y;X,Y"},
+        {{"--trace", "5,0.5", "--region", "0,0;1;2,2", "--export-csv", "o.csv", "chart.dig"}, 2, "is not X,Y;X,Y"},
+        {{"--trace", "5,0.5", "--region", "0,0;1,0;2,0", "--export-csv", "o.csv", "chart.dig"}, 1, "enclose nothing"},
         // Nothing of a colour of its own under the press: no points, status 1.
         {{"--trace", "9.5,0.95", "--export-csv", "o.csv", "chart.dig"}, 1, "no pixels of this colour here"},
     };
@@ -152,6 +180,18 @@ TEST_F(HeadlessPressTest, RefusesWhatItCannotPress) {
         EXPECT_EQ(run(c.args, err), c.status);
         EXPECT_NE(err.find(c.said), std::string::npos) << err;
     }
+}
+
+// A project saved with a region: the command line's press keeps inside it, and --region puts
+// another in its place for the run.
+TEST_F(HeadlessPressTest, UsesTheProjectsRegion) {
+    make_project({{0, 0}, {5, 1}});
+    const std::string disc = std::to_string((96.3 - 20) / 36) + "," + std::to_string((280 - 90.7) / 260);
+    std::string err;
+    ASSERT_EQ(run({"--markers", disc, "--export-csv", "out.csv", "chart.dig"}, err), 0) << err;
+    EXPECT_EQ(err, "kurvex: Markers: 6 markers found, each added at its centre.\n");
+    ASSERT_EQ(run({"--markers", disc, "--region", "0,0;10,1", "--export-csv", "out.csv", "chart.dig"}, err), 0) << err;
+    EXPECT_EQ(err, "kurvex: Markers: 12 markers found, each added at its centre.\n");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <numbers>
 
 #include "app/panel_commands.h"
@@ -225,6 +226,37 @@ TEST_F(TraceToolTest, ToleranceBoxReadsWithinItsRange) {
     for (auto [text, want] : cases) {
         app.panel.trace_tolerance.text = text;
         EXPECT_EQ(trace_tolerance(app), want) << text;
+    }
+}
+
+// A stretch of a strongly curved part hidden under another series, too long to bridge: no points
+// there, and the hint names the x range it could not follow, to the digit a pixel tells apart.
+TEST_F(TraceToolTest, NamesTheMissingRangePlainly) {
+    const auto f = [](double X) { return 2 + X * X; };
+    chart({0, 10, false}, {0, 100, false}, f);
+    const auto px = [](double X) { return kLeft + X / 10 * (kRight - kLeft); };
+    const auto py = [&](double p) { return kBottom - f((p - kLeft) / (kRight - kLeft) * 10) / 100 * (kBottom - kTop); };
+    canvas.stroke(sample_curve(py, px(6.0), px(6.6)), 8, kOrange);
+    serve_picture();
+    choose_tool(app, Trace);
+    trace_at(px(3), py(px(3)));
+    ASSERT_GT(points(), 50);
+    const std::string& said = app.panel.hint_box.text;
+    const std::string lead = "The curve could not be followed from x = ";
+    const std::size_t at = said.find(lead);
+    ASSERT_NE(at, std::string::npos) << said;
+    double from = 0, to = 0;
+    char tail[64] = {};
+    ASSERT_EQ(std::sscanf(said.c_str() + at + lead.size(), "%lf to %lf%63[^\n]", &from, &to, tail), 3) << said;
+    EXPECT_EQ(std::string(tail), ", so no points were added there.");
+    // Two decimals: a pixel is 0.018 of x here.
+    for (double v : {from, to}) EXPECT_EQ(std::abs(v * 100 - std::round(v * 100)) < 1e-9, true) << said;
+    EXPECT_NEAR(from, 6.0, 0.1);
+    EXPECT_NEAR(to, 6.6, 0.1);
+    for (int k = 1; k <= points(); ++k) {
+        const PixelPoint p = pixel_of(k);
+        EXPECT_LE(curve.distance(p), 1.0) << k;
+        EXPECT_FALSE(p.x > px(from) + 0.5 && p.x < px(to) - 0.5) << "point " << k << " in the hidden stretch";
     }
 }
 
