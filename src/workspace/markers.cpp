@@ -76,33 +76,6 @@ struct Template {
     std::vector<std::uint8_t> share;  // (2s+1)^2, row by row
     std::vector<std::pair<int, int>> on;  // offsets of its pixels that hold most of the colour
     double total = 0;               // the sum of its shares
-    // Where a centre is measured: the marker's body (its pixels whose neighbours all hold the
-    // colour, and a pixel round them), which a line through it or a neighbour touching it
-    // reaches little into; the whole marker when it is too thin to have a body (a ring, a cross).
-    std::vector<std::pair<int, int>> support;
-
-    bool on_at(int dx, int dy) const {
-        if (std::abs(dx) > s || std::abs(dy) > s) return false;
-        return share[std::size_t((dy + s) * (2 * s + 1) + dx + s)] >= 128;
-    }
-    void make_support() {
-        std::vector<std::pair<int, int>> body;
-        for (const auto& [dx, dy] : on) {
-            bool inner = true;
-            for (int ny = dy - 1; ny <= dy + 1 && inner; ++ny)
-                for (int nx = dx - 1; nx <= dx + 1 && inner; ++nx) inner = on_at(nx, ny);
-            if (inner) body.push_back({dx, dy});
-        }
-        const auto& core = body.size() >= 5 ? body : on;
-        std::vector<std::uint8_t> mark(std::size_t((2 * s + 1) * (2 * s + 1)), 0);
-        for (const auto& [dx, dy] : core)
-            for (int ny = std::max(-s, dy - 1); ny <= std::min(s, dy + 1); ++ny)
-                for (int nx = std::max(-s, dx - 1); nx <= std::min(s, dx + 1); ++nx)
-                    mark[std::size_t((ny + s) * (2 * s + 1) + nx + s)] = 1;
-        for (int dy = -s; dy <= s; ++dy)
-            for (int dx = -s; dx <= s; ++dx)
-                if (mark[std::size_t((dy + s) * (2 * s + 1) + dx + s)]) support.push_back({dx, dy});
-    }
 };
 
 // How alike the picture around (cx, cy) is to the template, both seen through a 3 x 3 box: the
@@ -128,27 +101,45 @@ double share_between(const ShareMap& m, double x, double y) {
            fy * ((1 - fx) * m.at(ix, iy + 1) + fx * m.at(ix + 1, iy + 1));
 }
 
-// The centre of a marker found near (cx, cy), over the template's own pixels and a pixel round
-// them: the centre of the colour whose mirror image through the centre holds it too. A line
-// leaving the marker on one side, or a neighbour touching it, has no mirror image and so counts
-// for nothing; a marker (a disc, a ring, a cross, a square) is its own mirror image.
-PixelPoint refine(const ShareMap& m, const Template& t, int cx, int cy) {
-    PixelPoint c{cx + 0.5, cy + 0.5};
-    for (int round = 0; round < 12; ++round) {
-        const int ix = int(std::floor(c.x)), iy = int(std::floor(c.y));
-        double sum = 0, sx = 0, sy = 0;
-        for (const auto& [dx, dy] : t.support) {
-            const double px = ix + dx + 0.5, py = iy + dy + 0.5;
-            const double v = m.at(ix + dx, iy + dy);
-            // Ink whose mirror image holds next to none of the colour is something else's.
-            if (v <= 0 || (round > 0 && v >= 128 && share_between(m, 2 * c.x - px, 2 * c.y - py) < 26)) continue;
-            sum += v, sx += v * px, sy += v * py;
+// How far the colour around c is from being its own mirror image through c: over a disc a little
+// larger than the template, the differences between each place and its mirror image, each
+// counting for less the larger it is. A marker (a disc, a ring, a cross, a square) is its own
+// mirror image; a line leaving it on one side, or a neighbour touching it, has none, and as its
+// differences are large they count for little, so they pull the centre next to nothing. Both
+// places are sampled between pixels alike, so neither side is smoother than the other.
+double asymmetry(const ShareMap& m, double reach, PixelPoint c) {
+    constexpr double kSpread = 90.0 * 90.0;  // a difference of this many shares counts half
+    double cost = 0;
+    const int r = int(std::ceil(reach));
+    for (int j = -r; j < r; ++j)
+        for (int i = -r; i < r; ++i) {
+            const double ux = i + 0.5, uy = j + 0.5;
+            const double fade = std::clamp(reach - std::hypot(ux, uy), 0.0, 1.0);
+            if (fade <= 0) continue;
+            const double d = share_between(m, c.x + ux, c.y + uy) - share_between(m, c.x - ux, c.y - uy);
+            cost += fade * (d * d) / (d * d + kSpread);
         }
-        if (sum <= 0) break;
-        const PixelPoint next{sx / sum, sy / sum};
-        const bool settled = std::abs(next.x - c.x) < 0.005 && std::abs(next.y - c.y) < 0.005;
-        c = next;
-        if (settled) break;
+    return cost;
+}
+
+// The centre of a marker found near (cx, cy): the place within `bound` of it that the colour
+// within `reach` of it (the marker and a pixel round it) is most nearly its own mirror image through, sought on ever finer steps.
+PixelPoint refine(const ShareMap& m, double reach, int cx, int cy, double bound) {
+    PixelPoint c{cx + 0.5, cy + 0.5};
+    double best = asymmetry(m, reach, c);
+    for (double step = 1.0; step > 0.02; step /= 2) {
+        for (bool moved = true; moved;) {
+            moved = false;
+            const PixelPoint from = c;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    if (dx == 0 && dy == 0) continue;
+                    const PixelPoint p{from.x + dx * step, from.y + dy * step};
+                    if (std::abs(p.x - cx - 0.5) > bound || std::abs(p.y - cy - 0.5) > bound) continue;
+                    const double e = asymmetry(m, reach, p);
+                    if (e < best) best = e, c = p, moved = true;
+                }
+        }
     }
     return c;
 }
@@ -254,18 +245,42 @@ MarkerResult find_markers(const PixelSource& picture, const MarkerRequest& reque
         if (round < 5) s = 0;
     }
     // A line of the colour alone has no marker on it: its square holds no more than the line.
+    // A line runs on through the square, crossing its edge twice; a marker touching the pressed
+    // one crosses it once.
     {
-        int edge = 0, within = 0;
-        for (int d = -s; d <= s; ++d) {
-            edge += core(cx + d, cy - s) + core(cx + d, cy + s);
-            if (d > -s && d < s) edge += core(cx - s, cy + d) + core(cx + s, cy + d);
+        int edge = 0, within = 0, crossings = 0;
+        // The edge once round, corner to corner.
+        std::vector<int> round;
+        for (int d = -s; d < s; ++d) round.push_back(core(cx + d, cy - s));
+        for (int d = -s; d < s; ++d) round.push_back(core(cx + s, cy + d));
+        for (int d = s; d > -s; --d) round.push_back(core(cx + d, cy + s));
+        for (int d = s; d > -s; --d) round.push_back(core(cx - s, cy + d));
+        for (std::size_t i = 0; i < round.size(); ++i) {
+            edge += round[i];
+            crossings += round[i] && !round[(i + round.size() - 1) % round.size()];
         }
         for (int dy = 1 - s; dy < s; ++dy)
             for (int dx = 1 - s; dx < s; ++dx) within += core(cx + dx, cy + dy);
-        if (within < 1.5 * (edge / 2.0) * (2 * s - 1) + 4) {
+        if (crossings != 1 && within < 1.5 * (edge / 2.0) * (2 * s - 1) + 4) {
             out.why = "the colour pressed is a line, not a marker";
             return out;
         }
+    }
+    // The marker is what is its own mirror image through its centre: a neighbour touching it, or
+    // a line leaving it, is not, and is left out of the template.
+    const PixelPoint pressed = refine(near, s + 1.0, cx, cy, 2.5);
+    cx = int(std::floor(pressed.x)), cy = int(std::floor(pressed.y));
+    const auto own = [&](int dx, int dy) {
+        const double x = cx + dx + 0.5, y = cy + dy + 0.5;
+        const int v = near.at(cx + dx, cy + dy);
+        return share_between(near, 2 * pressed.x - x, 2 * pressed.y - y) < v / 4 ? 0 : v;
+    };
+    {
+        int reach = 0;
+        for (int dy = 1 - s; dy < s; ++dy)
+            for (int dx = 1 - s; dx < s; ++dx)
+                if (own(dx, dy) >= 32) reach = std::max({reach, std::abs(dx), std::abs(dy)});
+        s = std::min(s, reach + 2);
     }
     Template t;
     t.s = s;
@@ -275,12 +290,11 @@ MarkerResult find_markers(const PixelSource& picture, const MarkerRequest& reque
         for (int dx = -s; dx <= s; ++dx) {
             // The square's edge holds only what crosses it: no part of the marker.
             const bool edge = std::abs(dx) == s || std::abs(dy) == s;
-            const int v = edge ? 0 : near.at(cx + dx, cy + dy);
+            const int v = edge ? 0 : own(dx, dy);
             t.share[std::size_t((dy + s) * side + dx + s)] = std::uint8_t(v);
             t.total += v;
             if (v >= 128) t.on.push_back({dx, dy});
         }
-    t.make_support();
     // The template seen through the same 3 x 3 box as the picture.
     std::vector<std::uint8_t> soft(t.share.size());
     for (int dy = -s; dy <= s; ++dy)
@@ -292,6 +306,14 @@ MarkerResult find_markers(const PixelSource& picture, const MarkerRequest& reque
             soft[std::size_t((dy + s) * side + dx + s)] = std::uint8_t(v / 9);
         }
     out.size = side;
+    // How far the marker reaches from its centre, and a pixel more: the neighbour touching it lies
+    // mostly beyond.
+    double ink_reach = 0;
+    for (int dy = -s; dy <= s; ++dy)
+        for (int dx = -s; dx <= s; ++dx)
+            if (t.share[std::size_t((dy + s) * side + dx + s)] >= 32)
+                ink_reach = std::max(ink_reach, std::hypot(cx + dx + 0.5 - pressed.x, cy + dy + 0.5 - pressed.y));
+    ink_reach = std::min(ink_reach + 1.5, s + 1.0);
     const int on_count = int(t.on.size());
 
     // Every place whose square holds about as much of the colour as the template's: candidates,
@@ -438,7 +460,7 @@ MarkerResult find_markers(const PixelSource& picture, const MarkerRequest& reque
         double best = -1;
         int bx = c.x, by = c.y;
         // The picture around the seed, seen through the 3 x 3 box.
-        const int reach = s + 2;
+        const int reach = s + 4;
         ShareMap patch;
         patch.left = c.x - reach - 1, patch.top = c.y - reach - 1;
         patch.width = patch.height = 2 * reach + 3;
@@ -456,7 +478,15 @@ MarkerResult find_markers(const PixelSource& picture, const MarkerRequest& reque
                 if (l > best) best = l, bx = c.x + dx, by = c.y + dy;
             }
         if (best < kAlike) continue;
-        const PixelPoint centre = refine(m, t, bx, by);
+        const PixelPoint centre = refine(m, ink_reach, bx, by, 1.2);
+        // Two markers touching mirror each other through the middle between them, which is no
+        // marker: the centre must still look like one.
+        double there = 0;
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                there = std::max(there, likeness(patch, soft, s, int(std::floor(centre.x)) + dx,
+                                                 int(std::floor(centre.y)) + dy));
+        if (there < kAlike) continue;
         if (!inside(request.area, centre.x, centre.y)) continue;
         if (near_taken(centre.x, centre.y, std::max(1.5, s / 2.0))) continue;
         take(centre.x, centre.y, taken);

@@ -29,9 +29,11 @@ struct MarkerResult {
 // Takes the pressed marker's colour and shape (its pixels of that colour in the smallest square
 // whose edge only a line through it crosses) as the template, and finds every place inside the
 // area where the picture matches it: most of the template's pixels of the colour present, few
-// others. Each centre is the centre of the colour's pixels there, to a fraction of a pixel. A
-// line of the colour through the markers matches no template of a marker on its own; a marker of
-// another shape (a ring for a disc, a cross for a plus) matches too little of it.
+// others. Each centre is the place the colour around is most nearly its own mirror image through,
+// to a fraction of a pixel: a marker is its own mirror image, a line leaving it or a neighbour
+// touching it is not. A line of the colour through the markers matches no template of a marker on
+// its own; a marker of another shape (a ring for a disc, a cross for a plus) matches too little
+// of it.
 MarkerResult find_markers(const PixelSource& picture, const MarkerRequest& request);
 
 }  // namespace kurvex
