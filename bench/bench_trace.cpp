@@ -1,12 +1,16 @@
 // A trace across a 6000 x 4500 JPEG chart, and a marker search over a scatter plot of that size,
 // from the press to the filled table in the window,
 // against djpeg decoding the same file in full, in the same run: the trace's time is divided by
-// a djpeg run made between its iterations (counter ratio_to_djpeg), and the memory the trace
+// a djpeg run made between its iterations (counter ratio_to_djpeg; cpu_ratio_to_djpeg in
+// processor time), and the memory the trace
 // takes beyond what the window held before is read from the peak resident size (peak_extra_MB).
 // The same for a 20000 x 15000 PNG of the chart (BM_TraceLargePng, ratio_to_pngtopnm), which a
 // trace reads in rows.
 // Runs on the display given (DISPLAY, e.g. Xvfb), or offscreen when there is none.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <ctime>
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -163,6 +167,19 @@ double seconds_of(const std::string& command) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
+// The processor time this process has used, and its finished children (the decoder run, and the
+// shell that starts it).
+double own_processor_seconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+double children_processor_seconds() {
+    rusage u{};
+    getrusage(RUSAGE_CHILDREN, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + 1e-6 * double(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
+}
+
 // A press from the press to the filled table on `size`'s chart at `path`, against `decoder`
 // decoding the file in full (its time between iterations gives ratio_to_<decoder_name>): of the
 // Trace tool on the curve, or with `markers` of the Markers tool on the first marker.
@@ -192,7 +209,7 @@ void trace_bench(benchmark::State& state, const std::string& path, const ChartSi
     w.sync();
     QApplication::processEvents();
 
-    double traced = 0, decoded = 0;
+    double traced = 0, decoded = 0, traced_cpu = 0, decoded_cpu = 0;
     long extra_kb = 0;
     const double press_x = markers ? scatter_centres(size)[0].first : 1000 * size.scale();
     const double press_y = markers ? scatter_centres(size)[0].second : size.curve_y(press_x);
@@ -200,10 +217,13 @@ void trace_bench(benchmark::State& state, const std::string& path, const ChartSi
     for (auto _ : state) {
         state.PauseTiming();
         app.state.series.edit_current().points.clear();  // the same trace each time
+        const double children0 = children_processor_seconds();
         decoded += seconds_of(decode);
+        decoded_cpu += children_processor_seconds() - children0;
         const long before = kurvex::bench::status_kib("VmRSS:");
         std::ofstream("/proc/self/clear_refs") << "5";  // restarts the peak resident size
         const auto t0 = std::chrono::steady_clock::now();
+        const double cpu0 = own_processor_seconds();
         state.ResumeTiming();
 
         app.history.before_event(app);
@@ -214,6 +234,7 @@ void trace_bench(benchmark::State& state, const std::string& path, const ChartSi
 
         state.PauseTiming();
         traced += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        traced_cpu += own_processor_seconds() - cpu0;
         extra_kb = std::max(extra_kb, kurvex::bench::status_kib("VmHWM:") - before);
         if (app.state.series.current().points.size() != expected) {
             state.SkipWithError(app.panel.hint_box.text.c_str());
@@ -222,6 +243,8 @@ void trace_bench(benchmark::State& state, const std::string& path, const ChartSi
         state.ResumeTiming();
     }
     state.counters["ratio_to_" + decoder_name] = traced / decoded;
+    // The same in processor time, which other programs running beside it disturb less.
+    state.counters["cpu_ratio_to_" + decoder_name] = traced_cpu / decoded_cpu;
     state.counters[decoder_name + "_ms"] = 1000 * decoded / double(state.iterations());
     state.counters["peak_extra_MB"] = double(extra_kb) / 1024;
 }

@@ -101,33 +101,79 @@ double share_between(const ShareMap& m, double x, double y) {
            fy * ((1 - fx) * m.at(ix, iy + 1) + fx * m.at(ix + 1, iy + 1));
 }
 
-// How far the colour around c is from being its own mirror image through c: over a disc a little
-// larger than the template, the differences between each place and its mirror image, each
+// How far the colour around a place is from being its own mirror image through it: over a disc a
+// little larger than the marker, the differences between each place and its mirror image, each
 // counting for less the larger it is. A marker (a disc, a ring, a cross, a square) is its own
 // mirror image; a line leaving it on one side, or a neighbour touching it, has none, and as its
 // differences are large they count for little, so they pull the centre next to nothing. Both
 // places are sampled between pixels alike, so neither side is smoother than the other.
-double asymmetry(const ShareMap& m, double reach, PixelPoint c) {
-    constexpr double kSpread = 90.0 * 90.0;  // a difference of this many shares counts half
-    double cost = 0;
-    const int r = int(std::ceil(reach));
-    for (int j = -r; j < r; ++j)
-        for (int i = -r; i < r; ++i) {
-            const double ux = i + 0.5, uy = j + 0.5;
-            const double fade = std::clamp(reach - std::hypot(ux, uy), 0.0, 1.0);
-            if (fade <= 0) continue;
-            const double d = share_between(m, c.x + ux, c.y + uy) - share_between(m, c.x - ux, c.y - uy);
-            cost += fade * (d * d) / (d * d + kSpread);
+class Asymmetry {
+public:
+    // Over the places within `reach` of a centre within `bound` of pixel (cx, cy)'s centre.
+    Asymmetry(const ShareMap& m, double reach, int cx, int cy, double bound) {
+        r_ = int(std::ceil(reach));
+        // The shares around, with room for the mirror images of the farthest places.
+        margin_ = r_ + int(std::ceil(bound)) + 2;
+        left_ = cx - margin_, top_ = cy - margin_;
+        side_ = 2 * margin_ + 1;
+        share_.resize(std::size_t(side_) * std::size_t(side_));
+        for (int y = 0; y < side_; ++y)
+            for (int x = 0; x < side_; ++x) share_[std::size_t(y * side_ + x)] = float(m.at(left_ + x, top_ + y));
+        // Half the disc: the other half holds the same pairs the other way round.
+        for (int j = 0; j < r_; ++j)
+            for (int i = -r_; i < r_; ++i) {
+                const double ux = i + 0.5, uy = j + 0.5;
+                const double fade = std::clamp(reach - std::hypot(ux, uy), 0.0, 1.0);
+                if (fade > 0) places_.push_back({i, j, float(fade)});
+            }
+    }
+    double at(PixelPoint c) const {
+        constexpr float kSpread = 90.0f * 90.0f;  // a difference of this many shares counts half
+        // Every place c + u lies the same fraction of a pixel past a pixel centre, and so does
+        // every c - u: one set of weights for each side.
+        const double ax = c.x - 0.5 - left_, ay = c.y - 0.5 - top_;
+        const int bx = int(std::floor(ax)), by = int(std::floor(ay));
+        const float fx = float(ax - bx), fy = float(ay - by);
+        const Side plus = side_of(bx, by, fx + 0.5f, fy + 0.5f);
+        const Side minus = side_of(bx, by, fx - 0.5f, fy - 0.5f);
+        float cost = 0;
+        for (const Place& p : places_) {
+            const float d = sample(plus, p.i, p.j) - sample(minus, -p.i, -p.j);
+            cost += p.fade * (d * d) / (d * d + kSpread);
         }
-    return cost;
-}
+        return cost;
+    }
+
+private:
+    struct Place {
+        int i, j;
+        float fade;
+    };
+    struct Side {
+        int x, y;      // the pixel below and left of the place for i = j = 0
+        float fx, fy;  // how far past it
+    };
+    Side side_of(int bx, int by, float ox, float oy) const {
+        const int kx = int(std::floor(ox)), ky = int(std::floor(oy));
+        return {bx + kx, by + ky, ox - float(kx), oy - float(ky)};
+    }
+    float sample(const Side& s, int i, int j) const {
+        const float* p = &share_[std::size_t((s.y + j) * side_ + s.x + i)];
+        return (1 - s.fy) * ((1 - s.fx) * p[0] + s.fx * p[1]) + s.fy * ((1 - s.fx) * p[side_] + s.fx * p[side_ + 1]);
+    }
+    int r_ = 0, margin_ = 0, left_ = 0, top_ = 0, side_ = 0;
+    std::vector<float> share_;
+    std::vector<Place> places_;
+};
 
 // The centre of a marker found near (cx, cy): the place within `bound` of it that the colour
-// within `reach` of it (the marker and a pixel round it) is most nearly its own mirror image through, sought on ever finer steps.
+// within `reach` of it (the marker and a pixel round it) is most nearly its own mirror image
+// through, sought on ever finer steps.
 PixelPoint refine(const ShareMap& m, double reach, int cx, int cy, double bound) {
+    const Asymmetry asymmetry(m, reach, cx, cy, bound);
     PixelPoint c{cx + 0.5, cy + 0.5};
-    double best = asymmetry(m, reach, c);
-    for (double step = 1.0; step > 0.02; step /= 2) {
+    double best = asymmetry.at(c);
+    for (double step = bound > 2 ? 1.0 : 0.5; step > 0.02; step /= 2) {
         for (bool moved = true; moved;) {
             moved = false;
             const PixelPoint from = c;
@@ -136,7 +182,7 @@ PixelPoint refine(const ShareMap& m, double reach, int cx, int cy, double bound)
                     if (dx == 0 && dy == 0) continue;
                     const PixelPoint p{from.x + dx * step, from.y + dy * step};
                     if (std::abs(p.x - cx - 0.5) > bound || std::abs(p.y - cy - 0.5) > bound) continue;
-                    const double e = asymmetry(m, reach, p);
+                    const double e = asymmetry.at(p);
                     if (e < best) best = e, c = p, moved = true;
                 }
         }
