@@ -35,6 +35,26 @@ bool inside(const std::vector<PixelPoint>& area, double x, double y) {
     return true;
 }
 
+// The shares of the colours met, by a small cache in front of the match's own.
+class ShareCache {
+public:
+    explicit ShareCache(const ColourMatch& match) : match_(match), keys_(kSlots, 0xffffffffu), values_(kSlots, 0) {}
+    void row(const std::uint32_t* pixels, int n, std::uint8_t* out) {
+        for (int x = 0; x < n; ++x) {
+            const std::uint32_t c = pixels[x];
+            const std::size_t slot = (c ^ (c >> 12) ^ (c >> 20)) & (kSlots - 1);
+            if (keys_[slot] != c) keys_[slot] = c, values_[slot] = std::uint8_t(match_.share(c) * 255 + 0.5);
+            out[x] = values_[slot];
+        }
+    }
+
+private:
+    static constexpr std::size_t kSlots = 4096;
+    const ColourMatch& match_;
+    std::vector<std::uint32_t> keys_;
+    std::vector<std::uint8_t> values_;
+};
+
 ShareMap share_map(const PixelSource& picture, const ColourMatch& match, int left, int top, int right, int bottom) {
     ShareMap m;
     m.left = std::max(0, left), m.top = std::max(0, top);
@@ -42,20 +62,84 @@ ShareMap share_map(const PixelSource& picture, const ColourMatch& match, int lef
     m.height = std::max(0, std::min(picture.height(), bottom) - m.top);
     m.share.assign(std::size_t(m.width) * std::size_t(m.height), 0);
     std::vector<std::uint32_t> pixels(std::size_t(m.width));
-    // The shares of the colours met, by a small cache in front of the match's own.
-    constexpr std::size_t kSlots = 4096;
-    std::vector<std::uint32_t> keys(kSlots, 0xffffffffu);
-    std::vector<std::uint8_t> values(kSlots, 0);
+    ShareCache cache(match);
     for (int y = 0; y < m.height; ++y) {
-        std::uint8_t* row = &m.share[std::size_t(y) * std::size_t(m.width)];
         if (m.width > 0) picture.row(m.left, m.top + y, m.width, pixels.data());
-        for (int x = 0; x < m.width; ++x) {
-            const std::uint32_t c = pixels[std::size_t(x)];
-            const std::size_t slot = (c ^ (c >> 12) ^ (c >> 20)) & (kSlots - 1);
-            if (keys[slot] != c) keys[slot] = c, values[slot] = std::uint8_t(match.share(c) * 255 + 0.5);
-            row[x] = values[slot];
+        cache.row(pixels.data(), m.width, &m.share[std::size_t(y) * std::size_t(m.width)]);
+    }
+    return m;
+}
+
+// What the first look for markers needs of the template: its extent, and how many of its pixels
+// of the colour the fewest rows of its middle half hold.
+struct MarkerRows {
+    int width = 1, height = 1;  // the marker's extent
+    int reach = 0;              // how far around a centre the search reads the shares
+    int row_need = 1;           // a row through the marker's middle holds this many within its width
+};
+
+// The shares over a rectangle, worked out only near where a marker may be: every few rows are
+// read first (a marker's middle half holds at least one of them), and the tiles around every
+// stretch of those rows that holds a marker's row worth of the colour within a marker's width
+// are read whole. Elsewhere the map holds none, so a picture costs a fraction of reading it.
+ShareMap share_map_near_markers(const PixelSource& picture, const ColourMatch& match, int left, int top, int right,
+                                int bottom, const MarkerRows& marker) {
+    ShareMap m;
+    m.left = std::max(0, left), m.top = std::max(0, top);
+    m.width = std::max(0, std::min(picture.width(), right) - m.left);
+    m.height = std::max(0, std::min(picture.height(), bottom) - m.top);
+    m.share.assign(std::size_t(m.width) * std::size_t(m.height), 0);
+    if (m.width == 0 || m.height == 0) return m;
+    constexpr int kTile = 32;
+    const int tiles_x = (m.width + kTile - 1) / kTile, tiles_y = (m.height + kTile - 1) / kTile;
+    std::vector<std::uint8_t> marked(std::size_t(tiles_x) * std::size_t(tiles_y), 0);
+    const auto mark = [&](int x0, int y0, int x1, int y1) {
+        const int tx0 = std::max(0, x0 / kTile), tx1 = std::min(tiles_x - 1, x1 / kTile);
+        const int ty0 = std::max(0, y0 / kTile), ty1 = std::min(tiles_y - 1, y1 / kTile);
+        for (int ty = ty0; ty <= ty1; ++ty)
+            std::fill(marked.begin() + std::ptrdiff_t(ty) * tiles_x + tx0, marked.begin() + std::ptrdiff_t(ty) * tiles_x + tx1 + 1,
+                      std::uint8_t(1));
+    };
+    std::vector<std::uint32_t> pixels(std::size_t(m.width));
+    std::vector<std::uint8_t> shares(std::size_t(m.width));
+    ShareCache cache(match);
+    const int every = std::max(1, marker.height / 3);
+    const int w = std::max(1, marker.width);
+    const int pad = marker.reach;
+    for (int y = std::min(every / 2, m.height - 1); y < m.height; y += every) {
+        picture.row(m.left, m.top + y, m.width, pixels.data());
+        cache.row(pixels.data(), m.width, shares.data());
+        // The stretches where the last w pixels hold enough of the colour.
+        int count = 0, from = -1;
+        for (int x = 0; x <= m.width; ++x) {
+            bool hit = false;
+            if (x < m.width) {
+                count += shares[std::size_t(x)] >= 128;
+                if (x >= w) count -= shares[std::size_t(x - w)] >= 128;
+                hit = count >= marker.row_need;
+            }
+            if (hit && from < 0) from = x;
+            if (!hit && from >= 0) {
+                mark(from - w - pad, y - marker.height / 4 - pad, x + pad, y + marker.height / 4 + pad);
+                from = -1;
+            }
         }
     }
+    for (int ty = 0; ty < tiles_y; ++ty)
+        for (int tx = 0; tx < tiles_x;) {
+            if (!marked[std::size_t(ty) * std::size_t(tiles_x) + std::size_t(tx)]) {
+                ++tx;
+                continue;
+            }
+            int end = tx;
+            while (end < tiles_x && marked[std::size_t(ty) * std::size_t(tiles_x) + std::size_t(end)]) ++end;
+            const int x0 = tx * kTile, n = std::min(m.width, end * kTile) - x0;
+            for (int y = ty * kTile; y < std::min(m.height, (ty + 1) * kTile); ++y) {
+                picture.row(m.left + x0, m.top + y, n, pixels.data());
+                cache.row(pixels.data(), n, &m.share[std::size_t(y) * std::size_t(m.width) + std::size_t(x0)]);
+            }
+            tx = end;
+        }
     return m;
 }
 
@@ -81,15 +165,25 @@ struct Template {
 // How alike the picture around (cx, cy) is to the template, both seen through a 3 x 3 box: the
 // shares both hold over the shares either holds (1: the same).
 double likeness(const ShareMap& m, const std::vector<std::uint8_t>& soft, int s, int cx, int cy) {
-    double both = 0, either = 0;
+    int both = 0, either = 0;
     const int side = 2 * s + 1;
+    const int x0 = cx - s - m.left, y0 = cy - s - m.top;
+    if (x0 >= 0 && y0 >= 0 && x0 + side <= m.width && y0 + side <= m.height) {
+        // Wholly inside the map, as nearly always: row by row without looking at the edges.
+        for (int dy = 0; dy < side; ++dy) {
+            const std::uint8_t* a = &soft[std::size_t(dy * side)];
+            const std::uint8_t* b = &m.share[std::size_t(y0 + dy) * std::size_t(m.width) + std::size_t(x0)];
+            for (int dx = 0; dx < side; ++dx) both += std::min(a[dx], b[dx]), either += std::max(a[dx], b[dx]);
+        }
+        return either > 0 ? double(both) / either : 0;
+    }
     for (int dy = -s; dy <= s; ++dy)
         for (int dx = -s; dx <= s; ++dx) {
-            const double a = soft[std::size_t((dy + s) * side + dx + s)];
-            const double b = m.at(cx + dx, cy + dy);
+            const int a = soft[std::size_t((dy + s) * side + dx + s)];
+            const int b = m.at(cx + dx, cy + dy);
             both += std::min(a, b), either += std::max(a, b);
         }
-    return either > 0 ? both / either : 0;
+    return either > 0 ? double(both) / either : 0;
 }
 
 // The share at a place between pixel centres, interpolated from the four around it.
@@ -372,7 +466,22 @@ MarkerResult find_markers(const PixelSource& picture, const MarkerRequest& reque
         left = std::max(0, int(std::floor(l))), top = std::max(0, int(std::floor(tp)));
         right = std::min(picture.width(), int(std::ceil(rt))), bottom = std::min(picture.height(), int(std::ceil(bt)));
     }
-    const ShareMap m = share_map(picture, match, left - s, top - s, right + s, bottom + s);
+    MarkerRows rows;
+    {
+        int l = s, r = -s, tp = s, b = -s;
+        for (const auto& [dx, dy] : t.on) l = std::min(l, dx), r = std::max(r, dx), tp = std::min(tp, dy), b = std::max(b, dy);
+        rows.width = std::max(1, r - l + 1), rows.height = std::max(1, b - tp + 1);
+        rows.reach = s + 6;
+        // The fewest pixels of the colour a row through the middle half of the marker holds.
+        int fewest = side;
+        for (int dy = tp + rows.height / 4; dy <= b - rows.height / 4; ++dy) {
+            int n = 0;
+            for (const auto& on : t.on) n += on.second == dy;
+            fewest = std::min(fewest, n);
+        }
+        rows.row_need = std::max(1, int(0.6 * fewest));
+    }
+    const ShareMap m = share_map_near_markers(picture, match, left - s, top - s, right + s, bottom + s, rows);
     struct Candidate {
         int x, y, count;
     };
@@ -503,6 +612,8 @@ MarkerResult find_markers(const PixelSource& picture, const MarkerRequest& reque
     taken.clear();
     std::vector<PixelPoint> found;
     for (const Candidate& c : seeds) {
+        // Well inside a marker already found: that marker's.
+        if (near_taken(c.x + 0.5, c.y + 0.5, std::max(1.5, s / 2.0))) continue;
         double best = -1;
         int bx = c.x, by = c.y;
         // The picture around the seed, seen through the 3 x 3 box.
