@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <unordered_map>
 
 namespace kurvex {
@@ -78,10 +79,61 @@ struct MarkerRows {
     int row_need = 1;           // a row through the marker's middle holds this many within its width
 };
 
-// The shares over a rectangle, worked out only near where a marker may be: every few rows are
-// read first (a marker's middle half holds at least one of them), and the tiles around every
+// Where a marker may be, in tiles of kSide x kSide pixels of a rectangle: every few rows of it are
+// looked at (a marker's middle half holds at least one of them), and the tiles around every
 // stretch of those rows that holds a marker's row worth of the colour within a marker's width
-// are read whole. Elsewhere the map holds none, so a picture costs a fraction of reading it.
+// are marked. A thin line of the colour, or a sharp bend of it, marks none.
+class MarkerTiles {
+public:
+    static constexpr int kSide = 32;
+    MarkerTiles(int width, int height, const MarkerRows& marker)
+        : width_(width), height_(height), marker_(marker), tiles_x_((width + kSide - 1) / kSide),
+          tiles_y_((height + kSide - 1) / kSide), marked_(std::size_t(tiles_x_) * std::size_t(tiles_y_), 0),
+          every_(std::max(1, marker.height / 3)) {}
+    // Whether row y (of the rectangle) is one looked at.
+    bool looks_at(int y) const {
+        const int first = std::min(every_ / 2, height_ - 1);
+        return y >= first && (y - first) % every_ == 0;
+    }
+    // Row y's shares, when it is one looked at.
+    void look(int y, const std::uint8_t* shares) {
+        const int w = std::max(1, marker_.width), pad = marker_.reach;
+        // The stretches where the last w pixels hold enough of the colour.
+        int count = 0, from = -1;
+        for (int x = 0; x <= width_; ++x) {
+            bool hit = false;
+            if (x < width_) {
+                count += shares[x] >= 128;
+                if (x >= w) count -= shares[x - w] >= 128;
+                hit = count >= marker_.row_need;
+            }
+            if (hit && from < 0) from = x;
+            if (!hit && from >= 0) {
+                mark(from - w - pad, y - marker_.height / 4 - pad, x + pad, y + marker_.height / 4 + pad);
+                from = -1;
+            }
+        }
+    }
+    bool marked(int tx, int ty) const { return marked_[std::size_t(ty) * std::size_t(tiles_x_) + std::size_t(tx)]; }
+    int tiles_x() const { return tiles_x_; }
+    int tiles_y() const { return tiles_y_; }
+
+private:
+    void mark(int x0, int y0, int x1, int y1) {
+        const int tx0 = std::max(0, x0 / kSide), tx1 = std::min(tiles_x_ - 1, x1 / kSide);
+        const int ty0 = std::max(0, y0 / kSide), ty1 = std::min(tiles_y_ - 1, y1 / kSide);
+        for (int ty = ty0; ty <= ty1; ++ty)
+            for (int tx = tx0; tx <= tx1; ++tx) marked_[std::size_t(ty) * std::size_t(tiles_x_) + std::size_t(tx)] = 1;
+    }
+    int width_, height_;
+    MarkerRows marker_;
+    int tiles_x_, tiles_y_;
+    std::vector<std::uint8_t> marked_;
+    int every_;
+};
+
+// The shares over a rectangle, worked out only in the tiles where a marker may be; elsewhere the
+// map holds none, so a picture costs a fraction of reading it.
 ShareMap share_map_near_markers(const PixelSource& picture, const ColourMatch& match, int left, int top, int right,
                                 int bottom, const MarkerRows& marker) {
     ShareMap m;
@@ -90,49 +142,25 @@ ShareMap share_map_near_markers(const PixelSource& picture, const ColourMatch& m
     m.height = std::max(0, std::min(picture.height(), bottom) - m.top);
     m.share.assign(std::size_t(m.width) * std::size_t(m.height), 0);
     if (m.width == 0 || m.height == 0) return m;
-    constexpr int kTile = 32;
-    const int tiles_x = (m.width + kTile - 1) / kTile, tiles_y = (m.height + kTile - 1) / kTile;
-    std::vector<std::uint8_t> marked(std::size_t(tiles_x) * std::size_t(tiles_y), 0);
-    const auto mark = [&](int x0, int y0, int x1, int y1) {
-        const int tx0 = std::max(0, x0 / kTile), tx1 = std::min(tiles_x - 1, x1 / kTile);
-        const int ty0 = std::max(0, y0 / kTile), ty1 = std::min(tiles_y - 1, y1 / kTile);
-        for (int ty = ty0; ty <= ty1; ++ty)
-            std::fill(marked.begin() + std::ptrdiff_t(ty) * tiles_x + tx0, marked.begin() + std::ptrdiff_t(ty) * tiles_x + tx1 + 1,
-                      std::uint8_t(1));
-    };
+    MarkerTiles tiles(m.width, m.height, marker);
+    constexpr int kTile = MarkerTiles::kSide;
     std::vector<std::uint32_t> pixels(std::size_t(m.width));
     std::vector<std::uint8_t> shares(std::size_t(m.width));
     ShareCache cache(match);
-    const int every = std::max(1, marker.height / 3);
-    const int w = std::max(1, marker.width);
-    const int pad = marker.reach;
-    for (int y = std::min(every / 2, m.height - 1); y < m.height; y += every) {
+    for (int y = 0; y < m.height; ++y) {
+        if (!tiles.looks_at(y)) continue;
         picture.row(m.left, m.top + y, m.width, pixels.data());
         cache.row(pixels.data(), m.width, shares.data());
-        // The stretches where the last w pixels hold enough of the colour.
-        int count = 0, from = -1;
-        for (int x = 0; x <= m.width; ++x) {
-            bool hit = false;
-            if (x < m.width) {
-                count += shares[std::size_t(x)] >= 128;
-                if (x >= w) count -= shares[std::size_t(x - w)] >= 128;
-                hit = count >= marker.row_need;
-            }
-            if (hit && from < 0) from = x;
-            if (!hit && from >= 0) {
-                mark(from - w - pad, y - marker.height / 4 - pad, x + pad, y + marker.height / 4 + pad);
-                from = -1;
-            }
-        }
+        tiles.look(y, shares.data());
     }
-    for (int ty = 0; ty < tiles_y; ++ty)
-        for (int tx = 0; tx < tiles_x;) {
-            if (!marked[std::size_t(ty) * std::size_t(tiles_x) + std::size_t(tx)]) {
+    for (int ty = 0; ty < tiles.tiles_y(); ++ty)
+        for (int tx = 0; tx < tiles.tiles_x();) {
+            if (!tiles.marked(tx, ty)) {
                 ++tx;
                 continue;
             }
             int end = tx;
-            while (end < tiles_x && marked[std::size_t(ty) * std::size_t(tiles_x) + std::size_t(end)]) ++end;
+            while (end < tiles.tiles_x() && tiles.marked(end, ty)) ++end;
             const int x0 = tx * kTile, n = std::min(m.width, end * kTile) - x0;
             for (int y = ty * kTile; y < std::min(m.height, (ty + 1) * kTile); ++y) {
                 picture.row(m.left + x0, m.top + y, n, pixels.data());
@@ -284,18 +312,26 @@ PixelPoint refine(const ShareMap& m, double reach, int cx, int cy, double bound)
     return c;
 }
 
-}  // namespace
+// What a press took as the marker to look for.
+struct Marker {
+    std::shared_ptr<ColourMatch> match;
+    Template t;
+    std::vector<std::uint8_t> soft;  // the template seen through a 3 x 3 box
+    double ink_reach = 0;             // how far the marker reaches from its centre, and a pixel more
+};
 
-MarkerResult find_markers(const PixelSource& picture, const MarkerRequest& request) {
-    MarkerResult out;
+// The pressed marker's colour and shape, from the picture around the press (within kMarkerReach
+// of it); false, and why in `out`, when there is none.
+bool take_marker(const PixelSource& picture, const MarkerRequest& request, MarkerResult& out, Marker& marker) {
     const PickedColour picked = pick_colour(picture, request.start, request.pick_radius, request.tolerance, request.area);
     if (!picked.found) {
         out.why = "no marker of a colour of its own here";
-        return out;
+        return false;
     }
     out.color = picked.color;
-    const ColourMatch match(picked.color, picked.background, request.tolerance);
-    constexpr int kLargest = 40;  // the largest marker's half side
+    marker.match = std::make_shared<ColourMatch>(picked.color, picked.background, request.tolerance);
+    const ColourMatch& match = *marker.match;
+    constexpr int kLargest = (kMarkerReach - 1) / 3;  // the largest marker's half side
     const int px = int(std::floor(request.start.x)), py = int(std::floor(request.start.y));
     const ShareMap near = share_map(picture, match, px - 3 * kLargest, py - 3 * kLargest, px + 3 * kLargest + 1,
                                     py + 3 * kLargest + 1);
@@ -315,7 +351,7 @@ MarkerResult find_markers(const PixelSource& picture, const MarkerRequest& reque
                 }
         if (best == 1e300) {
             out.why = "no marker of a colour of its own here";
-            return out;
+            return false;
         }
     }
     int s = 0;
@@ -376,7 +412,7 @@ MarkerResult find_markers(const PixelSource& picture, const MarkerRequest& reque
         }
         if (s == 0) {
             out.why = "the colour pressed runs on too far to be a marker";
-            return out;
+            return false;
         }
         const PixelPoint c = centroid(near, cx, cy, s - 1);
         const int nx = int(std::floor(c.x)), ny = int(std::floor(c.y));
@@ -403,7 +439,7 @@ MarkerResult find_markers(const PixelSource& picture, const MarkerRequest& reque
             for (int dx = 1 - s; dx < s; ++dx) within += core(cx + dx, cy + dy);
         if (crossings != 1 && within < 1.5 * (edge / 2.0) * (2 * s - 1) + 4) {
             out.why = "the colour pressed is a line, not a marker";
-            return out;
+            return false;
         }
     }
     // The marker is what is its own mirror image through its centre: a neighbour touching it, or
@@ -454,34 +490,21 @@ MarkerResult find_markers(const PixelSource& picture, const MarkerRequest& reque
             if (t.share[std::size_t((dy + s) * side + dx + s)] >= 32)
                 ink_reach = std::max(ink_reach, std::hypot(cx + dx + 0.5 - pressed.x, cy + dy + 0.5 - pressed.y));
     ink_reach = std::min(ink_reach + 1.5, s + 1.0);
-    const int on_count = int(t.on.size());
+    marker.t = std::move(t);
+    marker.soft = std::move(soft);
+    marker.ink_reach = ink_reach;
+    return true;
+}
 
-    // Every place whose square holds about as much of the colour as the template's: candidates,
-    // the fullest first, none within a third of the marker of a fuller one.
-    int left = 0, top = 0, right = picture.width(), bottom = picture.height();
-    if (request.area.size() >= 3) {
-        double l = 1e300, tp = 1e300, rt = -1e300, bt = -1e300;
-        for (const PixelPoint& p : request.area)
-            l = std::min(l, p.x), tp = std::min(tp, p.y), rt = std::max(rt, p.x), bt = std::max(bt, p.y);
-        left = std::max(0, int(std::floor(l))), top = std::max(0, int(std::floor(tp)));
-        right = std::min(picture.width(), int(std::ceil(rt))), bottom = std::min(picture.height(), int(std::ceil(bt)));
-    }
-    MarkerRows rows;
-    {
-        int l = s, r = -s, tp = s, b = -s;
-        for (const auto& [dx, dy] : t.on) l = std::min(l, dx), r = std::max(r, dx), tp = std::min(tp, dy), b = std::max(b, dy);
-        rows.width = std::max(1, r - l + 1), rows.height = std::max(1, b - tp + 1);
-        rows.reach = s + 6;
-        // The fewest pixels of the colour a row through the middle half of the marker holds.
-        int fewest = side;
-        for (int dy = tp + rows.height / 4; dy <= b - rows.height / 4; ++dy) {
-            int n = 0;
-            for (const auto& on : t.on) n += on.second == dy;
-            fewest = std::min(fewest, n);
-        }
-        rows.row_need = std::max(1, int(0.6 * fewest));
-    }
-    const ShareMap m = share_map_near_markers(picture, match, left - s, top - s, right + s, bottom + s, rows);
+// Every marker like the template in a map of the shares whose centre lies inside the area, from
+// keep_from down to (not including) keep_to, into found.
+void search(const ShareMap& m, const Marker& marker, const MarkerRequest& request, double keep_from, double keep_to,
+            std::vector<PixelPoint>& found) {
+    const Template& t = marker.t;
+    const int s = t.s;
+    const std::vector<std::uint8_t>& soft = marker.soft;
+    const double ink_reach = marker.ink_reach;
+    const int on_count = int(t.on.size());
     struct Candidate {
         int x, y, count;
     };
@@ -509,6 +532,15 @@ MarkerResult find_markers(const PixelSource& picture, const MarkerRequest& reque
             const std::uint8_t* row = &m.share[std::size_t(y) * std::size_t(m.width)];
             std::size_t k = 0;
             for (int x = 0; x < m.width;) {
+                // Eight pixels at a time over what holds little of the colour, as most does.
+                if ((x & 7) == 0 && x + 8 <= m.width) {
+                    std::uint64_t eight;
+                    std::memcpy(&eight, row + x, 8);
+                    if ((eight & 0x8080808080808080ull) == 0) {
+                        x += 8;
+                        continue;
+                    }
+                }
                 if (row[x] < 128) {
                     ++x;
                     continue;
@@ -610,7 +642,6 @@ MarkerResult find_markers(const PixelSource& picture, const MarkerRequest& reque
     // already found.
     constexpr double kAlike = 0.7;
     taken.clear();
-    std::vector<PixelPoint> found;
     for (const Candidate& c : seeds) {
         // Well inside a marker already found: that marker's.
         if (near_taken(c.x + 0.5, c.y + 0.5, std::max(1.5, s / 2.0))) continue;
@@ -644,17 +675,142 @@ MarkerResult find_markers(const PixelSource& picture, const MarkerRequest& reque
                 there = std::max(there, likeness(patch, soft, s, int(std::floor(centre.x)) + dx,
                                                  int(std::floor(centre.y)) + dy));
         if (there < kAlike) continue;
-        if (!inside(request.area, centre.x, centre.y)) continue;
+        if (centre.y < keep_from || centre.y >= keep_to || !inside(request.area, centre.x, centre.y)) continue;
         if (near_taken(centre.x, centre.y, std::max(1.5, s / 2.0))) continue;
         take(centre.x, centre.y, taken);
         found.push_back(centre);
     }
+}
+
+// The area's bounding box, within the picture.
+void area_box(const MarkerRequest& request, int w, int h, int& left, int& top, int& right, int& bottom) {
+    left = 0, top = 0, right = w, bottom = h;
+    if (request.area.size() >= 3) {
+        double l = 1e300, tp = 1e300, rt = -1e300, bt = -1e300;
+        for (const PixelPoint& p : request.area)
+            l = std::min(l, p.x), tp = std::min(tp, p.y), rt = std::max(rt, p.x), bt = std::max(bt, p.y);
+        left = std::max(0, int(std::floor(l))), top = std::max(0, int(std::floor(tp)));
+        right = std::min(w, int(std::ceil(rt))), bottom = std::min(h, int(std::ceil(bt)));
+    }
+}
+
+// What the first look for markers needs of the template.
+MarkerRows marker_rows(const Template& t) {
+    const int s = t.s;
+    MarkerRows rows;
+    int l = s, r = -s, tp = s, b = -s;
+    for (const auto& [dx, dy] : t.on) l = std::min(l, dx), r = std::max(r, dx), tp = std::min(tp, dy), b = std::max(b, dy);
+    rows.width = std::max(1, r - l + 1), rows.height = std::max(1, b - tp + 1);
+    rows.reach = s + 6;
+    // The fewest pixels of the colour a row through the middle half of the marker holds.
+    int fewest = 2 * s + 1;
+    for (int dy = tp + rows.height / 4; dy <= b - rows.height / 4; ++dy) {
+        int n = 0;
+        for (const auto& on : t.on) n += on.second == dy;
+        fewest = std::min(fewest, n);
+    }
+    rows.row_need = std::max(1, int(0.6 * fewest));
+    return rows;
+}
+
+// The centres found, in reading order, as the result.
+void finish(MarkerResult& out, std::vector<PixelPoint> found) {
     std::sort(found.begin(), found.end(), [](const PixelPoint& a, const PixelPoint& b) {
         return std::lround(a.y) != std::lround(b.y) ? a.y < b.y : a.x < b.x;
     });
     out.centres = std::move(found);
     out.found = !out.centres.empty();
     if (!out.found) out.why = "no marker like this one in the plot";
+}
+
+}  // namespace
+
+MarkerResult find_markers(const PixelSource& picture, const MarkerRequest& request) {
+    MarkerResult out;
+    Marker marker;
+    if (!take_marker(picture, request, out, marker)) return out;
+    int left, top, right, bottom;
+    area_box(request, picture.width(), picture.height(), left, top, right, bottom);
+    const int s = marker.t.s;
+    const ShareMap m =
+        share_map_near_markers(picture, *marker.match, left - s, top - s, right + s, bottom + s, marker_rows(marker.t));
+    std::vector<PixelPoint> found;
+    search(m, marker, request, -1e300, 1e300, found);
+    finish(out, std::move(found));
+    return out;
+}
+
+MarkerResult find_markers_in_rows(const PixelSource& around_press, const MarkerRequest& request,
+                                  const RowReader& read_rows, std::size_t max_bytes, std::string& error) {
+    MarkerResult out;
+    error.clear();
+    Marker marker;
+    if (!take_marker(around_press, request, out, marker)) return out;
+    int left, top, right, bottom;
+    area_box(request, around_press.width(), around_press.height(), left, top, right, bottom);
+    const int s = marker.t.s;
+    const int x0 = std::max(0, left - s), x1 = std::min(around_press.width(), right + s);
+    const int y0 = std::max(0, top - s), y1 = std::min(around_press.height(), bottom + s);
+    std::vector<PixelPoint> found;
+    if (x1 <= x0 || y1 <= y0) {
+        finish(out, std::move(found));
+        return out;
+    }
+    // Each band is searched for the markers whose centres lie in it, less `overlap` rows at its
+    // foot: the next band begins twice that much higher, so every marker, and every place its
+    // centre is sought from, is seen whole in the band that keeps it.
+    const int width = x1 - x0, overlap = 2 * s + 8;
+    const std::size_t fit = max_bytes / 2 / std::size_t(width);
+    if (fit < std::size_t(4 * overlap)) {
+        error = "the picture is too wide to be searched in bands";
+        return out;
+    }
+    const int band_rows = int(std::min<std::size_t>(fit, std::max(4 * overlap, 1024)));
+    // The rows held, and what of them is searched: only the tiles where a marker may be, as when
+    // the picture is held whole.
+    MarkerTiles tiles(width, y1 - y0, marker_rows(marker.t));
+    ShareMap band, seen;
+    seen.left = x0, seen.width = width;
+    band.left = x0, band.top = y0, band.width = width, band.height = 0;
+    band.share.reserve(std::size_t(band_rows) * std::size_t(width));
+    ShareCache cache(*marker.match);
+    double keep_from = -1e300;
+    const auto search_band = [&](bool last) {
+        const double keep_to = last ? 1e300 : double(band.top + band.height - overlap);
+        constexpr int kTile = MarkerTiles::kSide;
+        seen.top = band.top, seen.height = band.height;
+        seen.share.assign(band.share.size(), 0);
+        for (int y = 0; y < band.height; ++y) {
+            const int ty = (band.top + y - y0) / kTile;
+            const std::size_t at = std::size_t(y) * std::size_t(width);
+            for (int tx = 0; tx < tiles.tiles_x(); ++tx) {
+                if (!tiles.marked(tx, ty)) continue;
+                const int from = tx * kTile, n = std::min(width, from + kTile) - from;
+                std::memcpy(&seen.share[at + std::size_t(from)], &band.share[at + std::size_t(from)], std::size_t(n));
+            }
+        }
+        search(seen, marker, request, keep_from, keep_to, found);
+        keep_from = keep_to;
+        if (last) return;
+        const int kept = 2 * overlap;
+        std::memmove(band.share.data(), &band.share[std::size_t(band.height - kept) * std::size_t(width)],
+                     std::size_t(kept) * std::size_t(width));
+        band.top += band.height - kept;
+        band.height = kept;
+        band.share.resize(std::size_t(kept) * std::size_t(width));
+    };
+    error = read_rows([&](int y, const std::uint32_t* rgb) {
+        if (y < y0 || y >= y1) return;
+        band.share.resize(std::size_t(band.height + 1) * std::size_t(width));
+        std::uint8_t* shares = &band.share[std::size_t(band.height) * std::size_t(width)];
+        cache.row(rgb + x0, width, shares);
+        if (tiles.looks_at(y - y0)) tiles.look(y - y0, shares);
+        ++band.height;
+        if (band.height >= band_rows) search_band(false);
+    });
+    if (!error.empty()) return out;
+    search_band(true);
+    finish(out, std::move(found));
     return out;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Finding every marker of a scatter plot like the one pressed, in the picture's own pixels. No App
 // here: the pixels come from a PixelSource, so the search is tested on pictures the tests draw.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -35,5 +36,15 @@ struct MarkerResult {
 // its own; a marker of another shape (a ring for a disc, a cross for a plus) matches too little
 // of it.
 MarkerResult find_markers(const PixelSource& picture, const MarkerRequest& request);
+
+// A marker search over a picture too large to hold whole. `around_press` gives the picture's own
+// pixels within kMarkerReach of the press (the rest is never asked for), and `read_rows` hands
+// every row of the picture, top to bottom, to its visitor as 0x00RRGGBB pixels. The rows are
+// searched in bands as they come, holding at most max_bytes of the colour's shares, a byte a
+// pixel; the markers found are those find_markers finds. On failure `error` says why and nothing
+// is found.
+inline constexpr int kMarkerReach = 121;
+MarkerResult find_markers_in_rows(const PixelSource& around_press, const MarkerRequest& request,
+                                  const RowReader& read_rows, std::size_t max_bytes, std::string& error);
 
 }  // namespace kurvex

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <random>
 #include <string>
 
@@ -306,6 +307,88 @@ TEST(FindMarkers, ScatterChartsMeetTheAccuracyBars) {
     EXPECT_EQ(all.wrong, 0);
     EXPECT_LE(all.rms(), 0.25);
     EXPECT_GE(all.score / all.truth, 0.95);
+}
+
+// The picture around a press only, as a picture too large to hold whole gives it: anything
+// farther is magenta, which no search may take for a marker.
+class AroundPress : public PixelSource {
+public:
+    AroundPress(const PixelSource& picture, PixelPoint press) : picture_(picture), press_(press) {}
+    int width() const override { return picture_.width(); }
+    int height() const override { return picture_.height(); }
+    std::uint32_t rgb(int x, int y) const override {
+        const bool near = std::abs(x + 0.5 - press_.x) <= kMarkerReach && std::abs(y + 0.5 - press_.y) <= kMarkerReach;
+        return near ? picture_.rgb(x, y) : 0xff00ffu;
+    }
+
+private:
+    const PixelSource& picture_;
+    PixelPoint press_;
+};
+
+RowReader rows_of(const PixelSource& picture, int stop_after = -1) {
+    return [&picture, stop_after](const std::function<void(int, const std::uint32_t*)>& visit) -> std::string {
+        std::vector<std::uint32_t> row(std::size_t(picture.width()));
+        for (int y = 0; y < picture.height(); ++y) {
+            if (y == stop_after) return "the file ends early";
+            for (int x = 0; x < picture.width(); ++x) row[std::size_t(x)] = picture.rgb(x, y);
+            visit(y, row.data());
+        }
+        return {};
+    };
+}
+
+// Read in bands of a few dozen rows, a picture gives the markers it gives held whole, among them
+// those that straddle a band's edge, joined by a line, touching, or on a scan.
+TEST(FindMarkers, InBandsOfRowsFindsWhatTheWholePictureGives) {
+    struct Case {
+        std::string name;
+        bool line, pairs, scan;
+    };
+    const Case cases[] = {
+        {"discs on their line", true, false, false},
+        {"touching discs", false, true, false},
+        {"discs on a noisy JPEG scan", false, false, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Canvas canvas(kWidth, kHeight);
+        std::vector<PixelPoint> truth = places(30, 9, 22);
+        if (k.pairs)
+            for (std::size_t i = 0; i < 10; ++i) truth.push_back({truth[i].x + 9, truth[i].y + 1.5});
+        if (k.line) {
+            std::vector<PixelPoint> in_x = truth;
+            std::sort(in_x.begin(), in_x.end(), [](const PixelPoint& a, const PixelPoint& b) { return a.x < b.x; });
+            for (std::size_t i = 0; i + 1 < in_x.size(); ++i) canvas.stroke(polyline({in_x[i], in_x[i + 1]}), 1.5, kBlue);
+        }
+        for (const PixelPoint& p : truth) canvas.disc(p, 4.5, kBlue);
+        if (k.scan) {
+            canvas.noise(5);
+            canvas.jpeg_round_trip(75);
+        }
+        const MarkerRequest r = press_on(truth.back());
+        const MarkerResult whole = find_markers(canvas, r);
+        ASSERT_EQ(whole.centres.size(), truth.size()) << whole.why;
+        std::string error;
+        // A hundred rows a band, less what they share: five bands over the plot.
+        const MarkerResult banded =
+            find_markers_in_rows(AroundPress(canvas, r.start), r, rows_of(canvas), 2 * 100 * 460, error);
+        EXPECT_EQ(error, "");
+        ASSERT_EQ(banded.centres.size(), whole.centres.size()) << banded.why;
+        for (std::size_t i = 0; i < whole.centres.size(); ++i) {
+            EXPECT_NEAR(banded.centres[i].x, whole.centres[i].x, 1e-9);
+            EXPECT_NEAR(banded.centres[i].y, whole.centres[i].y, 1e-9);
+        }
+    }
+    // A file that ends early, or too little room for a band of rows, finds nothing and says why.
+    Canvas canvas(kWidth, kHeight);
+    canvas.disc({200.3, 200.6}, 4.5, kBlue);
+    const MarkerRequest r = press_on({200.3, 200.6});
+    std::string error;
+    EXPECT_FALSE(find_markers_in_rows(AroundPress(canvas, r.start), r, rows_of(canvas, 300), 1 << 20, error).found);
+    EXPECT_EQ(error, "the file ends early");
+    EXPECT_FALSE(find_markers_in_rows(AroundPress(canvas, r.start), r, rows_of(canvas), 2000, error).found);
+    EXPECT_NE(error, "");
 }
 
 }  // namespace
