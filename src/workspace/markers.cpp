@@ -43,14 +43,14 @@ public:
     void row(const std::uint32_t* pixels, int n, std::uint8_t* out) {
         for (int x = 0; x < n; ++x) {
             const std::uint32_t c = pixels[x];
-            const std::size_t slot = (c ^ (c >> 12) ^ (c >> 20)) & (kSlots - 1);
+            const std::size_t slot = (c ^ (c >> 11) ^ (c >> 19)) * 0x9e3779b1u >> 16 & (kSlots - 1);
             if (keys_[slot] != c) keys_[slot] = c, values_[slot] = std::uint8_t(match_.share(c) * 255 + 0.5);
             out[x] = values_[slot];
         }
     }
 
 private:
-    static constexpr std::size_t kSlots = 4096;
+    static constexpr std::size_t kSlots = std::size_t(1) << 16;
     const ColourMatch& match_;
     std::vector<std::uint32_t> keys_;
     std::vector<std::uint8_t> values_;
@@ -245,7 +245,7 @@ public:
         for (int j = 0; j < r_; ++j)
             for (int i = -r_; i < r_; ++i) {
                 const double ux = i + 0.5, uy = j + 0.5;
-                const double fade = std::clamp(reach - std::hypot(ux, uy), 0.0, 1.0);
+                const double fade = std::clamp(reach - std::sqrt(ux * ux + uy * uy), 0.0, 1.0);
                 if (fade > 0) places_.push_back({i, j, float(fade)});
             }
     }
@@ -614,6 +614,7 @@ void search(const ShareMap& m, const Marker& marker, const MarkerRequest& reques
     std::stable_sort(candidates.begin(), candidates.end(),
                      [](const Candidate& a, const Candidate& b) { return a.count > b.count; });
     const double apart = std::max(2.0, 0.3 * std::min(tw, th));
+    const double passed = std::max(1.5, std::min(0.5 * std::min(tw, th), 0.85 * std::min(tw, th) - 3.5));
     const int cell = std::max(1, int(std::ceil(apart)));
     std::unordered_map<std::uint64_t, std::vector<PixelPoint>> taken;
     const auto key = [](int gx, int gy) { return (std::uint64_t(std::uint32_t(gx)) << 32) | std::uint32_t(gy); };
@@ -625,7 +626,7 @@ void search(const ShareMap& m, const Marker& marker, const MarkerRequest& reques
                 const auto it = taken.find(key(i, j));
                 if (it == taken.end()) continue;
                 for (const PixelPoint& p : it->second)
-                    if (std::hypot(p.x - x, p.y - y) < r) return true;
+                    if ((p.x - x) * (p.x - x) + (p.y - y) * (p.y - y) < r * r) return true;
             }
         return false;
     };
@@ -643,8 +644,9 @@ void search(const ShareMap& m, const Marker& marker, const MarkerRequest& reques
     constexpr double kAlike = 0.7;
     taken.clear();
     for (const Candidate& c : seeds) {
-        // Well inside a marker already found: that marker's.
-        if (near_taken(c.x + 0.5, c.y + 0.5, std::max(1.5, s / 2.0))) continue;
+        // Well inside a marker already found: that marker's. (A neighbour overlapping it has its
+        // centre farther off than the search from a seed reaches.)
+        if (near_taken(c.x + 0.5, c.y + 0.5, passed)) continue;
         double best = -1;
         int bx = c.x, by = c.y;
         // The picture around the seed, seen through the 3 x 3 box.
@@ -653,13 +655,22 @@ void search(const ShareMap& m, const Marker& marker, const MarkerRequest& reques
         patch.left = c.x - reach - 1, patch.top = c.y - reach - 1;
         patch.width = patch.height = 2 * reach + 3;
         patch.share.resize(std::size_t(patch.width) * std::size_t(patch.height));
-        for (int y = 0; y < patch.height; ++y)
-            for (int x = 0; x < patch.width; ++x) {
-                int v = 0;
-                for (int ny = -1; ny <= 1; ++ny)
-                    for (int nx = -1; nx <= 1; ++nx) v += m.at(patch.left + x + nx, patch.top + y + ny);
-                patch.share[std::size_t(y) * std::size_t(patch.width) + std::size_t(x)] = std::uint8_t(v / 9);
-            }
+        {
+            // Sums over three columns, then over three rows of those.
+            const int pw = patch.width, ph = patch.height;
+            std::vector<int> across(std::size_t(pw) * std::size_t(ph + 2));
+            for (int y = 0; y < ph + 2; ++y)
+                for (int x = 0; x < pw; ++x) {
+                    const int mx = patch.left + x, my = patch.top + y - 1;
+                    across[std::size_t(y) * std::size_t(pw) + std::size_t(x)] = m.at(mx - 1, my) + m.at(mx, my) + m.at(mx + 1, my);
+                }
+            for (int y = 0; y < ph; ++y)
+                for (int x = 0; x < pw; ++x) {
+                    const std::size_t i = std::size_t(y) * std::size_t(pw) + std::size_t(x);
+                    const int v = across[i] + across[i + std::size_t(pw)] + across[i + 2 * std::size_t(pw)];
+                    patch.share[i] = std::uint8_t(v / 9);
+                }
+        }
         for (int dy = -2; dy <= 2; ++dy)
             for (int dx = -2; dx <= 2; ++dx) {
                 const double l = likeness(patch, soft, s, c.x + dx, c.y + dy);
