@@ -5,7 +5,8 @@
 // processor time), and the memory the trace
 // takes beyond what the window held before is read from the peak resident size (peak_extra_MB).
 // The same for a 20000 x 15000 PNG of the chart (BM_TraceLargePng, ratio_to_pngtopnm), which a
-// trace reads in rows.
+// trace reads in rows, and of the scatter plot (BM_MarkersLargePng), which a marker search reads
+// in bands of rows.
 // Runs on the display given (DISPLAY, e.g. Xvfb), or offscreen when there is none.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -103,10 +104,10 @@ std::vector<std::pair<double, double>> scatter_centres(const ChartSize& c) {
     return out;
 }
 
-std::string make_scatter(const std::string& dir, const ChartSize& c) {
+std::string make_scatter(const std::string& dir, const ChartSize& c, bool png = false) {
     const int w = c.width, h = c.height;
     const double s = c.scale(), radius = 14 * s;
-    const std::string path = dir + "/markers-" + std::to_string(w) + "x" + std::to_string(h) + ".jpg";
+    const std::string path = dir + "/markers-" + std::to_string(w) + "x" + std::to_string(h) + (png ? ".png" : ".jpg");
     auto centres = scatter_centres(c);
     centres.push_back({c.right() + 150 * s, c.top() - 150 * s});  // the legend's
     // The discs that reach each row.
@@ -117,7 +118,7 @@ std::string make_scatter(const std::string& dir, const ChartSize& c) {
     const int grid_x = int(540 * s), grid_y = int(390 * s);
     const double half_axis = 3 * s, grid_width = 3 * s;
     unsigned noise = 12345;
-    kurvex::testing::write_jpeg_rows(path, w, h, 90, [&](int y, unsigned char* row) {
+    const auto row_of = [&](int y, unsigned char* row) {
         for (int x = 0; x < w; ++x) {
             noise = noise * 1103515245u + 12345u;
             double r = 250 + double((noise >> 16) % 7) - 3, g = r, b = r;
@@ -136,7 +137,11 @@ std::string make_scatter(const std::string& dir, const ChartSize& c) {
             row[std::size_t(x) * 3 + 1] = static_cast<unsigned char>(g);
             row[std::size_t(x) * 3 + 2] = static_cast<unsigned char>(b);
         }
-    });
+    };
+    if (png)
+        kurvex::testing::write_png_rows(path, w, h, 1, row_of);
+    else
+        kurvex::testing::write_jpeg_rows(path, w, h, 90, row_of);
     return path;
 }
 
@@ -259,6 +264,16 @@ void BM_MarkersPressToTable(benchmark::State& state) {
     trace_bench(state, path, kChart, "djpeg -outfile /dev/null", "djpeg", true);
 }
 
+// A scatter plot of the large chart's size, searched in bands of rows as they are read: the
+// memory beyond what the window held is a band's shares, not the picture (MARKERS_CHART names
+// one made before).
+void BM_MarkersLargePng(benchmark::State& state) {
+    static const std::string path = qEnvironmentVariableIsSet("MARKERS_CHART")
+                                        ? qEnvironmentVariable("MARKERS_CHART").toStdString()
+                                        : make_scatter(temp_dir().path().toStdString(), kLargeChart, true);
+    trace_bench(state, path, kLargeChart, "pngtopnm", "pngtopnm", true);
+}
+
 // The large chart, read in rows: the memory beyond what the window held is the kept pixels of
 // the curve's colour and a few rows, not the picture.
 void BM_TraceLargePng(benchmark::State& state) {
@@ -278,6 +293,10 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("BM_MarkersPressToTable/6000x4500.jpg", BM_MarkersPressToTable)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(5)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("BM_MarkersLargePng/20000x15000.png", BM_MarkersLargePng)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1)
         ->UseRealTime();
     benchmark::RegisterBenchmark("BM_TraceLargePng/20000x15000.png", BM_TraceLargePng)
         ->Unit(benchmark::kMillisecond)

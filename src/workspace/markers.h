@@ -43,7 +43,7 @@ MarkerResult find_markers(const PixelSource& picture, const MarkerRequest& reque
 // searched in bands as they come, holding at most max_bytes of the colour's shares, a byte a
 // pixel; the markers found are those find_markers finds. On failure `error` says why and nothing
 // is found.
-inline constexpr int kMarkerReach = 121;
+inline constexpr int kMarkerReach = 181;
 MarkerResult find_markers_in_rows(const PixelSource& around_press, const MarkerRequest& request,
                                   const RowReader& read_rows, std::size_t max_bytes, std::string& error);
 
