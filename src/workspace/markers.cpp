@@ -671,11 +671,19 @@ void search(const ShareMap& m, const Marker& marker, const MarkerRequest& reques
                     patch.share[i] = std::uint8_t(v / 9);
                 }
         }
-        for (int dy = -2; dy <= 2; ++dy)
-            for (int dx = -2; dx <= 2; ++dx) {
-                const double l = likeness(patch, soft, s, c.x + dx, c.y + dy);
-                if (l > best) best = l, bx = c.x + dx, by = c.y + dy;
-            }
+        // Up the likeness from the seed, a pixel at a time, at most two pixels off it.
+        best = likeness(patch, soft, s, bx, by);
+        for (bool moved = true; moved;) {
+            moved = false;
+            const int fx = bx, fy = by;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int x = fx + dx, y = fy + dy;
+                    if ((dx == 0 && dy == 0) || std::abs(x - c.x) > 2 || std::abs(y - c.y) > 2) continue;
+                    const double l = likeness(patch, soft, s, x, y);
+                    if (l > best) best = l, bx = x, by = y, moved = true;
+                }
+        }
         if (best < kAlike) continue;
         const PixelPoint centre = refine(m, ink_reach, bx, by, 1.2);
         // Two markers touching mirror each other through the middle between them, which is no

@@ -40,9 +40,9 @@ MarkerResult find_markers(const PixelSource& picture, const MarkerRequest& reque
 // A marker search over a picture too large to hold whole. `around_press` gives the picture's own
 // pixels within kMarkerReach of the press (the rest is never asked for), and `read_rows` hands
 // every row of the picture, top to bottom, to its visitor as 0x00RRGGBB pixels. The rows are
-// searched in bands as they come, holding at most max_bytes of the colour's shares, a byte a
-// pixel; the markers found are those find_markers finds. On failure `error` says why and nothing
-// is found.
+// searched in bands as they come, holding at most max_bytes of the colour's shares (a byte a
+// pixel, for a band and for what of it is searched); the markers found are those find_markers
+// finds. On failure `error` says why and nothing is found.
 inline constexpr int kMarkerReach = 181;
 MarkerResult find_markers_in_rows(const PixelSource& around_press, const MarkerRequest& request,
                                   const RowReader& read_rows, std::size_t max_bytes, std::string& error);
