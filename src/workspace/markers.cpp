@@ -260,10 +260,19 @@ public:
         const Side minus = side_of(bx, by, fx - 0.5f, fy - 0.5f);
         float cost = 0;
         for (const Place& p : places_) {
+            if (!others_.empty() && (theirs(c.x + p.i + 0.5, c.y + p.j + 0.5) || theirs(c.x - p.i - 0.5, c.y - p.j - 0.5)))
+                continue;
             const float d = sample(plus, p.i, p.j) - sample(minus, -p.i, -p.j);
             cost += p.fade * (d * d) / (d * d + kSpread);
         }
         return cost;
+    }
+    // Markers touching this one, each a disc of the radius given around its centre: a place
+    // where one lies, or whose mirror image does, counts for nothing, so that what is seen of
+    // this marker alone places it.
+    void leave_out(const std::vector<PixelPoint>& centres, double radius) {
+        for (const PixelPoint& o : centres) others_.push_back(o);
+        radius2_ = radius * radius;
     }
 
 private:
@@ -283,16 +292,25 @@ private:
         const float* p = &share_[std::size_t((s.y + j) * side_ + s.x + i)];
         return (1 - s.fy) * ((1 - s.fx) * p[0] + s.fx * p[1]) + s.fy * ((1 - s.fx) * p[side_] + s.fx * p[side_ + 1]);
     }
+    bool theirs(double x, double y) const {
+        for (const PixelPoint& o : others_)
+            if ((x - o.x) * (x - o.x) + (y - o.y) * (y - o.y) < radius2_) return true;
+        return false;
+    }
     int r_ = 0, margin_ = 0, left_ = 0, top_ = 0, side_ = 0;
     std::vector<float> share_;
     std::vector<Place> places_;
+    std::vector<PixelPoint> others_;
+    double radius2_ = 0;
 };
 
 // The centre of a marker found near (cx, cy): the place within `bound` of it that the colour
 // within `reach` of it (the marker and a pixel round it) is most nearly its own mirror image
 // through, sought on ever finer steps.
-PixelPoint refine(const ShareMap& m, double reach, int cx, int cy, double bound) {
-    const Asymmetry asymmetry(m, reach, cx, cy, bound);
+PixelPoint refine(const ShareMap& m, double reach, int cx, int cy, double bound,
+                  const std::vector<PixelPoint>& touching = {}) {
+    Asymmetry asymmetry(m, reach, cx, cy, bound);
+    if (!touching.empty()) asymmetry.leave_out(touching, reach - 1.0);
     PixelPoint c{cx + 0.5, cy + 0.5};
     double best = asymmetry.at(c);
     for (double step = bound > 2 ? 1.0 : 0.5; step > 0.02; step /= 2) {
@@ -643,6 +661,8 @@ void search(const ShareMap& m, const Marker& marker, const MarkerRequest& reques
     // already found.
     constexpr double kAlike = 0.7;
     taken.clear();
+    std::vector<PixelPoint> here;     // every marker found, kept or not
+    std::vector<PixelPoint> matched;  // where each matched the template best, to a pixel
     for (const Candidate& c : seeds) {
         // Well inside a marker already found: that marker's. (A neighbour overlapping it has its
         // centre farther off than the search from a seed reaches.)
@@ -694,11 +714,33 @@ void search(const ShareMap& m, const Marker& marker, const MarkerRequest& reques
                 there = std::max(there, likeness(patch, soft, s, int(std::floor(centre.x)) + dx,
                                                  int(std::floor(centre.y)) + dy));
         if (there < kAlike) continue;
-        if (centre.y < keep_from || centre.y >= keep_to || !inside(request.area, centre.x, centre.y)) continue;
+        if (!inside(request.area, centre.x, centre.y)) continue;
         if (near_taken(centre.x, centre.y, std::max(1.5, s / 2.0))) continue;
         take(centre.x, centre.y, taken);
-        found.push_back(centre);
+        here.push_back(centre);
+        matched.push_back({bx + 0.5, by + 0.5});
     }
+    // Markers that touch or overlap pull each other's centre towards the middle between them (the
+    // two together are their own mirror image through it): each is measured again leaving out
+    // where its neighbours lie, twice, as their centres settle too.
+    // Both rounds start from the best match, which the neighbour pulls on less; the first leaves
+    // out the neighbours where they best match too.
+    std::vector<PixelPoint> settled = matched;
+    for (int round = 0; round < 2; ++round) {
+        std::vector<PixelPoint> again = here;
+        for (std::size_t i = 0; i < here.size(); ++i) {
+            std::vector<PixelPoint> touching;
+            for (std::size_t j = 0; j < here.size(); ++j)
+                if (j != i && std::hypot(here[j].x - here[i].x, here[j].y - here[i].y) < 2 * ink_reach)
+                    touching.push_back(settled[j]);
+            if (!touching.empty())
+                again[i] = refine(m, ink_reach, int(std::floor(matched[i].x)), int(std::floor(matched[i].y)), 1.5, touching);
+        }
+        settled = again;
+        if (round == 1) here = std::move(again);
+    }
+    for (const PixelPoint& c : here)
+        if (c.y >= keep_from && c.y < keep_to) found.push_back(c);
 }
 
 // The area's bounding box, within the picture.
@@ -778,7 +820,7 @@ MarkerResult find_markers_in_rows(const PixelSource& around_press, const MarkerR
     // Each band is searched for the markers whose centres lie in it, less `overlap` rows at its
     // foot: the next band begins twice that much higher, so every marker, and every place its
     // centre is sought from, is seen whole in the band that keeps it.
-    const int width = x1 - x0, overlap = 2 * s + 8;
+    const int width = x1 - x0, overlap = 3 * s + 8;
     const std::size_t fit = max_bytes / 2 / std::size_t(width);
     if (fit < std::size_t(4 * overlap)) {
         error = "the picture is too wide to be searched in bands";

@@ -114,7 +114,7 @@ TEST(FindMarkers, FindsEveryMarkerOfTheKindPressedAtItsCentre) {
         }
         MarkerRequest r = press_on(s.truth[3]);
         r.start = {s.truth[3].x, s.truth[3].y + (k.shape == Shape::Ring ? 4.5 : 1)};
-        expect_found(s, find_markers(s.canvas, r), k.noise > 0 ? 0.3 : 0.25);
+        expect_found(s, find_markers(s.canvas, r));
     }
 }
 
@@ -134,8 +134,7 @@ TEST(FindMarkers, TakesNeitherOtherShapesNorTheLineThroughThem) {
         const bool ring = i % 4 == 1;
         draw(s.canvas, ring ? Shape::Ring : Shape::Disc, all[i], 4.5, ring ? kRed : kGreen);
     }
-    // The line pulls each centre a little towards where it leaves the marker.
-    expect_found(s, find_markers(s.canvas, press_on(line[2])), 0.3);
+    expect_found(s, find_markers(s.canvas, press_on(line[2])));
     // A press on the line between markers finds no marker.
     const PixelPoint mid{(line[2].x + line[3].x) / 2, (line[2].y + line[3].y) / 2};
     MarkerRequest r = press_on(mid);
@@ -153,8 +152,7 @@ TEST(FindMarkers, SeparatesTouchingMarkers) {
         s.truth.push_back(b);
     }
     for (const PixelPoint& p : s.truth) draw(s.canvas, Shape::Disc, p, 4.5, kBlack);
-    // The neighbour's edge pulls each centre towards it a little.
-    expect_found(s, find_markers(s.canvas, press_on(s.truth[0])), 0.5);
+    expect_found(s, find_markers(s.canvas, press_on(s.truth[0])));
 }
 
 // A square marker of half side h, filled, its edges anti-aliased as the canvas draws discs.
@@ -231,10 +229,6 @@ TEST(FindMarkers, ScatterChartsMeetTheAccuracyBars) {
         bool line;         // a line of the colour through the markers, in order of x
         double touching;   // > 0: markers in pairs this far apart, in radii
         double noise;      // > 0: a noisy scan, through a JPEG of quality 75
-        // The centres' RMS error reached (pixels). Squares whose sides touch pull each other's
-        // centre along the shared side, by up to a pixel: not yet within a quarter pixel, so
-        // left out of the totals.
-        double rms = 0.25;
     };
     const Chart charts[] = {
         {"filled discs", Kind::Disc, 4.5, false, 0, 0},
@@ -245,11 +239,12 @@ TEST(FindMarkers, ScatterChartsMeetTheAccuracyBars) {
         {"plus signs", Kind::Plus, 5, false, 0, 0},
         {"discs on their line", Kind::Disc, 4.5, true, 0, 0},
         {"touching discs", Kind::Disc, 4.5, false, 2.0, 0},
-        {"overlapping discs", Kind::Disc, 4.5, false, 1.85, 0},
-        {"touching squares", Kind::Square, 4, false, 2.0, 0, 0.75},
+        {"overlapping discs", Kind::Disc, 4.5, false, 1.5, 0},
+        {"touching squares", Kind::Square, 4, false, 2.0, 0},
         {"discs on a noisy JPEG scan", Kind::Disc, 4.5, false, 0, 5},
         {"discs on their line, scanned", Kind::Disc, 4.5, true, 0, 5},
         {"rings on a noisy JPEG scan", Kind::Ring, 6, false, 0, 5},
+        {"overlapping discs, scanned", Kind::Disc, 4.5, false, 1.7, 5},
     };
     Tally all;
     for (const Chart& k : charts) {
@@ -298,8 +293,8 @@ TEST(FindMarkers, ScatterChartsMeetTheAccuracyBars) {
                     t.wrong, t.rms(), t.score / t.truth);
         EXPECT_GE(t.matched, 0.98 * t.truth);
         EXPECT_EQ(t.wrong, 0);
-        EXPECT_LE(t.rms(), k.rms);
-        if (k.rms <= 0.25) all.add(t);
+        EXPECT_LE(t.rms(), 0.25);
+        all.add(t);
     }
     std::printf("%-32s found %d/%d  false %d  rms %.3f px  score %.3f\n", "all", all.matched, all.truth, all.wrong,
                 all.rms(), all.score / all.truth);
@@ -370,9 +365,9 @@ TEST(FindMarkers, InBandsOfRowsFindsWhatTheWholePictureGives) {
         const MarkerResult whole = find_markers(canvas, r);
         ASSERT_EQ(whole.centres.size(), truth.size()) << whole.why;
         std::string error;
-        // A hundred rows a band, less what they share: five bands over the plot.
+        // Bands of 150 rows, less what each shares with the next: four bands over the plot.
         const MarkerResult banded =
-            find_markers_in_rows(AroundPress(canvas, r.start), r, rows_of(canvas), 2 * 100 * 460, error);
+            find_markers_in_rows(AroundPress(canvas, r.start), r, rows_of(canvas), 2 * 150 * 460, error);
         EXPECT_EQ(error, "");
         ASSERT_EQ(banded.centres.size(), whole.centres.size()) << banded.why;
         for (std::size_t i = 0; i < whole.centres.size(); ++i) {
