@@ -610,6 +610,10 @@ void search(const ShareMap& m, const Marker& marker, const MarkerRequest& reques
         // match is sought within two pixels of each candidate).
         std::vector<std::uint16_t> column(std::size_t(cols), 0);
         const int step = std::clamp(s / 4, 1, 4);
+        // A square about full of the colour is inside a patch of it (a bar, a filled area), where
+        // no marker stands apart: a marker leaves most of the square round it clear, but for the
+        // line or the neighbour it touches.
+        const int solid = on_count + (box * box - on_count) * 3 / 5;
         for (int y = t0; y <= b0; ++y) {
             const std::uint8_t* in = &m.share[std::size_t(y) * std::size_t(m.width) + std::size_t(l)];
             std::uint16_t* c = column.data();
@@ -624,7 +628,7 @@ void search(const ShareMap& m, const Marker& marker, const MarkerRequest& reques
             for (int x = l; x <= r; ++x) {
                 run += column[std::size_t(x - l)];
                 if (x - l >= box) run -= column[std::size_t(x - l - box)];
-                if (x - l < box - 1 || run < need) continue;
+                if (x - l < box - 1 || run < need || run > solid) continue;
                 candidates.push_back({m.left + x - (box - 1) / 2, m.top + cyy, run});
             }
         }

@@ -142,6 +142,18 @@ TEST(FindMarkers, TakesNeitherOtherShapesNorTheLineThroughThem) {
     EXPECT_FALSE(find_markers(s.canvas, r).found);
 }
 
+// A filled area of the colour (a bar, a shaded band) holds no marker, at its edges or corners
+// or inside.
+TEST(FindMarkers, PassesOverAreasFilledWithTheColour) {
+    Scatter s;
+    for (int y = 200; y < 330; ++y)
+        for (int x = 250; x < 450; ++x) s.canvas.at(x, y) = kBlue;
+    for (const PixelPoint& p : places(40, 3, 18))
+        if (p.x < 235 || p.y < 185) s.truth.push_back(p);
+    for (const PixelPoint& p : s.truth) draw(s.canvas, Shape::Disc, p, 4.5, kBlue);
+    expect_found(s, find_markers(s.canvas, press_on(s.truth[0])));
+}
+
 // Markers that touch or overlap a little are each found at their own centre.
 TEST(FindMarkers, SeparatesTouchingMarkers) {
     Scatter s;
