@@ -89,7 +89,7 @@ public:
     MarkerTiles(int width, int height, const MarkerRows& marker)
         : width_(width), height_(height), marker_(marker), tiles_x_((width + kSide - 1) / kSide),
           tiles_y_((height + kSide - 1) / kSide), marked_(std::size_t(tiles_x_) * std::size_t(tiles_y_), 0),
-          every_(std::max(1, marker.height / 3)) {}
+          every_(std::max(1, marker.height / 2 - 1)) {}
     // Whether row y (of the rectangle) is one looked at.
     bool looks_at(int y) const {
         const int first = std::min(every_ / 2, height_ - 1);
