@@ -306,14 +306,15 @@ private:
 
 // The centre of a marker found near (cx, cy): the place within `bound` of it that the colour
 // within `reach` of it (the marker and a pixel round it) is most nearly its own mirror image
-// through, sought on ever finer steps.
+// through, sought on ever finer steps down to an eighth of a pixel, then between them.
 PixelPoint refine(const ShareMap& m, double reach, int cx, int cy, double bound,
                   const std::vector<PixelPoint>& touching = {}) {
     Asymmetry asymmetry(m, reach, cx, cy, bound);
     if (!touching.empty()) asymmetry.leave_out(touching, reach - 1.0);
     PixelPoint c{cx + 0.5, cy + 0.5};
     double best = asymmetry.at(c);
-    for (double step = bound > 2 ? 1.0 : 0.5; step > 0.02; step /= 2) {
+    constexpr double kLast = 0.125;
+    for (double step = bound > 2 ? 1.0 : 0.5; step >= kLast; step /= 2) {
         for (bool moved = true; moved;) {
             moved = false;
             const PixelPoint from = c;
@@ -327,7 +328,15 @@ PixelPoint refine(const ShareMap& m, double reach, int cx, int cy, double bound,
                 }
         }
     }
-    return c;
+    // The last fraction of a step from the parabola through the best place and its neighbours
+    // on either side, across and down.
+    const auto vertex = [&](double minus, double plus) {
+        const double curve = minus - 2 * best + plus;
+        return curve > 0 ? std::clamp(0.5 * kLast * (minus - plus) / curve, -kLast, kLast) : 0.0;
+    };
+    const double ox = vertex(asymmetry.at({c.x - kLast, c.y}), asymmetry.at({c.x + kLast, c.y}));
+    const double oy = vertex(asymmetry.at({c.x, c.y - kLast}), asymmetry.at({c.x, c.y + kLast}));
+    return {c.x + ox, c.y + oy};
 }
 
 // What a press took as the marker to look for.
