@@ -232,7 +232,7 @@ Tally tally(const std::vector<PixelPoint>& truth, const std::vector<PixelPoint>&
 
 // Scatter charts in the styles papers use, each pressed once on a marker: every kind of marker
 // found with no false ones, centres within a quarter pixel RMS, and the contests' score.
-TEST(FindMarkers, ScatterChartsMeetTheAccuracyBars) {
+TEST(FindMarkers, ScatterChartsOfEveryStyleAreFoundWithinAQuarterPixel) {
     enum class Kind { Disc, Ring, Plus, Square };
     struct Chart {
         std::string name;
