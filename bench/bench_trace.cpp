@@ -1,12 +1,17 @@
 // A trace across a 6000 x 4500 JPEG chart, and a marker search over a scatter plot of that size,
 // from the press to the filled table in the window,
 // against djpeg decoding the same file in full, in the same run: the trace's time is divided by
-// a djpeg run made between its iterations (counter ratio_to_djpeg), and the memory the trace
+// a djpeg run made between its iterations (counter ratio_to_djpeg; cpu_ratio_to_djpeg in
+// processor time), and the memory the trace
 // takes beyond what the window held before is read from the peak resident size (peak_extra_MB).
 // The same for a 20000 x 15000 PNG of the chart (BM_TraceLargePng, ratio_to_pngtopnm), which a
-// trace reads in rows.
+// trace reads in rows, and of the scatter plot (BM_MarkersLargePng), which a marker search reads
+// in bands of rows.
 // Runs on the display given (DISPLAY, e.g. Xvfb), or offscreen when there is none.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <ctime>
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -99,10 +104,10 @@ std::vector<std::pair<double, double>> scatter_centres(const ChartSize& c) {
     return out;
 }
 
-std::string make_scatter(const std::string& dir, const ChartSize& c) {
+std::string make_scatter(const std::string& dir, const ChartSize& c, bool png = false) {
     const int w = c.width, h = c.height;
     const double s = c.scale(), radius = 14 * s;
-    const std::string path = dir + "/markers-" + std::to_string(w) + "x" + std::to_string(h) + ".jpg";
+    const std::string path = dir + "/markers-" + std::to_string(w) + "x" + std::to_string(h) + (png ? ".png" : ".jpg");
     auto centres = scatter_centres(c);
     centres.push_back({c.right() + 150 * s, c.top() - 150 * s});  // the legend's
     // The discs that reach each row.
@@ -113,7 +118,7 @@ std::string make_scatter(const std::string& dir, const ChartSize& c) {
     const int grid_x = int(540 * s), grid_y = int(390 * s);
     const double half_axis = 3 * s, grid_width = 3 * s;
     unsigned noise = 12345;
-    kurvex::testing::write_jpeg_rows(path, w, h, 90, [&](int y, unsigned char* row) {
+    const auto row_of = [&](int y, unsigned char* row) {
         for (int x = 0; x < w; ++x) {
             noise = noise * 1103515245u + 12345u;
             double r = 250 + double((noise >> 16) % 7) - 3, g = r, b = r;
@@ -132,7 +137,11 @@ std::string make_scatter(const std::string& dir, const ChartSize& c) {
             row[std::size_t(x) * 3 + 1] = static_cast<unsigned char>(g);
             row[std::size_t(x) * 3 + 2] = static_cast<unsigned char>(b);
         }
-    });
+    };
+    if (png)
+        kurvex::testing::write_png_rows(path, w, h, 1, row_of);
+    else
+        kurvex::testing::write_jpeg_rows(path, w, h, 90, row_of);
     return path;
 }
 
@@ -161,6 +170,19 @@ double seconds_of(const std::string& command) {
     const auto t0 = std::chrono::steady_clock::now();
     if (std::system(command.c_str()) != 0) return -1;
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// The processor time this process has used, and its finished children (the decoder run, and the
+// shell that starts it).
+double own_processor_seconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+double children_processor_seconds() {
+    rusage u{};
+    getrusage(RUSAGE_CHILDREN, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + 1e-6 * double(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
 }
 
 // A press from the press to the filled table on `size`'s chart at `path`, against `decoder`
@@ -192,7 +214,7 @@ void trace_bench(benchmark::State& state, const std::string& path, const ChartSi
     w.sync();
     QApplication::processEvents();
 
-    double traced = 0, decoded = 0;
+    double traced = 0, decoded = 0, traced_cpu = 0, decoded_cpu = 0;
     long extra_kb = 0;
     const double press_x = markers ? scatter_centres(size)[0].first : 1000 * size.scale();
     const double press_y = markers ? scatter_centres(size)[0].second : size.curve_y(press_x);
@@ -200,10 +222,13 @@ void trace_bench(benchmark::State& state, const std::string& path, const ChartSi
     for (auto _ : state) {
         state.PauseTiming();
         app.state.series.edit_current().points.clear();  // the same trace each time
+        const double children0 = children_processor_seconds();
         decoded += seconds_of(decode);
+        decoded_cpu += children_processor_seconds() - children0;
         const long before = kurvex::bench::status_kib("VmRSS:");
         std::ofstream("/proc/self/clear_refs") << "5";  // restarts the peak resident size
         const auto t0 = std::chrono::steady_clock::now();
+        const double cpu0 = own_processor_seconds();
         state.ResumeTiming();
 
         app.history.before_event(app);
@@ -214,6 +239,7 @@ void trace_bench(benchmark::State& state, const std::string& path, const ChartSi
 
         state.PauseTiming();
         traced += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        traced_cpu += own_processor_seconds() - cpu0;
         extra_kb = std::max(extra_kb, kurvex::bench::status_kib("VmHWM:") - before);
         if (app.state.series.current().points.size() != expected) {
             state.SkipWithError(app.panel.hint_box.text.c_str());
@@ -222,6 +248,8 @@ void trace_bench(benchmark::State& state, const std::string& path, const ChartSi
         state.ResumeTiming();
     }
     state.counters["ratio_to_" + decoder_name] = traced / decoded;
+    // The same in processor time, which other programs running beside it disturb less.
+    state.counters["cpu_ratio_to_" + decoder_name] = traced_cpu / decoded_cpu;
     state.counters[decoder_name + "_ms"] = 1000 * decoded / double(state.iterations());
     state.counters["peak_extra_MB"] = double(extra_kb) / 1024;
 }
@@ -234,6 +262,16 @@ void BM_TracePressToTable(benchmark::State& state) {
 void BM_MarkersPressToTable(benchmark::State& state) {
     static const std::string path = make_scatter(temp_dir().path().toStdString(), kChart);
     trace_bench(state, path, kChart, "djpeg -outfile /dev/null", "djpeg", true);
+}
+
+// A scatter plot of the large chart's size, searched in bands of rows as they are read: the
+// memory beyond what the window held is a band's shares, not the picture (MARKERS_CHART names
+// one made before).
+void BM_MarkersLargePng(benchmark::State& state) {
+    static const std::string path = qEnvironmentVariableIsSet("MARKERS_CHART")
+                                        ? qEnvironmentVariable("MARKERS_CHART").toStdString()
+                                        : make_scatter(temp_dir().path().toStdString(), kLargeChart, true);
+    trace_bench(state, path, kLargeChart, "pngtopnm", "pngtopnm", true);
 }
 
 // The large chart, read in rows: the memory beyond what the window held is the kept pixels of
@@ -255,6 +293,10 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("BM_MarkersPressToTable/6000x4500.jpg", BM_MarkersPressToTable)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(5)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("BM_MarkersLargePng/20000x15000.png", BM_MarkersLargePng)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1)
         ->UseRealTime();
     benchmark::RegisterBenchmark("BM_TraceLargePng/20000x15000.png", BM_TraceLargePng)
         ->Unit(benchmark::kMillisecond)

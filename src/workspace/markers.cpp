@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <unordered_map>
 
 namespace kurvex {
@@ -35,6 +36,26 @@ bool inside(const std::vector<PixelPoint>& area, double x, double y) {
     return true;
 }
 
+// The shares of the colours met, by a small cache in front of the match's own.
+class ShareCache {
+public:
+    explicit ShareCache(const ColourMatch& match) : match_(match), keys_(kSlots, 0xffffffffu), values_(kSlots, 0) {}
+    void row(const std::uint32_t* pixels, int n, std::uint8_t* out) {
+        for (int x = 0; x < n; ++x) {
+            const std::uint32_t c = pixels[x];
+            const std::size_t slot = (c ^ (c >> 11) ^ (c >> 19)) * 0x9e3779b1u >> 16 & (kSlots - 1);
+            if (keys_[slot] != c) keys_[slot] = c, values_[slot] = std::uint8_t(match_.share(c) * 255 + 0.5);
+            out[x] = values_[slot];
+        }
+    }
+
+private:
+    static constexpr std::size_t kSlots = std::size_t(1) << 16;
+    const ColourMatch& match_;
+    std::vector<std::uint32_t> keys_;
+    std::vector<std::uint8_t> values_;
+};
+
 ShareMap share_map(const PixelSource& picture, const ColourMatch& match, int left, int top, int right, int bottom) {
     ShareMap m;
     m.left = std::max(0, left), m.top = std::max(0, top);
@@ -42,20 +63,111 @@ ShareMap share_map(const PixelSource& picture, const ColourMatch& match, int lef
     m.height = std::max(0, std::min(picture.height(), bottom) - m.top);
     m.share.assign(std::size_t(m.width) * std::size_t(m.height), 0);
     std::vector<std::uint32_t> pixels(std::size_t(m.width));
-    // The shares of the colours met, by a small cache in front of the match's own.
-    constexpr std::size_t kSlots = 4096;
-    std::vector<std::uint32_t> keys(kSlots, 0xffffffffu);
-    std::vector<std::uint8_t> values(kSlots, 0);
+    ShareCache cache(match);
     for (int y = 0; y < m.height; ++y) {
-        std::uint8_t* row = &m.share[std::size_t(y) * std::size_t(m.width)];
         if (m.width > 0) picture.row(m.left, m.top + y, m.width, pixels.data());
-        for (int x = 0; x < m.width; ++x) {
-            const std::uint32_t c = pixels[std::size_t(x)];
-            const std::size_t slot = (c ^ (c >> 12) ^ (c >> 20)) & (kSlots - 1);
-            if (keys[slot] != c) keys[slot] = c, values[slot] = std::uint8_t(match.share(c) * 255 + 0.5);
-            row[x] = values[slot];
+        cache.row(pixels.data(), m.width, &m.share[std::size_t(y) * std::size_t(m.width)]);
+    }
+    return m;
+}
+
+// What the first look for markers needs of the template: its extent, and how many of its pixels
+// of the colour the fewest rows of its middle half hold.
+struct MarkerRows {
+    int width = 1, height = 1;  // the marker's extent
+    int reach = 0;              // how far around a centre the search reads the shares
+    int row_need = 1;           // a row through the marker's middle holds this many within its width
+};
+
+// Where a marker may be, in tiles of kSide x kSide pixels of a rectangle: every few rows of it are
+// looked at (a marker's middle half holds at least one of them), and the tiles around every
+// stretch of those rows that holds a marker's row worth of the colour within a marker's width
+// are marked. A thin line of the colour, or a sharp bend of it, marks none.
+class MarkerTiles {
+public:
+    static constexpr int kSide = 32;
+    MarkerTiles(int width, int height, const MarkerRows& marker)
+        : width_(width), height_(height), marker_(marker), tiles_x_((width + kSide - 1) / kSide),
+          tiles_y_((height + kSide - 1) / kSide), marked_(std::size_t(tiles_x_) * std::size_t(tiles_y_), 0),
+          every_(std::max(1, marker.height / 2 - 1)) {}
+    // Whether row y (of the rectangle) is one looked at.
+    bool looks_at(int y) const {
+        const int first = std::min(every_ / 2, height_ - 1);
+        return y >= first && (y - first) % every_ == 0;
+    }
+    // Row y's shares, when it is one looked at.
+    void look(int y, const std::uint8_t* shares) {
+        const int w = std::max(1, marker_.width), pad = marker_.reach;
+        // The stretches where the last w pixels hold enough of the colour.
+        int count = 0, from = -1;
+        for (int x = 0; x <= width_; ++x) {
+            bool hit = false;
+            if (x < width_) {
+                count += shares[x] >= 128;
+                if (x >= w) count -= shares[x - w] >= 128;
+                hit = count >= marker_.row_need;
+            }
+            if (hit && from < 0) from = x;
+            if (!hit && from >= 0) {
+                mark(from - w - pad, y - marker_.height / 4 - pad, x + pad, y + marker_.height / 4 + pad);
+                from = -1;
+            }
         }
     }
+    bool marked(int tx, int ty) const { return marked_[std::size_t(ty) * std::size_t(tiles_x_) + std::size_t(tx)]; }
+    int tiles_x() const { return tiles_x_; }
+    int tiles_y() const { return tiles_y_; }
+
+private:
+    void mark(int x0, int y0, int x1, int y1) {
+        const int tx0 = std::max(0, x0 / kSide), tx1 = std::min(tiles_x_ - 1, x1 / kSide);
+        const int ty0 = std::max(0, y0 / kSide), ty1 = std::min(tiles_y_ - 1, y1 / kSide);
+        for (int ty = ty0; ty <= ty1; ++ty)
+            for (int tx = tx0; tx <= tx1; ++tx) marked_[std::size_t(ty) * std::size_t(tiles_x_) + std::size_t(tx)] = 1;
+    }
+    int width_, height_;
+    MarkerRows marker_;
+    int tiles_x_, tiles_y_;
+    std::vector<std::uint8_t> marked_;
+    int every_;
+};
+
+// The shares over a rectangle, worked out only in the tiles where a marker may be; elsewhere the
+// map holds none, so a picture costs a fraction of reading it.
+ShareMap share_map_near_markers(const PixelSource& picture, const ColourMatch& match, int left, int top, int right,
+                                int bottom, const MarkerRows& marker) {
+    ShareMap m;
+    m.left = std::max(0, left), m.top = std::max(0, top);
+    m.width = std::max(0, std::min(picture.width(), right) - m.left);
+    m.height = std::max(0, std::min(picture.height(), bottom) - m.top);
+    m.share.assign(std::size_t(m.width) * std::size_t(m.height), 0);
+    if (m.width == 0 || m.height == 0) return m;
+    MarkerTiles tiles(m.width, m.height, marker);
+    constexpr int kTile = MarkerTiles::kSide;
+    std::vector<std::uint32_t> pixels(std::size_t(m.width));
+    std::vector<std::uint8_t> shares(std::size_t(m.width));
+    ShareCache cache(match);
+    for (int y = 0; y < m.height; ++y) {
+        if (!tiles.looks_at(y)) continue;
+        picture.row(m.left, m.top + y, m.width, pixels.data());
+        cache.row(pixels.data(), m.width, shares.data());
+        tiles.look(y, shares.data());
+    }
+    for (int ty = 0; ty < tiles.tiles_y(); ++ty)
+        for (int tx = 0; tx < tiles.tiles_x();) {
+            if (!tiles.marked(tx, ty)) {
+                ++tx;
+                continue;
+            }
+            int end = tx;
+            while (end < tiles.tiles_x() && tiles.marked(end, ty)) ++end;
+            const int x0 = tx * kTile, n = std::min(m.width, end * kTile) - x0;
+            for (int y = ty * kTile; y < std::min(m.height, (ty + 1) * kTile); ++y) {
+                picture.row(m.left + x0, m.top + y, n, pixels.data());
+                cache.row(pixels.data(), n, &m.share[std::size_t(y) * std::size_t(m.width) + std::size_t(x0)]);
+            }
+            tx = end;
+        }
     return m;
 }
 
@@ -76,47 +188,30 @@ struct Template {
     std::vector<std::uint8_t> share;  // (2s+1)^2, row by row
     std::vector<std::pair<int, int>> on;  // offsets of its pixels that hold most of the colour
     double total = 0;               // the sum of its shares
-    // Where a centre is measured: the marker's body (its pixels whose neighbours all hold the
-    // colour, and a pixel round them), which a line through it or a neighbour touching it
-    // reaches little into; the whole marker when it is too thin to have a body (a ring, a cross).
-    std::vector<std::pair<int, int>> support;
-
-    bool on_at(int dx, int dy) const {
-        if (std::abs(dx) > s || std::abs(dy) > s) return false;
-        return share[std::size_t((dy + s) * (2 * s + 1) + dx + s)] >= 128;
-    }
-    void make_support() {
-        std::vector<std::pair<int, int>> body;
-        for (const auto& [dx, dy] : on) {
-            bool inner = true;
-            for (int ny = dy - 1; ny <= dy + 1 && inner; ++ny)
-                for (int nx = dx - 1; nx <= dx + 1 && inner; ++nx) inner = on_at(nx, ny);
-            if (inner) body.push_back({dx, dy});
-        }
-        const auto& core = body.size() >= 5 ? body : on;
-        std::vector<std::uint8_t> mark(std::size_t((2 * s + 1) * (2 * s + 1)), 0);
-        for (const auto& [dx, dy] : core)
-            for (int ny = std::max(-s, dy - 1); ny <= std::min(s, dy + 1); ++ny)
-                for (int nx = std::max(-s, dx - 1); nx <= std::min(s, dx + 1); ++nx)
-                    mark[std::size_t((ny + s) * (2 * s + 1) + nx + s)] = 1;
-        for (int dy = -s; dy <= s; ++dy)
-            for (int dx = -s; dx <= s; ++dx)
-                if (mark[std::size_t((dy + s) * (2 * s + 1) + dx + s)]) support.push_back({dx, dy});
-    }
 };
 
 // How alike the picture around (cx, cy) is to the template, both seen through a 3 x 3 box: the
 // shares both hold over the shares either holds (1: the same).
 double likeness(const ShareMap& m, const std::vector<std::uint8_t>& soft, int s, int cx, int cy) {
-    double both = 0, either = 0;
+    int both = 0, either = 0;
     const int side = 2 * s + 1;
+    const int x0 = cx - s - m.left, y0 = cy - s - m.top;
+    if (x0 >= 0 && y0 >= 0 && x0 + side <= m.width && y0 + side <= m.height) {
+        // Wholly inside the map, as nearly always: row by row without looking at the edges.
+        for (int dy = 0; dy < side; ++dy) {
+            const std::uint8_t* a = &soft[std::size_t(dy * side)];
+            const std::uint8_t* b = &m.share[std::size_t(y0 + dy) * std::size_t(m.width) + std::size_t(x0)];
+            for (int dx = 0; dx < side; ++dx) both += std::min(a[dx], b[dx]), either += std::max(a[dx], b[dx]);
+        }
+        return either > 0 ? double(both) / either : 0;
+    }
     for (int dy = -s; dy <= s; ++dy)
         for (int dx = -s; dx <= s; ++dx) {
-            const double a = soft[std::size_t((dy + s) * side + dx + s)];
-            const double b = m.at(cx + dx, cy + dy);
+            const int a = soft[std::size_t((dy + s) * side + dx + s)];
+            const int b = m.at(cx + dx, cy + dy);
             both += std::min(a, b), either += std::max(a, b);
         }
-    return either > 0 ? both / either : 0;
+    return either > 0 ? double(both) / either : 0;
 }
 
 // The share at a place between pixel centres, interpolated from the four around it.
@@ -128,43 +223,142 @@ double share_between(const ShareMap& m, double x, double y) {
            fy * ((1 - fx) * m.at(ix, iy + 1) + fx * m.at(ix + 1, iy + 1));
 }
 
-// The centre of a marker found near (cx, cy), over the template's own pixels and a pixel round
-// them: the centre of the colour whose mirror image through the centre holds it too. A line
-// leaving the marker on one side, or a neighbour touching it, has no mirror image and so counts
-// for nothing; a marker (a disc, a ring, a cross, a square) is its own mirror image.
-PixelPoint refine(const ShareMap& m, const Template& t, int cx, int cy) {
-    PixelPoint c{cx + 0.5, cy + 0.5};
-    for (int round = 0; round < 12; ++round) {
-        const int ix = int(std::floor(c.x)), iy = int(std::floor(c.y));
-        double sum = 0, sx = 0, sy = 0;
-        for (const auto& [dx, dy] : t.support) {
-            const double px = ix + dx + 0.5, py = iy + dy + 0.5;
-            const double v = m.at(ix + dx, iy + dy);
-            // Ink whose mirror image holds next to none of the colour is something else's.
-            if (v <= 0 || (round > 0 && v >= 128 && share_between(m, 2 * c.x - px, 2 * c.y - py) < 26)) continue;
-            sum += v, sx += v * px, sy += v * py;
-        }
-        if (sum <= 0) break;
-        const PixelPoint next{sx / sum, sy / sum};
-        const bool settled = std::abs(next.x - c.x) < 0.005 && std::abs(next.y - c.y) < 0.005;
-        c = next;
-        if (settled) break;
+// How far the colour around a place is from being its own mirror image through it: over a disc a
+// little larger than the marker, the differences between each place and its mirror image, each
+// counting for less the larger it is. A marker (a disc, a ring, a cross, a square) is its own
+// mirror image; a line leaving it on one side, or a neighbour touching it, has none, and as its
+// differences are large they count for little, so they pull the centre next to nothing. Both
+// places are sampled between pixels alike, so neither side is smoother than the other.
+class Asymmetry {
+public:
+    // Over the places within `reach` of a centre within `bound` of pixel (cx, cy)'s centre.
+    Asymmetry(const ShareMap& m, double reach, int cx, int cy, double bound) {
+        r_ = int(std::ceil(reach));
+        // The shares around, with room for the mirror images of the farthest places.
+        margin_ = r_ + int(std::ceil(bound)) + 2;
+        left_ = cx - margin_, top_ = cy - margin_;
+        side_ = 2 * margin_ + 1;
+        share_.resize(std::size_t(side_) * std::size_t(side_));
+        for (int y = 0; y < side_; ++y)
+            for (int x = 0; x < side_; ++x) share_[std::size_t(y * side_ + x)] = float(m.at(left_ + x, top_ + y));
+        // Half the disc: the other half holds the same pairs the other way round.
+        for (int j = 0; j < r_; ++j)
+            for (int i = -r_; i < r_; ++i) {
+                const double ux = i + 0.5, uy = j + 0.5;
+                const double fade = std::clamp(reach - std::sqrt(ux * ux + uy * uy), 0.0, 1.0);
+                if (fade > 0) places_.push_back({i, j, float(fade)});
+            }
     }
-    return c;
+    double at(PixelPoint c) const {
+        constexpr float kSpread = 90.0f * 90.0f;  // a difference of this many shares counts half
+        // Every place c + u lies the same fraction of a pixel past a pixel centre, and so does
+        // every c - u: one set of weights for each side.
+        const double ax = c.x - 0.5 - left_, ay = c.y - 0.5 - top_;
+        const int bx = int(std::floor(ax)), by = int(std::floor(ay));
+        const float fx = float(ax - bx), fy = float(ay - by);
+        const Side plus = side_of(bx, by, fx + 0.5f, fy + 0.5f);
+        const Side minus = side_of(bx, by, fx - 0.5f, fy - 0.5f);
+        float cost = 0;
+        for (const Place& p : places_) {
+            if (!others_.empty() && (theirs(c.x + p.i + 0.5, c.y + p.j + 0.5) || theirs(c.x - p.i - 0.5, c.y - p.j - 0.5)))
+                continue;
+            const float d = sample(plus, p.i, p.j) - sample(minus, -p.i, -p.j);
+            cost += p.fade * (d * d) / (d * d + kSpread);
+        }
+        return cost;
+    }
+    // Markers touching this one, each a disc of the radius given around its centre: a place
+    // where one lies, or whose mirror image does, counts for nothing, so that what is seen of
+    // this marker alone places it.
+    void leave_out(const std::vector<PixelPoint>& centres, double radius) {
+        for (const PixelPoint& o : centres) others_.push_back(o);
+        radius2_ = radius * radius;
+    }
+
+private:
+    struct Place {
+        int i, j;
+        float fade;
+    };
+    struct Side {
+        int x, y;      // the pixel below and left of the place for i = j = 0
+        float fx, fy;  // how far past it
+    };
+    Side side_of(int bx, int by, float ox, float oy) const {
+        const int kx = int(std::floor(ox)), ky = int(std::floor(oy));
+        return {bx + kx, by + ky, ox - float(kx), oy - float(ky)};
+    }
+    float sample(const Side& s, int i, int j) const {
+        const float* p = &share_[std::size_t((s.y + j) * side_ + s.x + i)];
+        return (1 - s.fy) * ((1 - s.fx) * p[0] + s.fx * p[1]) + s.fy * ((1 - s.fx) * p[side_] + s.fx * p[side_ + 1]);
+    }
+    bool theirs(double x, double y) const {
+        for (const PixelPoint& o : others_)
+            if ((x - o.x) * (x - o.x) + (y - o.y) * (y - o.y) < radius2_) return true;
+        return false;
+    }
+    int r_ = 0, margin_ = 0, left_ = 0, top_ = 0, side_ = 0;
+    std::vector<float> share_;
+    std::vector<Place> places_;
+    std::vector<PixelPoint> others_;
+    double radius2_ = 0;
+};
+
+// The centre of a marker found near (cx, cy): the place within `bound` of it that the colour
+// within `reach` of it (the marker and a pixel round it) is most nearly its own mirror image
+// through, sought on ever finer steps down to an eighth of a pixel, then between them.
+PixelPoint refine(const ShareMap& m, double reach, int cx, int cy, double bound,
+                  const std::vector<PixelPoint>& touching = {}) {
+    Asymmetry asymmetry(m, reach, cx, cy, bound);
+    if (!touching.empty()) asymmetry.leave_out(touching, reach - 1.0);
+    PixelPoint c{cx + 0.5, cy + 0.5};
+    double best = asymmetry.at(c);
+    constexpr double kLast = 0.125;
+    for (double step = bound > 2 ? 1.0 : 0.5; step >= kLast; step /= 2) {
+        for (bool moved = true; moved;) {
+            moved = false;
+            const PixelPoint from = c;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    if (dx == 0 && dy == 0) continue;
+                    const PixelPoint p{from.x + dx * step, from.y + dy * step};
+                    if (std::abs(p.x - cx - 0.5) > bound || std::abs(p.y - cy - 0.5) > bound) continue;
+                    const double e = asymmetry.at(p);
+                    if (e < best) best = e, c = p, moved = true;
+                }
+        }
+    }
+    // The last fraction of a step from the parabola through the best place and its neighbours
+    // on either side, across and down.
+    const auto vertex = [&](double minus, double plus) {
+        const double curve = minus - 2 * best + plus;
+        return curve > 0 ? std::clamp(0.5 * kLast * (minus - plus) / curve, -kLast, kLast) : 0.0;
+    };
+    const double ox = vertex(asymmetry.at({c.x - kLast, c.y}), asymmetry.at({c.x + kLast, c.y}));
+    const double oy = vertex(asymmetry.at({c.x, c.y - kLast}), asymmetry.at({c.x, c.y + kLast}));
+    return {c.x + ox, c.y + oy};
 }
 
-}  // namespace
+// What a press took as the marker to look for.
+struct Marker {
+    std::shared_ptr<ColourMatch> match;
+    Template t;
+    std::vector<std::uint8_t> soft;  // the template seen through a 3 x 3 box
+    double ink_reach = 0;             // how far the marker reaches from its centre, and a pixel more
+};
 
-MarkerResult find_markers(const PixelSource& picture, const MarkerRequest& request) {
-    MarkerResult out;
+// The pressed marker's colour and shape, from the picture around the press (within kMarkerReach
+// of it); false, and why in `out`, when there is none.
+bool take_marker(const PixelSource& picture, const MarkerRequest& request, MarkerResult& out, Marker& marker) {
     const PickedColour picked = pick_colour(picture, request.start, request.pick_radius, request.tolerance, request.area);
     if (!picked.found) {
         out.why = "no marker of a colour of its own here";
-        return out;
+        return false;
     }
     out.color = picked.color;
-    const ColourMatch match(picked.color, picked.background, request.tolerance);
-    constexpr int kLargest = 40;  // the largest marker's half side
+    marker.match = std::make_shared<ColourMatch>(picked.color, picked.background, request.tolerance);
+    const ColourMatch& match = *marker.match;
+    constexpr int kLargest = (kMarkerReach - 1) / 3;  // the largest marker's half side
     const int px = int(std::floor(request.start.x)), py = int(std::floor(request.start.y));
     const ShareMap near = share_map(picture, match, px - 3 * kLargest, py - 3 * kLargest, px + 3 * kLargest + 1,
                                     py + 3 * kLargest + 1);
@@ -184,7 +378,7 @@ MarkerResult find_markers(const PixelSource& picture, const MarkerRequest& reque
                 }
         if (best == 1e300) {
             out.why = "no marker of a colour of its own here";
-            return out;
+            return false;
         }
     }
     int s = 0;
@@ -245,7 +439,7 @@ MarkerResult find_markers(const PixelSource& picture, const MarkerRequest& reque
         }
         if (s == 0) {
             out.why = "the colour pressed runs on too far to be a marker";
-            return out;
+            return false;
         }
         const PixelPoint c = centroid(near, cx, cy, s - 1);
         const int nx = int(std::floor(c.x)), ny = int(std::floor(c.y));
@@ -254,18 +448,42 @@ MarkerResult find_markers(const PixelSource& picture, const MarkerRequest& reque
         if (round < 5) s = 0;
     }
     // A line of the colour alone has no marker on it: its square holds no more than the line.
+    // A line runs on through the square, crossing its edge twice; a marker touching the pressed
+    // one crosses it once.
     {
-        int edge = 0, within = 0;
-        for (int d = -s; d <= s; ++d) {
-            edge += core(cx + d, cy - s) + core(cx + d, cy + s);
-            if (d > -s && d < s) edge += core(cx - s, cy + d) + core(cx + s, cy + d);
+        int edge = 0, within = 0, crossings = 0;
+        // The edge once round, corner to corner.
+        std::vector<int> round;
+        for (int d = -s; d < s; ++d) round.push_back(core(cx + d, cy - s));
+        for (int d = -s; d < s; ++d) round.push_back(core(cx + s, cy + d));
+        for (int d = s; d > -s; --d) round.push_back(core(cx + d, cy + s));
+        for (int d = s; d > -s; --d) round.push_back(core(cx - s, cy + d));
+        for (std::size_t i = 0; i < round.size(); ++i) {
+            edge += round[i];
+            crossings += round[i] && !round[(i + round.size() - 1) % round.size()];
         }
         for (int dy = 1 - s; dy < s; ++dy)
             for (int dx = 1 - s; dx < s; ++dx) within += core(cx + dx, cy + dy);
-        if (within < 1.5 * (edge / 2.0) * (2 * s - 1) + 4) {
+        if (crossings != 1 && within < 1.5 * (edge / 2.0) * (2 * s - 1) + 4) {
             out.why = "the colour pressed is a line, not a marker";
-            return out;
+            return false;
         }
+    }
+    // The marker is what is its own mirror image through its centre: a neighbour touching it, or
+    // a line leaving it, is not, and is left out of the template.
+    const PixelPoint pressed = refine(near, s + 1.0, cx, cy, 2.5);
+    cx = int(std::floor(pressed.x)), cy = int(std::floor(pressed.y));
+    const auto own = [&](int dx, int dy) {
+        const double x = cx + dx + 0.5, y = cy + dy + 0.5;
+        const int v = near.at(cx + dx, cy + dy);
+        return share_between(near, 2 * pressed.x - x, 2 * pressed.y - y) < v / 4 ? 0 : v;
+    };
+    {
+        int reach = 0;
+        for (int dy = 1 - s; dy < s; ++dy)
+            for (int dx = 1 - s; dx < s; ++dx)
+                if (own(dx, dy) >= 32) reach = std::max({reach, std::abs(dx), std::abs(dy)});
+        s = std::min(s, reach + 2);
     }
     Template t;
     t.s = s;
@@ -275,12 +493,11 @@ MarkerResult find_markers(const PixelSource& picture, const MarkerRequest& reque
         for (int dx = -s; dx <= s; ++dx) {
             // The square's edge holds only what crosses it: no part of the marker.
             const bool edge = std::abs(dx) == s || std::abs(dy) == s;
-            const int v = edge ? 0 : near.at(cx + dx, cy + dy);
+            const int v = edge ? 0 : own(dx, dy);
             t.share[std::size_t((dy + s) * side + dx + s)] = std::uint8_t(v);
             t.total += v;
             if (v >= 128) t.on.push_back({dx, dy});
         }
-    t.make_support();
     // The template seen through the same 3 x 3 box as the picture.
     std::vector<std::uint8_t> soft(t.share.size());
     for (int dy = -s; dy <= s; ++dy)
@@ -292,19 +509,29 @@ MarkerResult find_markers(const PixelSource& picture, const MarkerRequest& reque
             soft[std::size_t((dy + s) * side + dx + s)] = std::uint8_t(v / 9);
         }
     out.size = side;
-    const int on_count = int(t.on.size());
+    // How far the marker reaches from its centre, and a pixel more: the neighbour touching it lies
+    // mostly beyond.
+    double ink_reach = 0;
+    for (int dy = -s; dy <= s; ++dy)
+        for (int dx = -s; dx <= s; ++dx)
+            if (t.share[std::size_t((dy + s) * side + dx + s)] >= 32)
+                ink_reach = std::max(ink_reach, std::hypot(cx + dx + 0.5 - pressed.x, cy + dy + 0.5 - pressed.y));
+    ink_reach = std::min(ink_reach + 1.5, s + 1.0);
+    marker.t = std::move(t);
+    marker.soft = std::move(soft);
+    marker.ink_reach = ink_reach;
+    return true;
+}
 
-    // Every place whose square holds about as much of the colour as the template's: candidates,
-    // the fullest first, none within a third of the marker of a fuller one.
-    int left = 0, top = 0, right = picture.width(), bottom = picture.height();
-    if (request.area.size() >= 3) {
-        double l = 1e300, tp = 1e300, rt = -1e300, bt = -1e300;
-        for (const PixelPoint& p : request.area)
-            l = std::min(l, p.x), tp = std::min(tp, p.y), rt = std::max(rt, p.x), bt = std::max(bt, p.y);
-        left = std::max(0, int(std::floor(l))), top = std::max(0, int(std::floor(tp)));
-        right = std::min(picture.width(), int(std::ceil(rt))), bottom = std::min(picture.height(), int(std::ceil(bt)));
-    }
-    const ShareMap m = share_map(picture, match, left - s, top - s, right + s, bottom + s);
+// Every marker like the template in a map of the shares whose centre lies inside the area, from
+// keep_from down to (not including) keep_to, into found.
+void search(const ShareMap& m, const Marker& marker, const MarkerRequest& request, double keep_from, double keep_to,
+            std::vector<PixelPoint>& found) {
+    const Template& t = marker.t;
+    const int s = t.s;
+    const std::vector<std::uint8_t>& soft = marker.soft;
+    const double ink_reach = marker.ink_reach;
+    const int on_count = int(t.on.size());
     struct Candidate {
         int x, y, count;
     };
@@ -332,6 +559,15 @@ MarkerResult find_markers(const PixelSource& picture, const MarkerRequest& reque
             const std::uint8_t* row = &m.share[std::size_t(y) * std::size_t(m.width)];
             std::size_t k = 0;
             for (int x = 0; x < m.width;) {
+                // Eight pixels at a time over what holds little of the colour, as most does.
+                if ((x & 7) == 0 && x + 8 <= m.width) {
+                    std::uint64_t eight;
+                    std::memcpy(&eight, row + x, 8);
+                    if ((eight & 0x8080808080808080ull) == 0) {
+                        x += 8;
+                        continue;
+                    }
+                }
                 if (row[x] < 128) {
                     ++x;
                     continue;
@@ -383,6 +619,10 @@ MarkerResult find_markers(const PixelSource& picture, const MarkerRequest& reque
         // match is sought within two pixels of each candidate).
         std::vector<std::uint16_t> column(std::size_t(cols), 0);
         const int step = std::clamp(s / 4, 1, 4);
+        // A square about full of the colour is inside a patch of it (a bar, a filled area), where
+        // no marker stands apart: a marker leaves most of the square round it clear, but for the
+        // line or the neighbour it touches.
+        const int solid = on_count + (box * box - on_count) * 3 / 5;
         for (int y = t0; y <= b0; ++y) {
             const std::uint8_t* in = &m.share[std::size_t(y) * std::size_t(m.width) + std::size_t(l)];
             std::uint16_t* c = column.data();
@@ -397,7 +637,7 @@ MarkerResult find_markers(const PixelSource& picture, const MarkerRequest& reque
             for (int x = l; x <= r; ++x) {
                 run += column[std::size_t(x - l)];
                 if (x - l >= box) run -= column[std::size_t(x - l - box)];
-                if (x - l < box - 1 || run < need) continue;
+                if (x - l < box - 1 || run < need || run > solid) continue;
                 candidates.push_back({m.left + x - (box - 1) / 2, m.top + cyy, run});
             }
         }
@@ -405,6 +645,7 @@ MarkerResult find_markers(const PixelSource& picture, const MarkerRequest& reque
     std::stable_sort(candidates.begin(), candidates.end(),
                      [](const Candidate& a, const Candidate& b) { return a.count > b.count; });
     const double apart = std::max(2.0, 0.3 * std::min(tw, th));
+    const double passed = std::max(1.5, std::min(0.5 * std::min(tw, th), 0.85 * std::min(tw, th) - 3.5));
     const int cell = std::max(1, int(std::ceil(apart)));
     std::unordered_map<std::uint64_t, std::vector<PixelPoint>> taken;
     const auto key = [](int gx, int gy) { return (std::uint64_t(std::uint32_t(gx)) << 32) | std::uint32_t(gy); };
@@ -416,7 +657,7 @@ MarkerResult find_markers(const PixelSource& picture, const MarkerRequest& reque
                 const auto it = taken.find(key(i, j));
                 if (it == taken.end()) continue;
                 for (const PixelPoint& p : it->second)
-                    if (std::hypot(p.x - x, p.y - y) < r) return true;
+                    if ((p.x - x) * (p.x - x) + (p.y - y) * (p.y - y) < r * r) return true;
             }
         return false;
     };
@@ -433,41 +674,217 @@ MarkerResult find_markers(const PixelSource& picture, const MarkerRequest& reque
     // already found.
     constexpr double kAlike = 0.7;
     taken.clear();
-    std::vector<PixelPoint> found;
+    std::vector<PixelPoint> here;     // every marker found, kept or not
+    std::vector<PixelPoint> matched;  // where each matched the template best, to a pixel
     for (const Candidate& c : seeds) {
+        // Well inside a marker already found: that marker's. (A neighbour overlapping it has its
+        // centre farther off than the search from a seed reaches.)
+        if (near_taken(c.x + 0.5, c.y + 0.5, passed)) continue;
         double best = -1;
         int bx = c.x, by = c.y;
         // The picture around the seed, seen through the 3 x 3 box.
-        const int reach = s + 2;
+        const int reach = s + 4;
         ShareMap patch;
         patch.left = c.x - reach - 1, patch.top = c.y - reach - 1;
         patch.width = patch.height = 2 * reach + 3;
         patch.share.resize(std::size_t(patch.width) * std::size_t(patch.height));
-        for (int y = 0; y < patch.height; ++y)
-            for (int x = 0; x < patch.width; ++x) {
-                int v = 0;
-                for (int ny = -1; ny <= 1; ++ny)
-                    for (int nx = -1; nx <= 1; ++nx) v += m.at(patch.left + x + nx, patch.top + y + ny);
-                patch.share[std::size_t(y) * std::size_t(patch.width) + std::size_t(x)] = std::uint8_t(v / 9);
-            }
-        for (int dy = -2; dy <= 2; ++dy)
-            for (int dx = -2; dx <= 2; ++dx) {
-                const double l = likeness(patch, soft, s, c.x + dx, c.y + dy);
-                if (l > best) best = l, bx = c.x + dx, by = c.y + dy;
-            }
+        {
+            // Sums over three columns, then over three rows of those.
+            const int pw = patch.width, ph = patch.height;
+            std::vector<int> across(std::size_t(pw) * std::size_t(ph + 2));
+            for (int y = 0; y < ph + 2; ++y)
+                for (int x = 0; x < pw; ++x) {
+                    const int mx = patch.left + x, my = patch.top + y - 1;
+                    across[std::size_t(y) * std::size_t(pw) + std::size_t(x)] = m.at(mx - 1, my) + m.at(mx, my) + m.at(mx + 1, my);
+                }
+            for (int y = 0; y < ph; ++y)
+                for (int x = 0; x < pw; ++x) {
+                    const std::size_t i = std::size_t(y) * std::size_t(pw) + std::size_t(x);
+                    const int v = across[i] + across[i + std::size_t(pw)] + across[i + 2 * std::size_t(pw)];
+                    patch.share[i] = std::uint8_t(v / 9);
+                }
+        }
+        // Up the likeness from the seed, a pixel at a time, at most two pixels off it.
+        best = likeness(patch, soft, s, bx, by);
+        for (bool moved = true; moved;) {
+            moved = false;
+            const int fx = bx, fy = by;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int x = fx + dx, y = fy + dy;
+                    if ((dx == 0 && dy == 0) || std::abs(x - c.x) > 2 || std::abs(y - c.y) > 2) continue;
+                    const double l = likeness(patch, soft, s, x, y);
+                    if (l > best) best = l, bx = x, by = y, moved = true;
+                }
+        }
         if (best < kAlike) continue;
-        const PixelPoint centre = refine(m, t, bx, by);
+        const PixelPoint centre = refine(m, ink_reach, bx, by, 1.2);
+        // Two markers touching mirror each other through the middle between them, which is no
+        // marker: the centre must still look like one.
+        double there = 0;
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                there = std::max(there, likeness(patch, soft, s, int(std::floor(centre.x)) + dx,
+                                                 int(std::floor(centre.y)) + dy));
+        if (there < kAlike) continue;
         if (!inside(request.area, centre.x, centre.y)) continue;
         if (near_taken(centre.x, centre.y, std::max(1.5, s / 2.0))) continue;
         take(centre.x, centre.y, taken);
-        found.push_back(centre);
+        here.push_back(centre);
+        matched.push_back({bx + 0.5, by + 0.5});
     }
+    // Markers that touch or overlap pull each other's centre towards the middle between them (the
+    // two together are their own mirror image through it): each is measured again leaving out
+    // where its neighbours lie, twice, as their centres settle too.
+    // Both rounds start from the best match, which the neighbour pulls on less; the first leaves
+    // out the neighbours where they best match too.
+    std::vector<PixelPoint> settled = matched;
+    for (int round = 0; round < 2; ++round) {
+        std::vector<PixelPoint> again = here;
+        for (std::size_t i = 0; i < here.size(); ++i) {
+            std::vector<PixelPoint> touching;
+            for (std::size_t j = 0; j < here.size(); ++j)
+                if (j != i && std::hypot(here[j].x - here[i].x, here[j].y - here[i].y) < 2 * ink_reach)
+                    touching.push_back(settled[j]);
+            if (!touching.empty())
+                again[i] = refine(m, ink_reach, int(std::floor(matched[i].x)), int(std::floor(matched[i].y)), 1.5, touching);
+        }
+        settled = again;
+        if (round == 1) here = std::move(again);
+    }
+    for (const PixelPoint& c : here)
+        if (c.y >= keep_from && c.y < keep_to) found.push_back(c);
+}
+
+// The area's bounding box, within the picture.
+void area_box(const MarkerRequest& request, int w, int h, int& left, int& top, int& right, int& bottom) {
+    left = 0, top = 0, right = w, bottom = h;
+    if (request.area.size() >= 3) {
+        double l = 1e300, tp = 1e300, rt = -1e300, bt = -1e300;
+        for (const PixelPoint& p : request.area)
+            l = std::min(l, p.x), tp = std::min(tp, p.y), rt = std::max(rt, p.x), bt = std::max(bt, p.y);
+        left = std::max(0, int(std::floor(l))), top = std::max(0, int(std::floor(tp)));
+        right = std::min(w, int(std::ceil(rt))), bottom = std::min(h, int(std::ceil(bt)));
+    }
+}
+
+// What the first look for markers needs of the template.
+MarkerRows marker_rows(const Template& t) {
+    const int s = t.s;
+    MarkerRows rows;
+    int l = s, r = -s, tp = s, b = -s;
+    for (const auto& [dx, dy] : t.on) l = std::min(l, dx), r = std::max(r, dx), tp = std::min(tp, dy), b = std::max(b, dy);
+    rows.width = std::max(1, r - l + 1), rows.height = std::max(1, b - tp + 1);
+    rows.reach = s + 6;
+    // The fewest pixels of the colour a row through the middle half of the marker holds.
+    int fewest = 2 * s + 1;
+    for (int dy = tp + rows.height / 4; dy <= b - rows.height / 4; ++dy) {
+        int n = 0;
+        for (const auto& on : t.on) n += on.second == dy;
+        fewest = std::min(fewest, n);
+    }
+    rows.row_need = std::max(1, int(0.6 * fewest));
+    return rows;
+}
+
+// The centres found, in reading order, as the result.
+void finish(MarkerResult& out, std::vector<PixelPoint> found) {
     std::sort(found.begin(), found.end(), [](const PixelPoint& a, const PixelPoint& b) {
         return std::lround(a.y) != std::lround(b.y) ? a.y < b.y : a.x < b.x;
     });
     out.centres = std::move(found);
     out.found = !out.centres.empty();
     if (!out.found) out.why = "no marker like this one in the plot";
+}
+
+}  // namespace
+
+MarkerResult find_markers(const PixelSource& picture, const MarkerRequest& request) {
+    MarkerResult out;
+    Marker marker;
+    if (!take_marker(picture, request, out, marker)) return out;
+    int left, top, right, bottom;
+    area_box(request, picture.width(), picture.height(), left, top, right, bottom);
+    const int s = marker.t.s;
+    const ShareMap m =
+        share_map_near_markers(picture, *marker.match, left - s, top - s, right + s, bottom + s, marker_rows(marker.t));
+    std::vector<PixelPoint> found;
+    search(m, marker, request, -1e300, 1e300, found);
+    finish(out, std::move(found));
+    return out;
+}
+
+MarkerResult find_markers_in_rows(const PixelSource& around_press, const MarkerRequest& request,
+                                  const RowReader& read_rows, std::size_t max_bytes, std::string& error) {
+    MarkerResult out;
+    error.clear();
+    Marker marker;
+    if (!take_marker(around_press, request, out, marker)) return out;
+    int left, top, right, bottom;
+    area_box(request, around_press.width(), around_press.height(), left, top, right, bottom);
+    const int s = marker.t.s;
+    const int x0 = std::max(0, left - s), x1 = std::min(around_press.width(), right + s);
+    const int y0 = std::max(0, top - s), y1 = std::min(around_press.height(), bottom + s);
+    std::vector<PixelPoint> found;
+    if (x1 <= x0 || y1 <= y0) {
+        finish(out, std::move(found));
+        return out;
+    }
+    // Each band is searched for the markers whose centres lie in it, less `overlap` rows at its
+    // foot: the next band begins twice that much higher, so every marker, and every place its
+    // centre is sought from, is seen whole in the band that keeps it.
+    const int width = x1 - x0, overlap = 3 * s + 8;
+    const std::size_t fit = max_bytes / 2 / std::size_t(width);
+    if (fit < std::size_t(4 * overlap)) {
+        error = "the picture is too wide to be searched in bands";
+        return out;
+    }
+    const int band_rows = int(std::min<std::size_t>(fit, std::max(4 * overlap, 1024)));
+    // The rows held, and what of them is searched: only the tiles where a marker may be, as when
+    // the picture is held whole.
+    MarkerTiles tiles(width, y1 - y0, marker_rows(marker.t));
+    ShareMap band, seen;
+    seen.left = x0, seen.width = width;
+    band.left = x0, band.top = y0, band.width = width, band.height = 0;
+    band.share.reserve(std::size_t(band_rows) * std::size_t(width));
+    ShareCache cache(*marker.match);
+    double keep_from = -1e300;
+    const auto search_band = [&](bool last) {
+        const double keep_to = last ? 1e300 : double(band.top + band.height - overlap);
+        constexpr int kTile = MarkerTiles::kSide;
+        seen.top = band.top, seen.height = band.height;
+        seen.share.assign(band.share.size(), 0);
+        for (int y = 0; y < band.height; ++y) {
+            const int ty = (band.top + y - y0) / kTile;
+            const std::size_t at = std::size_t(y) * std::size_t(width);
+            for (int tx = 0; tx < tiles.tiles_x(); ++tx) {
+                if (!tiles.marked(tx, ty)) continue;
+                const int from = tx * kTile, n = std::min(width, from + kTile) - from;
+                std::memcpy(&seen.share[at + std::size_t(from)], &band.share[at + std::size_t(from)], std::size_t(n));
+            }
+        }
+        search(seen, marker, request, keep_from, keep_to, found);
+        keep_from = keep_to;
+        if (last) return;
+        const int kept = 2 * overlap;
+        std::memmove(band.share.data(), &band.share[std::size_t(band.height - kept) * std::size_t(width)],
+                     std::size_t(kept) * std::size_t(width));
+        band.top += band.height - kept;
+        band.height = kept;
+        band.share.resize(std::size_t(kept) * std::size_t(width));
+    };
+    error = read_rows([&](int y, const std::uint32_t* rgb) {
+        if (y < y0 || y >= y1) return;
+        band.share.resize(std::size_t(band.height + 1) * std::size_t(width));
+        std::uint8_t* shares = &band.share[std::size_t(band.height) * std::size_t(width)];
+        cache.row(rgb + x0, width, shares);
+        if (tiles.looks_at(y - y0)) tiles.look(y - y0, shares);
+        ++band.height;
+        if (band.height >= band_rows) search_band(false);
+    });
+    if (!error.empty()) return out;
+    search_band(true);
+    finish(out, std::move(found));
     return out;
 }
 

@@ -26,15 +26,15 @@ std::vector<PixelPoint> extraction_area(const App& app, int w, int h) {
     return region.empty() ? plot_area_pixels(app, w, h) : region;
 }
 
-MarkerResult find_markers_within(const PixelSource& picture, MarkerRequest request,
-                                 const std::vector<PixelPoint>& area) {
+MarkerResult find_markers_within(MarkerRequest request, const std::vector<PixelPoint>& area,
+                                 const std::function<MarkerResult(const MarkerRequest&)>& search) {
     if (area.size() >= 3 && !inside_polygon(area, request.start.x, request.start.y)) {
         MarkerResult outside;
         outside.why = "the press lies outside the region";
         return outside;
     }
     request.area = convex_hull(area);
-    MarkerResult found = find_markers(picture, request);
+    MarkerResult found = search(request);
     if (found.found && area.size() >= 3)
         std::erase_if(found.centres, [&](const PixelPoint& c) { return !inside_polygon(area, c.x, c.y); });
     return found;

@@ -1,6 +1,7 @@
 #pragma once
 // The Region tool: a rectangle dragged or a polygon clicked over the picture, inside which Trace
 // and Markers then look instead of the plot area the axes span.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,10 +19,11 @@ std::vector<PixelPoint> drawn_region_pixels(const App& app, int w, int h);
 // when there is one, else the plot area.
 std::vector<PixelPoint> extraction_area(const App& app, int w, int h);
 
-// Every marker like the pressed one inside `area`, which need not be convex: the search runs over
-// its convex hull and keeps the centres inside the area itself.
-MarkerResult find_markers_within(const PixelSource& picture, MarkerRequest request,
-                                 const std::vector<PixelPoint>& area);
+// Every marker like the pressed one inside `area`, which need not be convex: `search` (over the
+// picture held whole, or its rows in bands) runs over the area's convex hull, and the centres
+// inside the area itself are kept.
+MarkerResult find_markers_within(MarkerRequest request, const std::vector<PixelPoint>& area,
+                                 const std::function<MarkerResult(const MarkerRequest&)>& search);
 
 // The pointer on the picture in the Region tool, at (x, y) in the frame. A drag from press to
 // release spans a rectangle; a click without a drag puts a corner, and a click on the first

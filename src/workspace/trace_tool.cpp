@@ -115,7 +115,7 @@ constexpr const char* kTooLargeToHold = "the picture is too large to be held who
 // The picture's own pixels around a press, read from its file; nothing else of it is asked for.
 class PixelsAroundPress : public PixelSource {
 public:
-    PixelsAroundPress(int width, int height) : width_(width), height_(height) {}
+    PixelsAroundPress(int width, int height, int reach = kPickReach) : width_(width), height_(height), reach_(reach) {}
     int width() const override { return width_; }
     int height() const override { return height_; }
     std::uint32_t rgb(int x, int y) const override {
@@ -125,10 +125,10 @@ public:
     }
     std::string read(Pictures& pictures, PixelPoint press) {
         const auto clamp_to = [](double v, int n) { return int(std::clamp(std::floor(v), 0.0, double(n))); };
-        left_ = clamp_to(press.x - kPickReach - 1, width_);
-        top_ = clamp_to(press.y - kPickReach - 1, height_);
-        w_ = clamp_to(press.x + kPickReach + 2, width_) - left_;
-        h_ = clamp_to(press.y + kPickReach + 2, height_) - top_;
+        left_ = clamp_to(press.x - reach_ - 1, width_);
+        top_ = clamp_to(press.y - reach_ - 1, height_);
+        w_ = clamp_to(press.x + reach_ + 2, width_) - left_;
+        h_ = clamp_to(press.y + reach_ + 2, height_) - top_;
         if (w_ <= 0 || h_ <= 0) return {};
         pixels_.assign(std::size_t(w_) * std::size_t(h_), 0xffffff);
         PictureRegionRequest square;
@@ -140,7 +140,7 @@ public:
     }
 
 private:
-    int width_, height_;
+    int width_, height_, reach_;
     int left_ = 0, top_ = 0, w_ = 0, h_ = 0;
     std::vector<std::uint32_t> pixels_;
 };
@@ -162,6 +162,25 @@ TraceResult trace_in_rows(App& app, const TraceRequest& request, int w, int h, s
         });
     };
     return trace_curve_in_rows(around, request, rows, kCurveMapBytes, error);
+}
+
+// A marker search over a picture too large to hold whole: the pixels around the press first, for
+// the marker pressed, then every row once, searched in bands within the trace's bound.
+MarkerResult markers_in_rows(App& app, const MarkerRequest& request, int w, int h, std::string& error) {
+    PixelsAroundPress around(w, h, kMarkerReach);
+    error = around.read(app.pictures, request.start);
+    if (!error.empty()) return {};
+    PictureRegionRequest whole;
+    whole.width = w;
+    whole.height = h;
+    std::vector<std::uint32_t> shown(static_cast<std::size_t>(w));
+    const RowReader rows = [&](const std::function<void(int y, const std::uint32_t* rgb)>& visit) {
+        return app.pictures.stream_picture_rows(whole, [&](int y, const std::uint32_t* row) {
+            for (int x = 0; x < w; ++x) shown[std::size_t(x)] = shown_over_white(row[x]);
+            visit(y, shown.data());
+        });
+    };
+    return find_markers_in_rows(around, request, rows, kCurveMapBytes, error);
 }
 
 }  // namespace
@@ -407,8 +426,15 @@ void markers_press(App& app, float x, float y) {
     std::string error;
     MarkerResult found;
     try {
-        std::unique_ptr<PixelSource> picture = read_picture_pixels(app, error);
-        if (picture) found = region.empty() ? find_markers(*picture, request) : find_markers_within(*picture, request, region);
+        // Held whole when it fits, as for a trace, else read in bands of rows.
+        std::unique_ptr<PixelSource> picture;
+        if (held_whole(press.w, press.h) || planes_may_fit(press.w, press.h)) picture = read_picture_pixels(app, error);
+        const auto search = [&](const MarkerRequest& r) -> MarkerResult {
+            if (picture) return find_markers(*picture, r);
+            if (error.empty() || error == kTooLargeToHold) return markers_in_rows(app, r, press.w, press.h, error);
+            return {};
+        };
+        found = region.empty() ? search(request) : find_markers_within(request, region, search);
     } catch (const std::bad_alloc&) {
         error = "there is not enough memory to read the picture";
     }
