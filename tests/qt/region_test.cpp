@@ -60,7 +60,14 @@ TEST_F(RegionWindowTest, ADragSetsTheRegionItsOutlineShowsAndClearRegionTakesItB
     ASSERT_EQ(app.state.edit_mode, Region);
     PictureArea* area = window->image_window()->picture();
     const QRect drawn(area->width() / 4, area->height() / 4, area->width() / 2, area->height() / 2);
-    const QImage before = shot(area, drawn.adjusted(-3, -3, 3, 3));
+    // The picture is sharpened in the background after it opens: wait until it stands still.
+    QImage before = shot(area, drawn.adjusted(-3, -3, 3, 3));
+    for (int i = 0; i < 100; ++i) {
+        QTest::qWait(30);
+        const QImage now = shot(area, drawn.adjusted(-3, -3, 3, 3));
+        if (now == before) break;
+        before = now;
+    }
     QTest::mousePress(area, Qt::LeftButton, Qt::NoModifier, drawn.topLeft());
     QTest::mouseMove(area, drawn.center());
     QTest::mouseMove(area, drawn.bottomRight());
