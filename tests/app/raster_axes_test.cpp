@@ -18,7 +18,8 @@ double value_along(const AxisProposal& a, double px, double py) {
 }
 
 // A 640 x 480 chart drawn by another program: x from 0 to 10 over pixels 80 to 600 on row 400,
-// y from 0 to 100 over rows 400 to 40 on column 80, labelled every 2 and every 20.
+// y from 0 to 100 over rows 400 to 40 on column 80, labelled every 2 and every 20. Places are
+// pixels' centres: column 80's is at 80.5.
 TEST(RasterAxes, AChartsLabelsAreReadAndFittedWithinATenthOfAPercent) {
     std::string why;
     const Proposal p = propose_from_picture(testing::fixture_path("ocr-chart.png").string(), why);
@@ -26,10 +27,10 @@ TEST(RasterAxes, AChartsLabelsAreReadAndFittedWithinATenthOfAPercent) {
     ASSERT_TRUE(p.good()) << p.found << "\n" << proposal_json(p);
     EXPECT_FALSE(p.x->fit.log);
     EXPECT_FALSE(p.y->fit.log);
-    for (const auto& [px, value] : {std::pair{80.0, 0.0}, {184.0, 2.0}, {600.0, 10.0}})
-        EXPECT_NEAR(value_along(*p.x, px, 400), value, 0.001 * 10) << px;
-    for (const auto& [py, value] : {std::pair{400.0, 0.0}, {256.0, 40.0}, {40.0, 100.0}})
-        EXPECT_NEAR(value_along(*p.y, 80, py), value, 0.001 * 100) << py;
+    for (const auto& [px, value] : {std::pair{80.5, 0.0}, {184.5, 2.0}, {600.5, 10.0}})
+        EXPECT_NEAR(value_along(*p.x, px, 400.5), value, 0.001 * 10) << px;
+    for (const auto& [py, value] : {std::pair{400.5, 0.0}, {256.5, 40.0}, {40.5, 100.0}})
+        EXPECT_NEAR(value_along(*p.y, 80.5, py), value, 0.001 * 100) << py;
 }
 
 TEST(RasterAxes, APictureWithoutAxesProposesNothing) {
@@ -68,7 +69,7 @@ TEST(RasterAxes, LabelsGoToTheirTicksAndAMisreadOneIsLeftOut) {
     ASSERT_TRUE(p.x);
     EXPECT_TRUE(p.x->fit.found);
     EXPECT_FALSE(p.x->fit.ticks[2].used) << "the misread 7 is left out";
-    EXPECT_NEAR(value_along(*p.x, 160, 160), 2, 1e-9);
+    EXPECT_NEAR(value_along(*p.x, 160.5, 160.5), 2, 1e-9);
     const Proposal flat = propose_from_pixels(g, reader({"100", "101", "102", "103", "104"}));
     ASSERT_TRUE(flat.x);
     EXPECT_TRUE(flat.x->fit.doubtful) << "powers of ten read without their raised exponents";
