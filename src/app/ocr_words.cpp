@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <memory>
 
 #include "decode/picture.h"
+#include "state/tick_labels.h"
 
 namespace kurvex {
 
@@ -22,11 +24,17 @@ namespace {
 struct Box {
     int x0, y0, x1, y1;  // inclusive
     int height() const { return y1 - y0 + 1; }
+    int width() const { return x1 - x0 + 1; }
+};
+
+struct Word {
+    Box box;
+    std::vector<Box> pieces;  // left to right
 };
 
 // The words of a band: its dark pixels in connected pieces, pieces side by side on one line
 // joined when the gap between them is less than half their height.
-std::vector<Box> word_boxes(const GreyPicture& p) {
+std::vector<Word> word_boxes(const GreyPicture& p) {
     std::vector<int> label(p.pixels.size(), -1);
     std::vector<Box> pieces;
     std::vector<std::pair<int, int>> stack;
@@ -54,11 +62,12 @@ std::vector<Box> word_boxes(const GreyPicture& p) {
             pieces.push_back(b);
         }
     std::sort(pieces.begin(), pieces.end(), [](const Box& a, const Box& b) { return a.x0 < b.x0; });
-    std::vector<Box> words;
+    std::vector<Word> words;
     std::vector<bool> taken(pieces.size(), false);
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         if (taken[i]) continue;
         Box w = pieces[i];
+        std::vector<Box> parts{pieces[i]};
         taken[i] = true;
         for (bool grew = true; grew;) {
             grew = false;
@@ -68,15 +77,17 @@ std::vector<Box> word_boxes(const GreyPicture& p) {
                 const int overlap = std::min(w.y1, q.y1) - std::max(w.y0, q.y0) + 1;
                 const int gap = std::max(q.x0 - w.x1, w.x0 - q.x1) - 1;
                 // Side by side on one line; a raised exponent or a minus sign overlaps a little.
-                if (overlap >= std::min(w.height(), q.height()) / 3 && gap <= std::max(2, w.height() / 2)) {
+                if (overlap >= std::min(w.height(), q.height()) / 3 && gap <= std::max(2, std::max(w.height(), q.height()) / 2)) {
                     w = {std::min(w.x0, q.x0), std::min(w.y0, q.y0), std::max(w.x1, q.x1), std::max(w.y1, q.y1)};
+                    parts.push_back(q);
                     taken[j] = true;
                     grew = true;
                 }
             }
         }
         // Specks and lines are no words.
-        if (w.height() >= 5 && w.height() <= 80 && (w.x1 - w.x0) <= 40 * w.height()) words.push_back(w);
+        std::sort(parts.begin(), parts.end(), [](const Box& a, const Box& b) { return a.x0 < b.x0; });
+        if (w.height() >= 5 && w.height() <= 80 && (w.x1 - w.x0) <= 40 * w.height()) words.push_back({w, std::move(parts)});
     }
     return words;
 }
@@ -103,40 +114,158 @@ std::string as_digits(const std::string& word) {
 
 }  // namespace
 
-std::vector<ReadWord> read_words_with_ocr(const GreyPicture& part) {
-    std::vector<ReadWord> words;
-    if (part.width <= 0 || part.height <= 0) return words;
-    auto api = std::make_unique<tesseract::TessBaseAPI>();
-    if (api->Init(nullptr, "eng", tesseract::OEM_LSTM_ONLY) != 0) return words;
-    // One word at a time, a single line of it: single digits, which a page-wide reading misses,
-    // are read this way.
-    api->SetVariable("debug_file", "/dev/null");
-    for (const Box& b : word_boxes(part)) {
-        // Enlarged with a white margin: the reader misses glyphs that touch the edge.
+namespace {
+
+// One Tesseract for one band's words, read a few pieces at a time.
+class PieceReader {
+public:
+    explicit PieceReader(const GreyPicture& part) : part_(part) {
+        ok_ = api_.Init(nullptr, "eng", tesseract::OEM_LSTM_ONLY) == 0;
+        if (ok_) api_.SetVariable("debug_file", "/dev/null");
+    }
+    ~PieceReader() { api_.End(); }
+    bool ok() const { return ok_; }
+
+    // The text of the pieces, enlarged to some 32 pixels high with a white margin (the reader
+    // misses glyphs that touch the edge); `only` limits the characters it may read.
+    std::string read(const std::vector<Box>& pieces, const char* only = "") {
+        if (pieces.empty()) return {};
+        Box b = pieces.front();
+        for (const Box& q : pieces)
+            b = {std::min(b.x0, q.x0), std::min(b.y0, q.y0), std::max(b.x1, q.x1), std::max(b.y1, q.y1)};
+        const int k = std::clamp((32 + b.height() - 1) / b.height(), kEnlarge, 8);
         const int margin = 12;
-        const int bw = b.x1 - b.x0 + 1, bh = b.y1 - b.y0 + 1;
-        const int w = bw * kEnlarge + 2 * margin, h = bh * kEnlarge + 2 * margin;
+        const int bw = b.width(), bh = b.height();
+        const int w = bw * k + 2 * margin, h = bh * k + 2 * margin;
         std::vector<std::uint8_t> big(std::size_t(w) * std::size_t(h), 255);
-        for (int y = 0; y < bh * kEnlarge; ++y)
-            for (int x = 0; x < bw * kEnlarge; ++x)
-                big[std::size_t(y + margin) * std::size_t(w) + std::size_t(x + margin)] =
-                    part.at(b.x0 + x / kEnlarge, b.y0 + y / kEnlarge);
-        const auto read = [&](tesseract::PageSegMode mode) {
-            api->SetPageSegMode(mode);
-            api->SetImage(big.data(), w, h, 1, w);
-            std::unique_ptr<char[]> text(api->GetUTF8Text());
+        // Only the pieces' own boxes: a raised exponent is read without the digits beside it.
+        const auto inside = [&](int x, int y) {
+            for (const Box& q : pieces)
+                if (x >= q.x0 && x <= q.x1 && y >= q.y0 && y <= q.y1) return true;
+            return false;
+        };
+        const auto at = [&](int x, int y) {
+            return x >= b.x0 && y >= b.y0 && x <= b.x1 && y <= b.y1 && inside(x, y) ? double(part_.at(x, y)) : 255.0;
+        };
+        for (int y = 0; y < bh * k; ++y)
+            for (int x = 0; x < bw * k; ++x) {
+                // Bilinear: smooth edges read better than blocks.
+                const double fx = (x + 0.5) / k - 0.5, fy = (y + 0.5) / k - 0.5;
+                const int x0 = int(std::floor(fx)), y0 = int(std::floor(fy));
+                const double ax = fx - x0, ay = fy - y0;
+                const double v = (at(b.x0 + x0, b.y0 + y0) * (1 - ax) + at(b.x0 + x0 + 1, b.y0 + y0) * ax) * (1 - ay) +
+                                 (at(b.x0 + x0, b.y0 + y0 + 1) * (1 - ax) + at(b.x0 + x0 + 1, b.y0 + y0 + 1) * ax) * ay;
+                big[std::size_t(y + margin) * std::size_t(w) + std::size_t(x + margin)] = std::uint8_t(std::lround(v));
+            }
+        api_.SetVariable("tessedit_char_whitelist", only);
+        const auto once = [&](tesseract::PageSegMode mode) {
+            api_.SetPageSegMode(mode);
+            api_.SetImage(big.data(), w, h, 1, w);
+            std::unique_ptr<char[]> text(api_.GetUTF8Text());
             std::string t = text ? text.get() : "";
             while (!t.empty() && (t.back() == '\n' || t.back() == ' ')) t.pop_back();
             return t;
         };
-        std::string t = read(tesseract::PSM_SINGLE_LINE);
+        std::string t = once(tesseract::PSM_SINGLE_LINE);
         // A lone digit is often not taken for a line: read it as one character.
-        if (t.empty() && bw <= bh) t = read(tesseract::PSM_SINGLE_CHAR);
-        if (t.empty()) continue;
-        t = as_digits(t);
-        words.push_back({t, b.x0, b.y0, bw, bh});
+        if (t.empty() && bw <= bh) t = once(tesseract::PSM_SINGLE_CHAR);
+        return t;
     }
-    api->End();
+
+private:
+    const GreyPicture& part_;
+    tesseract::TessBaseAPI api_;
+    bool ok_ = false;
+};
+
+constexpr const char* kNumberCharacters = "0123456789.,-+eE";
+
+bool is_number(const std::string& t) { return tick_label_value(t).has_value(); }
+
+// A label whose point was lost ("05", "-02") for the decimal it shows: no chart labels a tick
+// with a leading zero.
+std::string with_lost_point(std::string t) {
+    if (t.empty()) return t;
+    const std::size_t zero = t[0] == '-' ? 1 : 0;
+    if (t.size() > zero + 1 && t[zero] == '0' && std::isdigit(static_cast<unsigned char>(t[zero + 1])) &&
+        t.find_first_not_of("0123456789", zero) == std::string::npos)
+        t.insert(zero + 1, ".");
+    return t;
+}
+
+// The text of one word. Its pieces tell what the reader often misses: a minus sign (a short flat
+// bar at mid-height before the digits) and a raised exponent (pieces standing clear above the
+// digits' baseline, after them: "10" and a raised "3"; or after a raised caret: "10^3").
+std::string read_word(PieceReader& reader, const Word& word) {
+    std::vector<Box> pieces = word.pieces;
+    int tall = 0;
+    for (const Box& q : pieces) tall = std::max(tall, q.height());
+    int baseline = 0;
+    for (const Box& q : pieces)
+        if (q.height() * 10 >= tall * 6) baseline = std::max(baseline, q.y1);
+    const auto flat = [&](const Box& q) {
+        return q.height() <= std::max(2, tall * 3 / 10) && q.width() * 2 >= q.height() * 3 && q.width() <= tall * 3 / 2;
+    };
+    const auto raised = [&](const Box& q) {
+        return !flat(q) && q.height() >= std::max(3, tall * 35 / 100) && q.height() * 100 < tall * 85 &&
+               q.y1 < baseline - tall * 3 / 10;
+    };
+    bool minus = false;
+    if (pieces.size() > 1 && flat(pieces.front())) {
+        const double middle = (pieces.front().y0 + pieces.front().y1) / 2.0;
+        if (middle > baseline - 0.85 * tall && middle < baseline - 0.15 * tall) {
+            minus = true;
+            pieces.erase(pieces.begin());
+        }
+    }
+    std::string text;
+    std::size_t r = 1;
+    while (r < pieces.size() && !raised(pieces[r])) ++r;
+    if (r < pieces.size()) {
+        std::size_t base_end = r;
+        bool exponent_minus = false;
+        if (flat(pieces[r - 1]) && pieces[r - 1].y1 < baseline - tall * 3 / 10) exponent_minus = true, --base_end;
+        std::size_t e = r;
+        while (e < pieces.size() && (raised(pieces[e]) || flat(pieces[e]))) ++e;
+        std::vector<Box> exponent;
+        if (e == pieces.size()) {
+            exponent.assign(pieces.begin() + std::ptrdiff_t(r), pieces.end());  // raised digits
+        } else {
+            // A raised caret: the exponent follows it on the baseline.
+            exponent.assign(pieces.begin() + std::ptrdiff_t(e), pieces.end());
+            if (e > r && flat(pieces[e - 1])) exponent_minus = true;
+        }
+        if (!exponent.empty() && flat(exponent.front())) exponent_minus = true, exponent.erase(exponent.begin());
+        const std::string base = as_digits(reader.read({pieces.begin(), pieces.begin() + std::ptrdiff_t(base_end)}));
+        std::string power = reader.read(exponent, "0123456789-");
+        if (exponent_minus && (power.empty() || power[0] != '-')) power = "-" + power;
+        const bool digits = power.size() <= 4 && power.find_first_of("0123456789") != std::string::npos &&
+                            power.find_first_not_of("0123456789", power[0] == '-' ? 1 : 0) == std::string::npos;
+        if (base.size() >= 2 && base.compare(base.size() - 2, 2, "10") == 0 && digits) text = base + "^" + power;
+    }
+    if (text.empty()) {
+        text = as_digits(reader.read(pieces));
+        // Digits with stray marks between them are read again as digits only.
+        if (!is_number(with_lost_point(text)) && text.find_first_of("0123456789") != std::string::npos)
+            text = reader.read(pieces, kNumberCharacters);
+        text = with_lost_point(text);
+    }
+    if (minus && !text.empty() && text[0] != '-') text = "-" + text;
+    return text;
+}
+
+}  // namespace
+
+std::vector<ReadWord> read_words_with_ocr(const GreyPicture& part) {
+    std::vector<ReadWord> words;
+    if (part.width <= 0 || part.height <= 0) return words;
+    PieceReader reader(part);
+    if (!reader.ok()) return words;
+    for (const Word& w : word_boxes(part)) {
+        const std::string t = read_word(reader, w);
+        if (t.empty()) continue;
+        words.push_back({t, w.box.x0, w.box.y0, w.box.width(), w.box.height()});
+    }
     return words;
 }
 

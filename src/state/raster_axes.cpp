@@ -72,25 +72,62 @@ GreyPicture part(const GreyPicture& p, int x0, int y0, int x1, int y1) {
     return out;
 }
 
+// The words that stand in the labels' line: below the x axis their baselines line up, left of
+// the y axis their right ends (a title or a note beside them does not). The line is the one most
+// words that read as numbers keep.
+std::vector<ReadWord> in_line(const std::vector<ReadWord>& words, bool along_x) {
+    std::vector<ReadWord> out;
+    std::vector<double> keys, heights;
+    const auto key = [&](const ReadWord& w) { return along_x ? w.top + w.height : w.left + w.width; };
+    for (const ReadWord& w : words)
+        if (tick_label_value(w.text)) keys.push_back(key(w)), heights.push_back(w.height);
+    if (keys.size() < 2) return words;
+    std::sort(keys.begin(), keys.end());
+    std::sort(heights.begin(), heights.end());
+    const double line = keys[keys.size() / 2], height = heights[heights.size() / 2];
+    for (const ReadWord& w : words)
+        if (std::fabs(key(w) - line) <= std::max(3.0, 0.6 * height)) out.push_back(w);
+    return out;
+}
+
 // Each numeric word to the nearest tick (within a third of the ticks' spacing), else at its own
-// centre; words that are not numbers are kept for the fit to leave out.
-std::vector<LabelledTick> labelled(const std::vector<ReadWord>& words, const std::vector<double>& ticks, bool along_x,
+// centre; words that are not numbers are kept for the fit to leave out. A tick takes one word,
+// the nearest.
+std::vector<LabelledTick> labelled(const std::vector<ReadWord>& read, const std::vector<double>& ticks, bool along_x,
                                    double offset_along, double line_at) {
     double spacing = 1e9;
     for (std::size_t i = 1; i < ticks.size(); ++i) spacing = std::min(spacing, ticks[i] - ticks[i - 1]);
     const double reach = ticks.size() > 1 ? std::max(4.0, spacing / 3) : 0;
-    std::vector<LabelledTick> out;
-    for (const ReadWord& w : words) {
-        if (w.text.find_first_of("0123456789") == std::string::npos) continue;
-        const double centre = offset_along + (along_x ? w.left + w.width / 2.0 : w.top + w.height / 2.0);
-        double at = centre;
-        for (double t : ticks)
-            if (std::fabs(t - centre) <= reach && std::fabs(t - centre) < std::fabs(at - centre) + (at == centre ? reach : 0))
-                at = t;
+    std::vector<ReadWord> words;
+    for (const ReadWord& w : read)
+        if (w.text.find_first_of("0123456789") != std::string::npos) words.push_back(w);
+    words = in_line(words, along_x);
+    struct Placed {
         LabelledTick tick;
-        tick.at = along_x ? PicturePoint{at, line_at} : PicturePoint{line_at, at};
-        tick.label = w.text;
-        out.push_back(tick);
+        int at_tick = -1;
+        double distance = 0;
+    };
+    std::vector<Placed> placed;
+    for (const ReadWord& w : words) {
+        const double centre = offset_along + (along_x ? w.left + w.width / 2.0 : w.top + w.height / 2.0);
+        Placed p;
+        double at = centre;
+        for (std::size_t i = 0; i < ticks.size(); ++i) {
+            const double d = std::fabs(ticks[i] - centre);
+            if (d <= reach && (p.at_tick < 0 || d < p.distance)) at = ticks[i], p.at_tick = int(i), p.distance = d;
+        }
+        p.tick.at = along_x ? PicturePoint{at, line_at} : PicturePoint{line_at, at};
+        p.tick.label = w.text;
+        placed.push_back(p);
+    }
+    std::vector<LabelledTick> out;
+    for (const Placed& p : placed) {
+        bool nearest = true;
+        for (const Placed& q : placed)
+            if (&q != &p && q.at_tick >= 0 && q.at_tick == p.at_tick &&
+                (q.distance < p.distance || (q.distance == p.distance && &q < &p)))
+                nearest = false;
+        if (nearest) out.push_back(p.tick);
     }
     std::sort(out.begin(), out.end(), [&](const LabelledTick& a, const LabelledTick& b) {
         return along_x ? a.at.x < b.at.x : a.at.y < b.at.y;
