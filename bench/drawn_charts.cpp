@@ -98,6 +98,8 @@ DrawnTruth draw_chart(const DrawnChart& c, const std::string& path) {
     const double x0 = left + snap, x1 = w - right + snap, y0 = top + snap, y1 = h - bottom + snap;
     const auto px = [&](double v) { return x0 + (x1 - x0) * frac(c.x, v); };
     const auto py = [&](double v) { return y1 - (y1 - y0) * frac(c.y, v); };
+    // Ticks and grid lines on the same pixels, as plotting programs put them.
+    const auto snapped = [&](double v) { return std::round(v - snap) + snap; };
 
     // Grid lines under the curves.
     if (st.grid != Grid::None) {
@@ -111,8 +113,8 @@ DrawnTruth draw_chart(const DrawnChart& c, const std::string& path) {
             const double dash[] = {4, 3};
             cairo_set_dash(cr, dash, 2, 0);
         }
-        for (double v : c.x.ticks) cairo_move_to(cr, std::round(px(v)) + 0.5, y0), cairo_line_to(cr, std::round(px(v)) + 0.5, y1);
-        for (double v : c.y.ticks) cairo_move_to(cr, x0, std::round(py(v)) + 0.5), cairo_line_to(cr, x1, std::round(py(v)) + 0.5);
+        for (double v : c.x.ticks) cairo_move_to(cr, snapped(px(v)), y0), cairo_line_to(cr, snapped(px(v)), y1);
+        for (double v : c.y.ticks) cairo_move_to(cr, x0, snapped(py(v))), cairo_line_to(cr, x1, snapped(py(v)));
         cairo_stroke(cr);
         cairo_restore(cr);
     }
@@ -170,7 +172,6 @@ DrawnTruth draw_chart(const DrawnChart& c, const std::string& path) {
             cairo_line_to(cr, x1 - t_in * len_scale, at);
         }
     };
-    const auto snapped = [&](double v) { return std::round(v - snap) + snap; };
     for (double v : c.x.ticks) x_tick(snapped(px(v)), 1);
     for (double v : c.y.ticks) y_tick(snapped(py(v)), 1);
     for (double v : c.x.minor) x_tick(snapped(px(v)), 0.55);

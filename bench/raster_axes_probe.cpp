@@ -121,7 +121,7 @@ int main(int argc, char** argv) {
                 std::printf("\n");
                 if (*axis && (verbose || v != Verdict::Correct)) {
                     std::printf("    read:");
-                    for (const LabelledTick& t : (*axis)->evidence.ticks) std::printf(" '%s'@%.0f,%.0f", t.label.c_str(), t.at.x, t.at.y);
+                    for (const LabelledTick& t : (*axis)->evidence.ticks) std::printf(" '%s'@%.1f,%.1f", t.label.c_str(), t.at.x, t.at.y);
                     std::printf("\n    truth:");
                     for (const bench::TrueTick& t : *ticks)
                         std::printf(" %g@%.1f,%.1f->%.4g", t.value, t.px, t.py, value_along(**axis, t.px, t.py));

@@ -4,6 +4,7 @@
 #include <leptonica/allheaders.h>
 
 #include <algorithm>
+#include <functional>
 #include <cctype>
 #include <cmath>
 #include <memory>
@@ -196,7 +197,7 @@ std::string with_lost_point(std::string t) {
 // The text of one word. Its pieces tell what the reader often misses: a minus sign (a short flat
 // bar at mid-height before the digits) and a raised exponent (pieces standing clear above the
 // digits' baseline, after them: "10" and a raised "3"; or after a raised caret: "10^3").
-std::string read_word(PieceReader& reader, const Word& word) {
+std::string read_word(PieceReader& reader, const GreyPicture& part, const Word& word) {
     std::vector<Box> pieces = word.pieces;
     int tall = 0;
     for (const Box& q : pieces) tall = std::max(tall, q.height());
@@ -205,10 +206,6 @@ std::string read_word(PieceReader& reader, const Word& word) {
         if (q.height() * 10 >= tall * 6) baseline = std::max(baseline, q.y1);
     const auto flat = [&](const Box& q) {
         return q.height() <= std::max(2, tall * 3 / 10) && q.width() * 2 >= q.height() * 3 && q.width() <= tall * 3 / 2;
-    };
-    const auto raised = [&](const Box& q) {
-        return !flat(q) && q.height() >= std::max(3, tall * 35 / 100) && q.height() * 100 < tall * 85 &&
-               q.y1 < baseline - tall * 3 / 10;
     };
     bool minus = false;
     if (pieces.size() > 1 && flat(pieces.front())) {
@@ -219,29 +216,113 @@ std::string read_word(PieceReader& reader, const Word& word) {
         }
     }
     std::string text;
-    std::size_t r = 1;
-    while (r < pieces.size() && !raised(pieces[r])) ++r;
-    if (r < pieces.size()) {
-        std::size_t base_end = r;
-        bool exponent_minus = false;
-        if (flat(pieces[r - 1]) && pieces[r - 1].y1 < baseline - tall * 3 / 10) exponent_minus = true, --base_end;
-        std::size_t e = r;
-        while (e < pieces.size() && (raised(pieces[e]) || flat(pieces[e]))) ++e;
-        std::vector<Box> exponent;
-        if (e == pieces.size()) {
-            exponent.assign(pieces.begin() + std::ptrdiff_t(r), pieces.end());  // raised digits
-        } else {
-            // A raised caret: the exponent follows it on the baseline.
-            exponent.assign(pieces.begin() + std::ptrdiff_t(e), pieces.end());
-            if (e > r && flat(pieces[e - 1])) exponent_minus = true;
+    if (!pieces.empty()) {
+        // Each column's ink, highest and lowest: columns whose ink stands clear above the digits'
+        // baseline are raised, pieces touching or not.
+        const int x0 = pieces.front().x0, n = word.box.x1 - x0 + 1;
+        std::vector<int> high(std::size_t(n), -1), low(std::size_t(n), -1);
+        std::vector<int> lows;
+        for (int i = 0; i < n; ++i) {
+            for (int y = word.box.y0; y <= word.box.y1; ++y)
+                if (part.at(x0 + i, y) < 128) {
+                    if (high[std::size_t(i)] < 0) high[std::size_t(i)] = y;
+                    low[std::size_t(i)] = y;
+                }
+            if (low[std::size_t(i)] >= 0) lows.push_back(low[std::size_t(i)]);
         }
-        if (!exponent.empty() && flat(exponent.front())) exponent_minus = true, exponent.erase(exponent.begin());
-        const std::string base = as_digits(reader.read({pieces.begin(), pieces.begin() + std::ptrdiff_t(base_end)}));
-        std::string power = reader.read(exponent, "0123456789-");
-        if (exponent_minus && (power.empty() || power[0] != '-')) power = "-" + power;
-        const bool digits = power.size() <= 4 && power.find_first_of("0123456789") != std::string::npos &&
-                            power.find_first_not_of("0123456789", power[0] == '-' ? 1 : 0) == std::string::npos;
-        if (base.size() >= 2 && base.compare(base.size() - 2, 2, "10") == 0 && digits) text = base + "^" + power;
+        // The baseline: most digits reach down to it, and only a comma's tail goes lower.
+        std::sort(lows.begin(), lows.end(), std::greater<int>());
+        const int base_low = lows.empty() ? 0 : lows[lows.size() / 4];
+        int top = base_low;
+        for (int i = 0; i < n; ++i)
+            if (low[std::size_t(i)] >= base_low - 1) top = std::min(top, high[std::size_t(i)]);
+        const int h = base_low - top + 1;
+        const auto inked = [&](int i) { return low[std::size_t(i)] >= 0; };
+        const auto up = [&](int i) { return inked(i) && low[std::size_t(i)] < base_low - h * 3 / 10; };
+        const auto thin = [&](int i) { return inked(i) && low[std::size_t(i)] - high[std::size_t(i)] + 1 <= std::max(2, h / 4); };
+        // A minus: thin columns at one height, a level bar (a caret's columns climb and fall).
+        const auto bar = [&](int a, int b) {
+            int lo = 1 << 30, hi = -1, k = 0;
+            for (int i = a; i <= b; ++i)
+                if (inked(i)) {
+                    if (!thin(i)) return false;
+                    lo = std::min(lo, high[std::size_t(i)]), hi = std::max(hi, low[std::size_t(i)]), ++k;
+                }
+            return k >= std::max(2, h / 4) && hi - lo + 1 <= std::max(2, h / 4);
+        };
+        const auto region = [&](int a, int b) {
+            Box r{x0 + a, word.box.y1, x0 + b, word.box.y0};
+            for (int i = a; i <= b; ++i)
+                if (inked(i)) r.y0 = std::min(r.y0, high[std::size_t(i)]), r.y1 = std::max(r.y1, low[std::size_t(i)]);
+            return r;
+        };
+        const auto count = [&](int a, int b, auto which) {
+            int k = 0;
+            for (int i = a; i <= b; ++i) k += which(i) ? 1 : 0;
+            return k;
+        };
+        // Raised columns at the end ("10" and a raised 3), or raised ones between the digits and more
+        // digits on the baseline (a caret: "10^3").
+        int raised_from = -1, raised_to = -1;
+        int last = n - 1;
+        while (last >= 0 && !inked(last)) --last;
+        int i = last;
+        while (i >= 0 && (!inked(i) || up(i))) --i;
+        // A glyph is some columns wide: a digit's shaded edge is no raised glyph.
+        const int glyph = std::max(2, h / 4);
+        if (last >= 0 && i < last && count(i + 1, last, up) >= glyph && count(0, i, inked) >= 2) {
+            raised_from = i + 1;
+            while (!inked(raised_from)) ++raised_from;
+            raised_to = last;
+        } else {
+            // The first run of raised columns wide enough for a glyph, with digits either side.
+            for (int first = 0; first < n && raised_from < 0;) {
+                if (!up(first)) {
+                    ++first;
+                    continue;
+                }
+                int end = first;
+                while (end + 1 < n && (!inked(end + 1) || up(end + 1))) ++end;
+                while (end > first && !inked(end)) --end;
+                if (count(first, end, up) >= glyph && count(0, first - 1, [&](int k) { return inked(k) && !up(k); }) >= 2 &&
+                    count(end + 1, n - 1, inked) >= 2)
+                    raised_from = first, raised_to = end;
+                first = end + 1;
+            }
+        }
+        if (raised_from >= 0 && h >= 5) {
+            bool exponent_minus = false;
+            int e0 = raised_from, e1 = n - 1;
+            if (raised_to == last) {
+                // A raised minus first: a short flat bar.
+                int f = e0;
+                while (f <= e1 && thin(f)) ++f;
+                // A bar apart from the digits after it.
+                if (f <= e1 && !inked(f) && bar(e0, f - 1)) exponent_minus = true, e0 = f;
+            } else {
+                // The run's last glyph (after its last gap) may be a minus after the caret.
+                int f = raised_to;
+                while (f > raised_from && inked(f - 1)) --f;
+                if (f > raised_from && bar(f, raised_to)) exponent_minus = true;
+                e0 = raised_to + 1;
+                int g = e0;
+                while (g <= e1 && (thin(g) || !inked(g))) ++g;
+                if (g <= e1 && g > e0 && !inked(g - 1) && bar(e0, g - 1)) exponent_minus = true, e0 = g;
+            }
+            while (e0 <= e1 && !inked(e0)) ++e0;
+            const std::string base = as_digits(reader.read({region(0, raised_from - 1)}));
+            if (base.size() >= 2 && base.compare(base.size() - 2, 2, "10") == 0) {
+                const Box exponent = region(e0, e1);
+                std::string power = e0 <= e1 ? reader.read({exponent}, "0123456789-") : std::string();
+                if (!power.empty() && power[0] == '-') exponent_minus = true, power.erase(0, 1);
+                // A lone upright stroke is a 1, which the reader often leaves unread.
+                if (power.empty() && e0 <= e1 && exponent.width() * 3 <= exponent.height()) power = "1";
+                const bool digits = !power.empty() && power.size() <= 3 &&
+                                    power.find_first_not_of("0123456789") == std::string::npos;
+                // An exponent that cannot be read leaves the label no number, never a plain 10.
+                text = base + "^" + (digits ? (exponent_minus ? "-" : "") + power : "?");
+            }
+        }
     }
     if (text.empty()) {
         text = as_digits(reader.read(pieces));
@@ -262,7 +343,7 @@ std::vector<ReadWord> read_words_with_ocr(const GreyPicture& part) {
     PieceReader reader(part);
     if (!reader.ok()) return words;
     for (const Word& w : word_boxes(part)) {
-        const std::string t = read_word(reader, w);
+        const std::string t = read_word(reader, part, w);
         if (t.empty()) continue;
         words.push_back({t, w.box.x0, w.box.y0, w.box.width(), w.box.height()});
     }

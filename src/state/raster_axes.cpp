@@ -120,6 +120,12 @@ std::vector<LabelledTick> labelled(const std::vector<ReadWord>& read, const std:
         p.tick.label = w.text;
         placed.push_back(p);
     }
+    // Among powers of ten ("10^3"), a bare "10" is one whose raised exponent went unread.
+    int powers = 0;
+    for (const Placed& p : placed) powers += p.tick.label.rfind("10^", 0) == 0 ? 1 : 0;
+    if (powers >= 2)
+        for (Placed& p : placed)
+            if (p.tick.label == "10") p.tick.label = "10^?";
     std::vector<LabelledTick> out;
     for (const Placed& p : placed) {
         bool nearest = true;
@@ -355,6 +361,7 @@ RasterAxes find_raster_axes(const GreyPicture& p) {
     }
     // The line's other edge: the rows (columns) next to the one found that run as far.
     int x_top = int(out.x.from.y), y_right = int(out.y.from.x);
+    const int x_bottom = int(out.x.from.y), y_left = int(out.y.from.x);
     if (out.x.found)
         while (x_top - 1 >= 0 && longest_run(p.width, [&](int x) { return dark(p, x, x_top - 1); }).length >=
                                      (out.x.to.x - out.x.from.x) * 0.9)
@@ -393,7 +400,7 @@ RasterAxes find_raster_axes(const GreyPicture& p) {
         return d;
     };
     if (out.x.found) {
-        const int bottom = int(out.x.from.y);
+        const int bottom = x_bottom;
         out.x.ticks = marks_of(
             int(out.x.from.x), int(out.x.to.x),
             [&](int x) { return std::pair{run_from(x, bottom, 0, 1), run_from(x, x_top, 0, -1)}; },
@@ -401,12 +408,20 @@ RasterAxes find_raster_axes(const GreyPicture& p) {
         out.x.from.y = out.x.to.y = (x_top + bottom) / 2.0;
     }
     if (out.y.found) {
-        const int left = int(out.y.from.x);
+        const int left = y_left;
         out.y.ticks = marks_of(
             int(out.y.to.y), int(out.y.from.y),
             [&](int y) { return std::pair{run_from(left, y, -1, 0), run_from(y_right, y, 1, 0)}; },
             [&](int y, bool outward) { return outward ? darkness_from(left, y, -1, 0) : darkness_from(y_right, y, 1, 0); });
         out.y.from.x = out.y.to.x = (left + y_right) / 2.0;
+    }
+    // A tick at the corner stands against the other axis's line, which hides where it ends: it is
+    // on that line.
+    if (out.x.found && out.y.found) {
+        for (double& t : out.x.ticks)
+            if (t >= y_left - 2 && t <= y_right + 2) t = out.y.from.x;
+        for (double& t : out.y.ticks)
+            if (t >= x_top - 2 && t <= x_bottom + 2) t = out.x.from.y;
     }
     // From pixels counted to places: a pixel's centre lies half a pixel past its corner.
     for (RasterAxis* a : {&out.x, &out.y}) {
@@ -433,6 +448,16 @@ Proposal propose_from_pixels(const GreyPicture& picture, const WordReader& read_
 
 namespace {
 
+// The ticks of an axis and the corner where the other axis's line crosses it: a tick there is
+// hidden in that line, and a label below (beside) it belongs to it.
+std::vector<double> with_corner(std::vector<double> ticks, const RasterAxis& other, double corner) {
+    if (!other.found) return ticks;
+    for (double t : ticks)
+        if (std::fabs(t - corner) <= 3) return ticks;
+    ticks.insert(std::upper_bound(ticks.begin(), ticks.end(), corner), corner);
+    return ticks;
+}
+
 Proposal propose_level(const GreyPicture& p, const WordReader& read_words) {
     Proposal proposal;
     const RasterAxes axes = find_raster_axes(p);
@@ -450,7 +475,9 @@ Proposal propose_level(const GreyPicture& p, const WordReader& read_words) {
         AxisEvidence e;
         e.from = axes.x.from;
         e.to = axes.x.to;
-        if (below.width > 0) e.ticks = labelled(read_words(below), axes.x.ticks, true, std::max(0, x0), axes.x.from.y);
+        if (below.width > 0)
+            e.ticks = labelled(read_words(below), with_corner(axes.x.ticks, axes.y, axes.y.from.x), true, std::max(0, x0),
+                               axes.x.from.y);
         proposal.x = fitted(e, axes.x.ticks, true);
         found += "x axis line found, " + std::to_string(e.ticks.size()) + " labels read below it";
     }
@@ -463,7 +490,9 @@ Proposal propose_level(const GreyPicture& p, const WordReader& read_words) {
         AxisEvidence e;
         e.from = axes.y.from;
         e.to = axes.y.to;
-        if (left.width > 0) e.ticks = labelled(read_words(left), axes.y.ticks, false, std::max(0, y0), axes.y.from.x);
+        if (left.width > 0)
+            e.ticks = labelled(read_words(left), with_corner(axes.y.ticks, axes.x, axes.x.from.y), false, std::max(0, y0),
+                               axes.y.from.x);
         proposal.y = fitted(e, axes.y.ticks, false);
         found += std::string(found.empty() ? "" : "; ") + "y axis line found, " + std::to_string(e.ticks.size()) +
                  " labels read left of it";
