@@ -337,12 +337,13 @@ std::string read_word(PieceReader& reader, const GreyPicture& part, const Word& 
 
 }  // namespace
 
-std::vector<ReadWord> read_words_with_ocr(const GreyPicture& part) {
+std::vector<ReadWord> read_words_with_ocr(const GreyPicture& part, const std::atomic<bool>* stop) {
     std::vector<ReadWord> words;
     if (part.width <= 0 || part.height <= 0) return words;
     PieceReader reader(part);
     if (!reader.ok()) return words;
     for (const Word& w : word_boxes(part)) {
+        if (stop && stop->load()) break;
         const std::string t = read_word(reader, part, w);
         if (t.empty()) continue;
         words.push_back({t, w.box.x0, w.box.y0, w.box.width(), w.box.height()});
@@ -375,11 +376,11 @@ std::optional<GreyPicture> grey_picture(const std::string& path, int max_side, d
     return g;
 }
 
-Proposal propose_from_picture(const std::string& path, std::string& why) {
+Proposal propose_from_picture(const std::string& path, std::string& why, const std::atomic<bool>* stop) {
     double scale = 1;
     const std::optional<GreyPicture> grey = grey_picture(path, 4000, scale, why);
     if (!grey) return {};
-    Proposal p = propose_from_pixels(*grey, read_words_with_ocr);
+    Proposal p = propose_from_pixels(*grey, [stop](const GreyPicture& part) { return read_words_with_ocr(part, stop); });
     // Back to the picture's own pixels.
     if (scale != 1) {
         for (std::optional<AxisProposal>* axis : {&p.x, &p.y}) {
