@@ -17,6 +17,26 @@ namespace kurvex {
 namespace {
 
 constexpr int kEnlarge = 3;
+// Ink in a band whose paper is white and darkest ink black.
+constexpr int kInk = 128;
+
+// The band with its own darkest ink made black: a thin typeface's antialiased strokes are grey
+// throughout, lighter than the lines the whole picture's ink was measured on.
+GreyPicture inked(const GreyPicture& part) {
+    std::size_t histogram[256] = {};
+    for (const std::uint8_t v : part.pixels) ++histogram[v];
+    std::size_t seen = 0;
+    int ink = 255;
+    for (int v = 0; v < 256; ++v)
+        if ((seen += histogram[v]) * 200 > part.pixels.size()) {
+            ink = v;
+            break;
+        }
+    GreyPicture out = part;
+    if (ink < 40 || ink > 200) return out;  // black already, or nothing but paper
+    for (std::uint8_t& v : out.pixels) v = std::uint8_t(std::clamp((int(v) - ink) * 255 / (255 - ink), 0, 255));
+    return out;
+}
 
 }  // namespace
 
@@ -42,7 +62,7 @@ std::vector<Word> word_boxes(const GreyPicture& p) {
     for (int y = 0; y < p.height; ++y)
         for (int x = 0; x < p.width; ++x) {
             const std::size_t i = std::size_t(y) * std::size_t(p.width) + std::size_t(x);
-            if (p.pixels[i] >= 128 || label[i] >= 0) continue;
+            if (p.pixels[i] >= kInk || label[i] >= 0) continue;
             Box b{x, y, x, y};
             label[i] = int(pieces.size());
             stack.assign(1, {x, y});
@@ -55,7 +75,7 @@ std::vector<Word> word_boxes(const GreyPicture& p) {
                         const int nx = cx + dx, ny = cy + dy;
                         if (nx < 0 || ny < 0 || nx >= p.width || ny >= p.height) continue;
                         const std::size_t j = std::size_t(ny) * std::size_t(p.width) + std::size_t(nx);
-                        if (p.pixels[j] >= 128 || label[j] >= 0) continue;
+                        if (p.pixels[j] >= kInk || label[j] >= 0) continue;
                         label[j] = int(pieces.size());
                         stack.emplace_back(nx, ny);
                     }
@@ -224,7 +244,7 @@ std::string read_word(PieceReader& reader, const GreyPicture& part, const Word& 
         std::vector<int> lows;
         for (int i = 0; i < n; ++i) {
             for (int y = word.box.y0; y <= word.box.y1; ++y)
-                if (part.at(x0 + i, y) < 128) {
+                if (part.at(x0 + i, y) < kInk) {
                     if (high[std::size_t(i)] < 0) high[std::size_t(i)] = y;
                     low[std::size_t(i)] = y;
                 }
@@ -337,7 +357,8 @@ std::string read_word(PieceReader& reader, const GreyPicture& part, const Word& 
 
 }  // namespace
 
-std::vector<ReadWord> read_words_with_ocr(const GreyPicture& part, const std::atomic<bool>* stop) {
+std::vector<ReadWord> read_words_with_ocr(const GreyPicture& band, const std::atomic<bool>* stop) {
+    const GreyPicture part = inked(band);
     std::vector<ReadWord> words;
     if (part.width <= 0 || part.height <= 0) return words;
     PieceReader reader(part);

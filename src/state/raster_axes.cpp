@@ -185,8 +185,8 @@ double along(const AxisEvidence& e, double at, bool along_x) {
 }
 
 // The tick marks no label was read at should stand where the fit puts whole steps of the labels'
-// spacing: a mark that stands by a whole step's place but off it by more than a thousandth of the
-// labels' extent says the fit is that far off there too.
+// spacing: a mark that stands by a whole step's place but off it by more than the fit allows a
+// labelled tick (see axis_fit.h) says the fit is that far off there too.
 void check_unlabelled_marks(AxisProposal& a, const std::vector<double>& marks, bool along_x) {
     const AxisFit& f = a.fit;
     std::vector<std::pair<double, double>> used;  // value (its logarithm), place
@@ -214,7 +214,7 @@ void check_unlabelled_marks(AxisProposal& a, const std::vector<double>& marks, b
         for (double m : places)
             if (std::fabs(m - place) < std::fabs(nearest - place)) nearest = m;
         if (std::fabs(nearest - place) > std::max(2.0, 0.15 * step_px)) continue;  // no mark there
-        if (std::fabs(nearest - place) > 0.001 * (hi - lo)) {
+        if (std::fabs(nearest - place) > 0.0008 * (hi - lo)) {
             doubt(a, "the tick marks do not lie where the labels' scale puts them");
             return;
         }
