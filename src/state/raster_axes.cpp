@@ -73,20 +73,30 @@ GreyPicture part(const GreyPicture& p, int x0, int y0, int x1, int y1) {
 }
 
 // The words that stand in the labels' line: below the x axis their baselines line up, left of
-// the y axis their right ends (a title or a note beside them does not). The line is the one most
-// words that read as numbers keep.
+// the y axis their right ends. Of such lines, the one that holds the most numbers, and of those
+// the nearest the axis: a title, a note or stray marks stand apart.
 std::vector<ReadWord> in_line(const std::vector<ReadWord>& words, bool along_x) {
-    std::vector<ReadWord> out;
-    std::vector<double> keys, heights;
-    const auto key = [&](const ReadWord& w) { return along_x ? w.top + w.height : w.left + w.width; };
+    // How far from the axis: below it, the baseline's depth; left of it, the right end's distance.
+    const auto off = [&](const ReadWord& w) { return along_x ? double(w.top + w.height) : -double(w.left + w.width); };
+    std::vector<double> heights;
+    std::vector<const ReadWord*> numbers;
     for (const ReadWord& w : words)
-        if (tick_label_value(w.text)) keys.push_back(key(w)), heights.push_back(w.height);
-    if (keys.size() < 2) return words;
-    std::sort(keys.begin(), keys.end());
+        if (tick_label_value(w.text)) numbers.push_back(&w), heights.push_back(w.height);
+    if (numbers.size() < 2) return words;
     std::sort(heights.begin(), heights.end());
-    const double line = keys[keys.size() / 2], height = heights[heights.size() / 2];
+    const double reach = std::max(3.0, 0.6 * heights[heights.size() / 2]);
+    std::sort(numbers.begin(), numbers.end(), [&](const ReadWord* a, const ReadWord* b) { return off(*a) < off(*b); });
+    std::vector<double> best;
+    for (const ReadWord* first : numbers) {
+        std::vector<double> places;
+        for (const ReadWord* w : numbers)
+            if (std::fabs(off(*w) - off(*first)) <= reach) places.push_back(off(*w));
+        if (places.size() > best.size()) best = places;
+    }
+    const double line = best[best.size() / 2];
+    std::vector<ReadWord> out;
     for (const ReadWord& w : words)
-        if (std::fabs(key(w) - line) <= std::max(3.0, 0.6 * height)) out.push_back(w);
+        if (std::fabs(off(w) - line) <= reach) out.push_back(w);
     return out;
 }
 
