@@ -7,7 +7,11 @@
 #include <tuple>
 #include <vector>
 
+#include "app/axis_reading.h"
+#include "app/main_window.h"
 #include "app/ocr_words.h"
+#include "app/startup.h"
+#include "support/fake_platform.h"
 #include "support/work_dir.h"
 
 namespace kurvex {
@@ -88,6 +92,34 @@ TEST(RasterAxes, TurnedScansAreReadOrMarkedDoubtful) {
             }
         }
     }
+}
+
+// The window reads on another thread: a reading that comes back after another picture was loaded
+// is not shown over it.
+TEST(RasterAxes, AReadingIsShownOnlyOverThePictureItWasReadFrom) {
+    testing::FakePlatform platform;
+    App app{platform, platform};
+    app.frame.window.width = 16000;
+    app.frame.window.height = 12000;
+    start_program(app);
+    const auto load = [&](const std::string& picture) {
+        platform.pictures[picture] = PictureInfo{true, 640 * 15, 480 * 15, {}};
+        platform.open_answers.push_back(picture);
+        menu_load_image(app);
+    };
+    load(testing::fixture_path("ocr-chart.png").string());
+    const std::optional<AxisReadingJob> job = begin_axis_reading(app, "");
+    ASSERT_TRUE(job);
+    const AxisReading reading = read_axes(*job);
+    ASSERT_TRUE(reading.proposal.good()) << reading.proposal.found;
+
+    load(testing::fixture_path("blank.png").string());
+    finish_axis_reading(app, *job, reading);
+    EXPECT_FALSE(app.image_window.proposal.shown);
+
+    load(testing::fixture_path("ocr-chart.png").string());
+    finish_axis_reading(app, *job, reading);
+    EXPECT_TRUE(app.image_window.proposal.shown);
 }
 
 TEST(RasterAxes, APictureWithoutAxesProposesNothing) {
