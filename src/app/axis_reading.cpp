@@ -102,34 +102,51 @@ void load_vector_page(App& app, const std::string& pdf_program) {
             std::make_shared<const VectorPage>(vector_page_of(*page, source->dpi, app.state.image_file));
 }
 
-void menu_propose_axes(App& app, const std::string& pdf_program) {
+std::optional<AxisReadingJob> begin_axis_reading(App& app, const std::string& pdf_program) {
     if (!app.image_window.picture.has_picture) {
         app.panel.hint_box.text = "Propose axes: there is no picture to read.";
-        return;
+        return std::nullopt;
     }
-    const std::optional<PdfPageSource> source = pdf_source_of_picture(app.state.image_file);
-    Proposal p;
-    if (!source) {
+    app.panel.hint_box.text = "Propose axes: reading the chart's axes and tick labels (Esc gives it up)...";
+    return AxisReadingJob{app.state.image_file, pdf_source_of_picture(app.state.image_file), pdf_program};
+}
+
+AxisReading read_axes(const AxisReadingJob& job, const std::atomic<bool>* stop) {
+    AxisReading r;
+    Proposal& p = r.proposal;
+    if (!job.source) {
         // Read from the pixels: the axis lines and ticks found, the labels read by OCR.
         std::string why;
-        p = propose_from_picture(app.state.image_file, why);
+        p = propose_from_picture(job.picture, why, stop);
         if (!why.empty())
             p.found = "The picture cannot be read (" + why + "). Use Axes > Axis points to click two known points on "
                       "each axis.";
         else if (!p.good())
             p.found += " Where the labels cannot be read, Axes > Axis points takes two clicked points on each axis.";
-        show_axis_proposal(app, p);
-        return;
+        return r;
     }
     std::string why;
-    const std::optional<PageDrawing> page = read_pdf_drawing(pdf_program, source->pdf, source->page, why);
+    const std::optional<PageDrawing> page = read_pdf_drawing(job.pdf_program, job.source->pdf, job.source->page, why);
     if (!page) {
-        p.found = "Page " + std::to_string(source->page) + " of \"" + source->pdf + "\" cannot be read: " + why + ".";
-        show_axis_proposal(app, p);
-        return;
+        p.found = "Page " + std::to_string(job.source->page) + " of \"" + job.source->pdf + "\" cannot be read: " + why + ".";
+        return r;
     }
-    app.state.vector_page = std::make_shared<const VectorPage>(vector_page_of(*page, source->dpi, app.state.image_file));
-    show_axis_proposal(app, propose_from_drawing(*page, source->dpi));
+    r.vector_page = std::make_shared<const VectorPage>(vector_page_of(*page, job.source->dpi, job.picture));
+    p = propose_from_drawing(*page, job.source->dpi);
+    return r;
+}
+
+void finish_axis_reading(App& app, const AxisReadingJob& job, const AxisReading& reading) {
+    if (!app.image_window.picture.has_picture || app.state.image_file != job.picture) return;
+    if (reading.vector_page) app.state.vector_page = reading.vector_page;
+    show_axis_proposal(app, reading.proposal);
+}
+
+void abandon_axis_reading(App& app) { app.panel.hint_box.text = "Propose axes: given up; nothing was proposed."; }
+
+void menu_propose_axes(App& app, const std::string& pdf_program) {
+    const std::optional<AxisReadingJob> job = begin_axis_reading(app, pdf_program);
+    if (job) finish_axis_reading(app, *job, read_axes(*job));
 }
 
 int run_chart_reading(const CommandLine& c, const std::string& pdf_program, std::ostream& out, std::ostream& err) {

@@ -1,7 +1,9 @@
 #pragma once
 // The command line's readings of a chart without a window: the axes proposed from its tick labels
 // (--propose-axes) and the paths a PDF page draws (--pdf-paths).
+#include <atomic>
 #include <iosfwd>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -25,8 +27,28 @@ struct PdfPageSource {
 std::optional<PdfPageSource> pdf_source_of_picture(const std::string& picture);
 
 // Axes > "Propose axes": the axes proposed from the tick labels of the PDF page the picture came
-// from, shown over the picture; nothing is taken until the user accepts it.
+// from (or read from its pixels), shown over the picture; nothing is taken until the user accepts
+// it.
 void menu_propose_axes(App& app, const std::string& pdf_program);
+
+// The same in three parts, so that a window can read the chart off its own thread: what the
+// reading needs, taken from the state (nothing, said in the hint box, when there is no picture);
+// the reading, which touches no App and may run on any thread, and stops early when `stop` is
+// set; and its proposal shown, when the picture it was read from is still the one shown.
+struct AxisReadingJob {
+    std::string picture;
+    std::optional<PdfPageSource> source;
+    std::string pdf_program;
+};
+struct AxisReading {
+    Proposal proposal;
+    std::shared_ptr<const VectorPage> vector_page;  // the page's paths, when they were read
+};
+std::optional<AxisReadingJob> begin_axis_reading(App& app, const std::string& pdf_program);
+AxisReading read_axes(const AxisReadingJob& job, const std::atomic<bool>* stop = nullptr);
+void finish_axis_reading(App& app, const AxisReadingJob& job, const AxisReading& reading);
+// The reading given up (Esc): the hint box says so.
+void abandon_axis_reading(App& app);
 
 // The paths of the page as the picture's own pixels place them, for a Trace press to take.
 VectorPage vector_page_of(const PageDrawing& page, double dpi, const std::string& picture);

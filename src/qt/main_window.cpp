@@ -1,6 +1,8 @@
 #include "qt/main_window.h"
 
 #include <QApplication>
+#include <QPointer>
+#include <QThreadPool>
 #include <cmath>
 #include <QCloseEvent>
 #include <QMenuBar>
@@ -64,7 +66,45 @@ MainWindow::MainWindow() : app_(std::make_unique<App>(platform_, platform_)) {
     build_menus();
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+    if (reading_stop_) reading_stop_->store(true);
+}
+
+void MainWindow::propose_axes() {
+    give_up_reading(false);
+    std::optional<AxisReadingJob> job;
+    handle([&] { job = begin_axis_reading(*app_, pdf_program()); });
+    if (!job) return;
+    const int reading = reading_ = ++readings_started_;
+    auto stop = std::make_shared<std::atomic<bool>>(false);
+    reading_stop_ = stop;
+    give_up_->setEnabled(true);
+    QPointer<MainWindow> self(this);
+    QThreadPool::globalInstance()->start([self, job = *job, stop, reading] {
+        auto result = std::make_shared<AxisReading>(read_axes(job, stop.get()));
+        if (stop->load()) return;
+        // Back on the window's thread, where the window is looked for (it may be gone).
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, job, result, reading] {
+                if (!self || self->reading_ != reading) return;
+                self->reading_ = 0;
+                self->reading_stop_.reset();
+                self->give_up_->setEnabled(false);
+                self->handle([&] { finish_axis_reading(*self->app_, job, *result); });
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void MainWindow::give_up_reading(bool say) {
+    if (!reading_) return;
+    reading_ = 0;
+    if (reading_stop_) reading_stop_->store(true);
+    reading_stop_.reset();
+    give_up_->setEnabled(false);
+    if (say) handle([&] { abandon_axis_reading(*app_); });
+}
 
 void MainWindow::handle(const std::function<void()>& handler, Gesture gesture) {
     app_->history.before_event(*app_);
@@ -223,7 +263,11 @@ void MainWindow::build_menus() {
                                          [this](int key) { handle([&] { axis_point_value_key(*app_, key); }); });
     QAction* propose = axes->addAction(QStringLiteral("Propose axes"));
     propose->setObjectName("menu_axes_propose");
-    connect(propose, &QAction::triggered, this, [this] { handle([&] { menu_propose_axes(*app_, pdf_program()); }); });
+    propose_ = propose;
+    connect(propose, &QAction::triggered, this, [this] { propose_axes(); });
+    give_up_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    give_up_->setEnabled(false);
+    connect(give_up_, &QShortcut::activated, this, [this] { give_up_reading(true); });
     proposal_marks_ = new ProposalMarks(*app_, image_->picture());
     proposal_window_ = new ProposalWindow(*app_, [this](std::function<void()> command) { handle(command); }, this);
 
@@ -247,6 +291,13 @@ void MainWindow::build_menus() {
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     help->addAction(QStringLiteral("Please help yourself at this time"))->setObjectName("menu_help_instruction");
+
+    // Another command gives up a reading under way.
+    for (QAction* top : menuBar()->actions())
+        if (QMenu* menu = top->menu())
+            connect(menu, &QMenu::triggered, this, [this](QAction* a) {
+                if (a != propose_) give_up_reading(false);
+            });
 }
 
 void MainWindow::start(QSize frame_size) {

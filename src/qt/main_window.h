@@ -3,6 +3,8 @@
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QShortcut>
+#include <atomic>
 #include <memory>
 
 #include "app/table_export.h"
@@ -87,6 +89,15 @@ private:
     AxisPointsOverlay* axis_points_ = nullptr;
     ProposalMarks* proposal_marks_ = nullptr;
     std::string vector_page_of_;  // the picture whose PDF page paths were last looked for
+    // Propose axes reads the chart on a worker thread; the window keeps answering, and shows the
+    // proposal when it comes, unless Esc or another command gave the reading up first.
+    void propose_axes();
+    void give_up_reading(bool say);
+    int reading_ = 0;  // the reading under way (0: none); a reading's answer counts only while it is this one
+    int readings_started_ = 0;
+    std::shared_ptr<std::atomic<bool>> reading_stop_;
+    QShortcut* give_up_ = nullptr;
+    QAction* propose_ = nullptr;
     std::string pdf_program() const;
     ProposalWindow* proposal_window_ = nullptr;
     Shown<Window> shown_frame_, shown_image_, shown_panel_, shown_prefs_;

@@ -126,7 +126,9 @@ AxisFit fit_axis(const std::vector<TickReading>& ticks) {
         }
         if (t.used) fit.largest_off_by = std::max(fit.largest_off_by, std::fabs(t.off_by));
     }
-    const double close = std::max(0.5, 0.001 * extent);
+    // A tick a thousandth of the labels' extent from where its value puts it is as far off as a
+    // reading may be; a little less is asked, for the ticks whose labels were not read.
+    const double close = 0.0008 * extent;
     if (best->count < 3)
         fit.note = "only two tick labels give the scale: nothing checks it";
     else if (left_out * 2 > best->count)

@@ -40,7 +40,7 @@ struct AxisFit {
 // logarithms); the one that most ticks agree with (within a pixel and a half, or 1 % of the ticks'
 // extent on long axes) wins, refitted by least squares over those ticks. It is doubtful when
 // fewer than three ticks agree, when a tick left out is not outnumbered two to one, or when a tick
-// used lies more than half a pixel (or 0.1 % of the extent) from where its value puts it.
+// used lies more than 0.08 % of the extent from where its value puts it.
 AxisFit fit_axis(const std::vector<TickReading>& ticks);
 
 }  // namespace kurvex

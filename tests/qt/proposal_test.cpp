@@ -1,11 +1,15 @@
-// Axes proposed from a PDF page's tick labels, in the window: a chart written by Qt's own PDF
-// writer (another producer than the core tests' cairo), loaded as a page, proposed, accepted.
+// Axes proposed in the window: from a PDF page's tick labels (a chart written by Qt's own PDF
+// writer, another producer than the core tests' cairo), loaded as a page, proposed, accepted; and
+// from a picture's pixels, read while the window keeps answering, or given up.
 #include <QApplication>
 #include <QFile>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTest>
+#include <QThreadPool>
+#include <QElapsedTimer>
 
 #include <cmath>
 #include <cstdlib>
@@ -45,6 +49,18 @@ void write_chart(const QString& path) {
     }
 }
 
+// The proposal window once the reading has come back (the chart is read off the window's thread).
+QDialog* wait_for_proposal(MainWindow& window) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 60000) {
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+        auto* shown = window.findChild<QDialog*>("proposal_window");
+        if (shown && shown->isVisible()) return shown;
+    }
+    return nullptr;
+}
+
 TEST_F(WindowTest, AProposalFromAPdfPageIsShownAndAccepted) {
     window->pdf_port().helper = QStringLiteral(KURVEX_PDF_HELPER);
     const QString pdf = dir.filePath("chart.pdf");
@@ -59,9 +75,8 @@ TEST_F(WindowTest, AProposalFromAPdfPageIsShownAndAccepted) {
     const AxisTransform before = app.state.transform;
 
     menu_item(window->menuBar(), "menu_axes_propose")->trigger();
-    QApplication::processEvents();
-    auto* shown = window->findChild<QDialog*>("proposal_window");
-    ASSERT_TRUE(shown && shown->isVisible()) << app.panel.hint_box.text;
+    auto* shown = wait_for_proposal(*window);
+    ASSERT_TRUE(shown) << app.panel.hint_box.text;
     EXPECT_EQ(app.state.transform, before) << "shown, not taken";
     auto* table = shown->findChild<QTableWidget*>("proposal_ticks");
     ASSERT_EQ(table->rowCount(), 10) << app.panel.hint_box.text;
@@ -89,6 +104,53 @@ TEST_F(WindowTest, AProposalFromAPdfPageIsShownAndAccepted) {
     EXPECT_NEAR(g.X, 25, 1e-3);
     EXPECT_NEAR(g.Y, 100 * std::pow(10, 0.5), 1e-2);
     EXPECT_EQ(app.history.undo_text(), "Undo Accept axes");
+}
+
+class PixelProposalTest : public WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        window->open_file(KURVEX_SOURCE_DIR "/tests/files/fixtures/ocr-chart.png");
+        ASSERT_TRUE(window->app().image_window.picture.has_picture);
+    }
+    bool proposal_shown() {
+        auto* shown = window->findChild<QDialog*>("proposal_window");
+        return shown && shown->isVisible();
+    }
+    // Every reading started has ended and what it sent has arrived.
+    void settle() {
+        QThreadPool::globalInstance()->waitForDone();
+        QApplication::processEvents();
+        QApplication::processEvents();
+    }
+};
+
+TEST_F(PixelProposalTest, TheLabelsAreReadWhileTheWindowAnswers) {
+    menu_item(window->menuBar(), "menu_axes_propose")->trigger();
+    // The menu command has returned before the reading is shown: the window's thread is free.
+    EXPECT_FALSE(proposal_shown());
+    EXPECT_NE(window->app().panel.hint_box.text.find("reading"), std::string::npos) << window->app().panel.hint_box.text;
+    ASSERT_TRUE(wait_for_proposal(*window)) << window->app().panel.hint_box.text;
+    const AxisProposalView& v = window->app().image_window.proposal;
+    EXPECT_FALSE(v.x.doubtful);
+    EXPECT_FALSE(v.y.doubtful);
+}
+
+TEST_F(PixelProposalTest, EscOrAnotherCommandGivesTheReadingUp) {
+    menu_item(window->menuBar(), "menu_axes_propose")->trigger();
+    QTest::keyClick(window->image_window()->picture(), Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(proposal_shown());
+    EXPECT_NE(window->app().panel.hint_box.text.find("given up"), std::string::npos) << window->app().panel.hint_box.text;
+
+    menu_item(window->menuBar(), "menu_axes_propose")->trigger();
+    menu_item(window->menuBar(), "menu_axes_points")->trigger();
+    settle();
+    EXPECT_FALSE(proposal_shown());
+
+    // A reading started again after either is shown.
+    menu_item(window->menuBar(), "menu_axes_propose")->trigger();
+    EXPECT_TRUE(wait_for_proposal(*window));
 }
 
 }  // namespace
