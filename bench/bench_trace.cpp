@@ -1,12 +1,16 @@
 // A trace across a 6000 x 4500 JPEG chart, and a marker search over a scatter plot of that size,
 // from the press to the filled table in the window,
 // against djpeg decoding the same file in full, in the same run: the trace's time is divided by
-// a djpeg run made between its iterations (counter ratio_to_djpeg), and the memory the trace
+// a djpeg run made between its iterations (counter ratio_to_djpeg, of the clock), the median
+// iteration's processor time of each side is given (cpu_ms, djpeg_cpu_ms: this process's every
+// thread, djpeg's own) with their ratio (cpu_ratio_to_djpeg), and the memory the trace
 // takes beyond what the window held before is read from the peak resident size (peak_extra_MB).
 // The same for a 20000 x 15000 PNG of the chart (BM_TraceLargePng, ratio_to_pngtopnm), which a
 // trace reads in rows.
 // Runs on the display given (DISPLAY, e.g. Xvfb), or offscreen when there is none.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <time.h>
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -143,8 +147,15 @@ QTemporaryDir& temp_dir() {
 
 constexpr ChartSize kChart{6000, 4500}, kLargeChart{20000, 15000};
 
+// TRACE_JPEG names a folder to keep the 6000 x 4500 chart in between runs (made there when
+// missing).
 const std::string& chart() {
-    static const std::string path = make_chart(temp_dir().path().toStdString(), kChart, false);
+    static const std::string path = [] {
+        if (!qEnvironmentVariableIsSet("TRACE_JPEG")) return make_chart(temp_dir().path().toStdString(), kChart, false);
+        const std::string folder = qEnvironmentVariable("TRACE_JPEG").toStdString();
+        const std::string kept = folder + "/trace-6000x4500.jpg";
+        return std::ifstream(kept).good() ? kept : make_chart(folder, kChart, false);
+    }();
     return path;
 }
 
@@ -161,6 +172,27 @@ double seconds_of(const std::string& command) {
     const auto t0 = std::chrono::steady_clock::now();
     if (std::system(command.c_str()) != 0) return -1;
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// Processor time in seconds, user and system: this process's (every thread), and its finished
+// children's (a command run through the shell counts the shell too, a millisecond or so).
+double process_cpu_seconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+double children_cpu_seconds() {
+    rusage u{};
+    getrusage(RUSAGE_CHILDREN, &u);
+    const auto s = [](timeval t) { return double(t.tv_sec) + double(t.tv_usec) * 1e-6; };
+    return s(u.ru_utime) + s(u.ru_stime);
+}
+
+double median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 // A press from the press to the filled table on `size`'s chart at `path`, against `decoder`
@@ -193,6 +225,7 @@ void trace_bench(benchmark::State& state, const std::string& path, const ChartSi
     QApplication::processEvents();
 
     double traced = 0, decoded = 0;
+    std::vector<double> traced_cpu, decoded_cpu;
     long extra_kb = 0;
     const double press_x = markers ? scatter_centres(size)[0].first : 1000 * size.scale();
     const double press_y = markers ? scatter_centres(size)[0].second : size.curve_y(press_x);
@@ -200,10 +233,13 @@ void trace_bench(benchmark::State& state, const std::string& path, const ChartSi
     for (auto _ : state) {
         state.PauseTiming();
         app.state.series.edit_current().points.clear();  // the same trace each time
-        decoded += seconds_of(decode);
+        const double children_before = children_cpu_seconds();
+        decoded += seconds_of("exec " + decode);
+        decoded_cpu.push_back(children_cpu_seconds() - children_before);
         const long before = kurvex::bench::status_kib("VmRSS:");
         std::ofstream("/proc/self/clear_refs") << "5";  // restarts the peak resident size
         const auto t0 = std::chrono::steady_clock::now();
+        const double cpu0 = process_cpu_seconds();
         state.ResumeTiming();
 
         app.history.before_event(app);
@@ -213,6 +249,7 @@ void trace_bench(benchmark::State& state, const std::string& path, const ChartSi
         QApplication::processEvents();
 
         state.PauseTiming();
+        traced_cpu.push_back(process_cpu_seconds() - cpu0);
         traced += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         extra_kb = std::max(extra_kb, kurvex::bench::status_kib("VmHWM:") - before);
         if (app.state.series.current().points.size() != expected) {
@@ -223,6 +260,11 @@ void trace_bench(benchmark::State& state, const std::string& path, const ChartSi
     }
     state.counters["ratio_to_" + decoder_name] = traced / decoded;
     state.counters[decoder_name + "_ms"] = 1000 * decoded / double(state.iterations());
+    // Processor time, which other work on a busy machine disturbs less than the clock: the median
+    // iteration of each side, and their ratio.
+    state.counters["cpu_ms"] = 1000 * median(traced_cpu);
+    state.counters[decoder_name + "_cpu_ms"] = 1000 * median(decoded_cpu);
+    state.counters["cpu_ratio_to_" + decoder_name] = median(traced_cpu) / median(decoded_cpu);
     state.counters["peak_extra_MB"] = double(extra_kb) / 1024;
 }
 

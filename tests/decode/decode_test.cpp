@@ -425,6 +425,35 @@ TEST_F(DecodeTest, JpegPlanesHoldTheColoursOfItsRows) {
     EXPECT_FALSE(planes);
 }
 
+// Planes read one after another, some still held while the next is read, each hold their own
+// picture's colours (the memory of planes let go is used again).
+TEST_F(DecodeTest, PlanesReadWhileOthersAreHeldHoldTheirOwnColours) {
+    const Picture first = pattern(173, 131, false), second = posterized(pattern(173, 131, false), 3);
+    write_jpeg(file("first.jpg"), first, false, false);
+    write_jpeg(file("second.jpg"), second, false, false, false, {1, 1});
+    const auto same_as_rows = [&](const std::string& name, const decode::PicturePlanes& planes) {
+        int worst = 0;
+        EXPECT_EQ(decode::stream_rows(file(name), {}, [&](int y, const std::uint32_t* row) {
+            for (int x = 0; x < 173; ++x) worst = std::max(worst, int((row[x] & 0xffffff) != planes.rgb(x, y)));
+        }), "");
+        return worst == 0;
+    };
+    std::unique_ptr<decode::PicturePlanes> a, b, c;
+    ASSERT_EQ(decode::read_planes(file("first.jpg"), a), "");
+    ASSERT_EQ(decode::read_planes(file("second.jpg"), b), "");
+    ASSERT_TRUE(a && b);
+    a.reset();  // its memory is kept, and large enough for the first picture again
+    ASSERT_EQ(decode::read_planes(file("first.jpg"), c), "");
+    ASSERT_TRUE(c);
+    EXPECT_TRUE(same_as_rows("second.jpg", *b));
+    EXPECT_TRUE(same_as_rows("first.jpg", *c));
+    b.reset();  // the larger block (4:4:4) is kept now, and taken by a smaller one
+    ASSERT_EQ(decode::read_planes(file("first.jpg"), a), "");
+    ASSERT_TRUE(a);
+    EXPECT_TRUE(same_as_rows("first.jpg", *a));
+    EXPECT_TRUE(same_as_rows("first.jpg", *c));
+}
+
 // Colours kept in tiles are the planes' own, enlarged as asked, across tile edges and the
 // picture's; the tiles held stay within their bound, and a part already made is not made again.
 TEST_F(DecodeTest, PlaneColoursKeptInTilesAreThePlanesColoursEnlargedAsAsked) {
