@@ -1,11 +1,13 @@
 #include "app/ocr_words.h"
 
-#include <tesseract/baseapi.h>
-#include <leptonica/allheaders.h>
+#include <dlfcn.h>
+#include <tesseract/capi.h>
 
 #include <algorithm>
 #include <cctype>
 #include <memory>
+#include <optional>
+#include <type_traits>
 
 #include "decode/picture.h"
 
@@ -14,6 +16,50 @@ namespace kurvex {
 namespace {
 
 constexpr int kEnlarge = 3;
+
+// Tesseract, loaded the first time words are read rather than when the program starts: it brings
+// some forty libraries with it, which every start would otherwise spend time and memory on.
+struct Tesseract {
+    decltype(&TessBaseAPICreate) create = nullptr;
+    decltype(&TessBaseAPIInit2) init = nullptr;
+    decltype(&TessBaseAPISetVariable) set_variable = nullptr;
+    decltype(&TessBaseAPISetPageSegMode) set_page_seg_mode = nullptr;
+    decltype(&TessBaseAPISetImage) set_image = nullptr;
+    decltype(&TessBaseAPIGetUTF8Text) text = nullptr;
+    decltype(&TessDeleteText) delete_text = nullptr;
+    decltype(&TessBaseAPIEnd) end = nullptr;
+    decltype(&TessBaseAPIDelete) destroy = nullptr;
+
+    // Null when the library or one of its functions is missing.
+    static const Tesseract* get() {
+        static const std::optional<Tesseract> loaded = load();
+        return loaded ? &*loaded : nullptr;
+    }
+
+private:
+    static std::optional<Tesseract> load() {
+        void* library = ::dlopen("libtesseract.so.5", RTLD_NOW | RTLD_LOCAL);
+        if (!library) library = ::dlopen("libtesseract.so", RTLD_NOW | RTLD_LOCAL);
+        if (!library) return std::nullopt;
+        Tesseract t;
+        bool all = true;
+        const auto find = [&](auto& function, const char* name) {
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(::dlsym(library, name));
+            all = all && function;
+        };
+        find(t.create, "TessBaseAPICreate");
+        find(t.init, "TessBaseAPIInit2");
+        find(t.set_variable, "TessBaseAPISetVariable");
+        find(t.set_page_seg_mode, "TessBaseAPISetPageSegMode");
+        find(t.set_image, "TessBaseAPISetImage");
+        find(t.text, "TessBaseAPIGetUTF8Text");
+        find(t.delete_text, "TessDeleteText");
+        find(t.end, "TessBaseAPIEnd");
+        find(t.destroy, "TessBaseAPIDelete");
+        if (!all) return std::nullopt;  // the library stays loaded: it is not unloaded safely
+        return t;
+    }
+};
 
 }  // namespace
 
@@ -106,11 +152,13 @@ std::string as_digits(const std::string& word) {
 std::vector<ReadWord> read_words_with_ocr(const GreyPicture& part) {
     std::vector<ReadWord> words;
     if (part.width <= 0 || part.height <= 0) return words;
-    auto api = std::make_unique<tesseract::TessBaseAPI>();
-    if (api->Init(nullptr, "eng", tesseract::OEM_LSTM_ONLY) != 0) return words;
+    const Tesseract* ocr = Tesseract::get();
+    if (!ocr) return words;
+    const std::unique_ptr<TessBaseAPI, decltype(ocr->destroy)> api(ocr->create(), ocr->destroy);
+    if (!api || ocr->init(api.get(), nullptr, "eng", tesseract::OEM_LSTM_ONLY) != 0) return words;
     // One word at a time, a single line of it: single digits, which a page-wide reading misses,
     // are read this way.
-    api->SetVariable("debug_file", "/dev/null");
+    ocr->set_variable(api.get(), "debug_file", "/dev/null");
     for (const Box& b : word_boxes(part)) {
         // Enlarged with a white margin: the reader misses glyphs that touch the edge.
         const int margin = 12;
@@ -122,9 +170,9 @@ std::vector<ReadWord> read_words_with_ocr(const GreyPicture& part) {
                 big[std::size_t(y + margin) * std::size_t(w) + std::size_t(x + margin)] =
                     part.at(b.x0 + x / kEnlarge, b.y0 + y / kEnlarge);
         const auto read = [&](tesseract::PageSegMode mode) {
-            api->SetPageSegMode(mode);
-            api->SetImage(big.data(), w, h, 1, w);
-            std::unique_ptr<char[]> text(api->GetUTF8Text());
+            ocr->set_page_seg_mode(api.get(), mode);
+            ocr->set_image(api.get(), big.data(), w, h, 1, w);
+            const std::unique_ptr<char, decltype(ocr->delete_text)> text(ocr->text(api.get()), ocr->delete_text);
             std::string t = text ? text.get() : "";
             while (!t.empty() && (t.back() == '\n' || t.back() == ' ')) t.pop_back();
             return t;
@@ -136,7 +184,7 @@ std::vector<ReadWord> read_words_with_ocr(const GreyPicture& part) {
         t = as_digits(t);
         words.push_back({t, b.x0, b.y0, bw, bh});
     }
-    api->End();
+    ocr->end(api.get());
     return words;
 }
 
