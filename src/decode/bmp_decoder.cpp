@@ -155,9 +155,9 @@ std::string decode_bmp(std::FILE* file, RowSink& sink, bool header_only) {
                         break;
                     }
                     case 24: {
-                        // Blue, green and red samples, summed as they are stored. The next row is
-                        // fetched while this one is read (rows stored bottom-up are read backwards,
-                        // which the processor does not foresee by itself).
+                        // Blue, green and red samples, summed as they are stored. The row after
+                        // next is fetched while this one is read (rows stored bottom-up are read
+                        // backwards, which the processor does not foresee by itself).
                         const std::int64_t ahead = y + 2 - first;
                         const unsigned char* next =
                             ahead < count ? block + (top_down ? ahead : count - 1 - ahead) * stride : nullptr;

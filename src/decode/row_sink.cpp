@@ -243,7 +243,7 @@ void RowSink::row(int y, const std::uint32_t* pixels) {
     if (y == row_hi_[next_out_] - 1) emit_rows();
 }
 
-void RowSink::row_samples(int y, const unsigned char* samples, bool blue_first, const unsigned char* next) {
+void RowSink::row_samples(int y, const unsigned char* samples, bool blue_first, const unsigned char* ahead) {
     if (!sample_lanes_) {
         // The region's columns made pixels, for a visitor or for cells too tall for the lanes.
         if (!visit_ && (done() || y < row_lo_[next_out_] || y >= y1_)) return;
@@ -272,10 +272,10 @@ void RowSink::row_samples(int y, const unsigned char* samples, bool blue_first, 
     int i = 0;
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
-    // The next row's bytes are asked for a line at a time as this row's are summed.
-    const unsigned char* ahead = next ? next + std::ptrdiff_t(x0_) * 3 : nullptr;
+    // The bytes of the row to come are asked for a cache line at a time as this row's are summed.
+    const unsigned char* fetch = ahead ? ahead + std::ptrdiff_t(x0_) * 3 : nullptr;
     for (; i + 16 <= n; i += 16) {
-        if (ahead && (i & 63) == 0) __builtin_prefetch(ahead + i);
+        if (fetch && (i & 63) == 0) __builtin_prefetch(fetch + i);
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + i));
         __m128i low = _mm_unpacklo_epi8(b, zero), high = _mm_unpackhi_epi8(b, zero);
         if (!fresh) {

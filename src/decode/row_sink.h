@@ -42,9 +42,9 @@ public:
     // Row mode for rows of 8-bit samples, three a pixel and opaque, red first (or blue first):
     // row y of the grid, three bytes for each grid column. The samples are summed as they come,
     // without a row of pixels made of them first. A decoder gives a picture's rows through this
-    // or through row(), not both. Where the decoder knows where its next row lies in memory, it
-    // is fetched while this one is summed.
-    void row_samples(int y, const unsigned char* samples, bool blue_first, const unsigned char* next = nullptr);
+    // or through row(), not both. Where the decoder knows where a row to come lies in memory
+    // (`ahead`), it is fetched while this one is summed.
+    void row_samples(int y, const unsigned char* samples, bool blue_first, const unsigned char* ahead = nullptr);
     // The first and last grid rows (inclusive) the region needs.
     int first_row() const { return y0_; }
     int last_row() const { return y1_ - 1; }
