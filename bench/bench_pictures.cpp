@@ -7,9 +7,11 @@
 // tool's decode: of the fastest iteration's wall time, and of the CPU time (ours: the whole
 // process; the tool's: the child's), which a machine busy with other work disturbs less.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <tiffio.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QImage>
@@ -63,7 +65,11 @@ QTemporaryDir& temp_dir() {
     return dir;
 }
 
+// The pictures, made once in a temporary folder, or taken from the folder KURVEX_BENCH_PICTURES
+// names (made there by make_pictures) for repeated runs.
 std::string picture(const char* ext) {
+    if (const char* folder = std::getenv("KURVEX_BENCH_PICTURES"); folder && *folder)
+        return std::string(folder) + "/chart-6000x4500." + ext;
     static const bool made = [] {
         kurvex::bench::make_pictures(temp_dir().path().toStdString(), 6000, 4500, "jpg,png,tif,bmp,gif,webp");
         return true;
@@ -109,8 +115,9 @@ void tool(benchmark::State& state, const char* ext, const char* command) {
 }
 
 // A plain read of the same TIFF's and BMP's rows, nothing made of them: every strip of the TIFF
-// through libtiff (decompressed, as a load reads it), every row of the BMP from the bottom up as
-// it is stored. The reference for the load of those two formats.
+// through libtiff (decompressed, as a load reads it), every row of the BMP in the order a load
+// shows them, each in one read of exactly its bytes (a stream's buffer would read some twice).
+// The reference for the load of those two formats.
 void plain_read(benchmark::State& state, const char* ext) {
     const std::string path = picture(ext);
     std::vector<unsigned char> buffer;
@@ -124,18 +131,17 @@ void plain_read(benchmark::State& state, const char* ext) {
                 TIFFReadEncodedStrip(tif, s, buffer.data(), tmsize_t(buffer.size()));
             TIFFClose(tif);
         } else {
-            std::FILE* f = std::fopen(path.c_str(), "rb");
+            // One read of exactly each row's bytes, from the top row of the picture down.
+            const int fd = ::open(path.c_str(), O_RDONLY);
             unsigned char h[54];
-            if (!f || std::fread(h, 1, 54, f) != 54) state.SkipWithError("the BMP did not open");
+            if (fd < 0 || ::pread(fd, h, 54, 0) != 54) state.SkipWithError("the BMP did not open");
             const auto le32 = [&](int at) { return std::uint32_t(h[at] | h[at + 1] << 8 | h[at + 2] << 16 | h[at + 3] << 24); };
             const long offset = long(le32(10)), width = long(le32(18)), height = long(le32(22));
             const long stride = (width * 3 + 3) / 4 * 4;
             buffer.resize(std::size_t(stride));
-            for (long y = height - 1; y >= 0; --y) {
-                std::fseek(f, offset + y * stride, SEEK_SET);
-                benchmark::DoNotOptimize(std::fread(buffer.data(), 1, buffer.size(), f));
-            }
-            std::fclose(f);
+            for (long y = height - 1; y >= 0; --y)
+                benchmark::DoNotOptimize(::pread(fd, buffer.data(), buffer.size(), offset + y * stride));
+            ::close(fd);
         }
         benchmark::DoNotOptimize(buffer.data());
         g_plain[ext].add(now_ms() - wall, process_cpu_ms() - cpu);

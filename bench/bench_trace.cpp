@@ -1,8 +1,9 @@
 // A trace across a 6000 x 4500 JPEG chart, and a marker search over a scatter plot of that size,
 // from the press to the filled table in the window,
 // against djpeg decoding the same file in full, in the same run: the trace's time is divided by
-// a djpeg run made between its iterations (counter ratio_to_djpeg; cpu_ratio_to_djpeg in
-// processor time), and the memory the trace
+// a djpeg run made between its iterations (counter ratio_to_djpeg, of the clock), the median
+// iteration's processor time of each side is given (cpu_ms, djpeg_cpu_ms: this process's every
+// thread, djpeg's own) with their ratio (cpu_ratio_to_djpeg), and the memory the trace
 // takes beyond what the window held before is read from the peak resident size (peak_extra_MB).
 // The same for a 20000 x 15000 PNG of the chart (BM_TraceLargePng, ratio_to_pngtopnm), which a
 // trace reads in rows, and of the scatter plot (BM_MarkersLargePng), which a marker search reads
@@ -10,8 +11,7 @@
 // Runs on the display given (DISPLAY, e.g. Xvfb), or offscreen when there is none.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
-
-#include <ctime>
+#include <time.h>
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -152,8 +152,15 @@ QTemporaryDir& temp_dir() {
 
 constexpr ChartSize kChart{6000, 4500}, kLargeChart{20000, 15000};
 
+// TRACE_JPEG names a folder to keep the 6000 x 4500 chart in between runs (made there when
+// missing).
 const std::string& chart() {
-    static const std::string path = make_chart(temp_dir().path().toStdString(), kChart, false);
+    static const std::string path = [] {
+        if (!qEnvironmentVariableIsSet("TRACE_JPEG")) return make_chart(temp_dir().path().toStdString(), kChart, false);
+        const std::string folder = qEnvironmentVariable("TRACE_JPEG").toStdString();
+        const std::string kept = folder + "/trace-6000x4500.jpg";
+        return std::ifstream(kept).good() ? kept : make_chart(folder, kChart, false);
+    }();
     return path;
 }
 
@@ -172,17 +179,25 @@ double seconds_of(const std::string& command) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
-// The processor time this process has used, and its finished children (the decoder run, and the
-// shell that starts it).
-double own_processor_seconds() {
+// Processor time in seconds, user and system: this process's (every thread), and its finished
+// children's (a command run through the shell counts the shell too, a millisecond or so).
+double process_cpu_seconds() {
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
-double children_processor_seconds() {
+double children_cpu_seconds() {
     rusage u{};
     getrusage(RUSAGE_CHILDREN, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + 1e-6 * double(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
+    const auto s = [](timeval t) { return double(t.tv_sec) + double(t.tv_usec) * 1e-6; };
+    return s(u.ru_utime) + s(u.ru_stime);
+}
+
+double median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 // A press from the press to the filled table on `size`'s chart at `path`, against `decoder`
@@ -214,7 +229,8 @@ void trace_bench(benchmark::State& state, const std::string& path, const ChartSi
     w.sync();
     QApplication::processEvents();
 
-    double traced = 0, decoded = 0, traced_cpu = 0, decoded_cpu = 0;
+    double traced = 0, decoded = 0;
+    std::vector<double> traced_cpu, decoded_cpu;
     long extra_kb = 0;
     const double press_x = markers ? scatter_centres(size)[0].first : 1000 * size.scale();
     const double press_y = markers ? scatter_centres(size)[0].second : size.curve_y(press_x);
@@ -222,13 +238,13 @@ void trace_bench(benchmark::State& state, const std::string& path, const ChartSi
     for (auto _ : state) {
         state.PauseTiming();
         app.state.series.edit_current().points.clear();  // the same trace each time
-        const double children0 = children_processor_seconds();
-        decoded += seconds_of(decode);
-        decoded_cpu += children_processor_seconds() - children0;
+        const double children_before = children_cpu_seconds();
+        decoded += seconds_of("exec " + decode);
+        decoded_cpu.push_back(children_cpu_seconds() - children_before);
         const long before = kurvex::bench::status_kib("VmRSS:");
         std::ofstream("/proc/self/clear_refs") << "5";  // restarts the peak resident size
         const auto t0 = std::chrono::steady_clock::now();
-        const double cpu0 = own_processor_seconds();
+        const double cpu0 = process_cpu_seconds();
         state.ResumeTiming();
 
         app.history.before_event(app);
@@ -238,8 +254,8 @@ void trace_bench(benchmark::State& state, const std::string& path, const ChartSi
         QApplication::processEvents();
 
         state.PauseTiming();
+        traced_cpu.push_back(process_cpu_seconds() - cpu0);
         traced += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        traced_cpu += own_processor_seconds() - cpu0;
         extra_kb = std::max(extra_kb, kurvex::bench::status_kib("VmHWM:") - before);
         if (app.state.series.current().points.size() != expected) {
             state.SkipWithError(app.panel.hint_box.text.c_str());
@@ -248,9 +264,12 @@ void trace_bench(benchmark::State& state, const std::string& path, const ChartSi
         state.ResumeTiming();
     }
     state.counters["ratio_to_" + decoder_name] = traced / decoded;
-    // The same in processor time, which other programs running beside it disturb less.
-    state.counters["cpu_ratio_to_" + decoder_name] = traced_cpu / decoded_cpu;
     state.counters[decoder_name + "_ms"] = 1000 * decoded / double(state.iterations());
+    // Processor time, which other work on a busy machine disturbs less than the clock: the median
+    // iteration of each side, and their ratio.
+    state.counters["cpu_ms"] = 1000 * median(traced_cpu);
+    state.counters[decoder_name + "_cpu_ms"] = 1000 * median(decoded_cpu);
+    state.counters["cpu_ratio_to_" + decoder_name] = median(traced_cpu) / median(decoded_cpu);
     state.counters["peak_extra_MB"] = double(extra_kb) / 1024;
 }
 

@@ -1,13 +1,15 @@
 #include "app/ocr_words.h"
 
-#include <tesseract/baseapi.h>
-#include <leptonica/allheaders.h>
+#include <dlfcn.h>
+#include <tesseract/capi.h>
 
 #include <algorithm>
 #include <functional>
 #include <cctype>
 #include <cmath>
 #include <memory>
+#include <optional>
+#include <type_traits>
 
 #include "decode/picture.h"
 #include "state/tick_labels.h"
@@ -137,14 +139,67 @@ std::string as_digits(const std::string& word) {
 
 namespace {
 
+// Tesseract, loaded the first time words are read rather than when the program starts: it brings
+// some forty libraries with it, which every start would otherwise spend time and memory on.
+struct Tesseract {
+    decltype(&TessBaseAPICreate) create = nullptr;
+    decltype(&TessBaseAPIInit2) init = nullptr;
+    decltype(&TessBaseAPISetVariable) set_variable = nullptr;
+    decltype(&TessBaseAPISetPageSegMode) set_page_seg_mode = nullptr;
+    decltype(&TessBaseAPISetImage) set_image = nullptr;
+    decltype(&TessBaseAPIGetUTF8Text) text = nullptr;
+    decltype(&TessDeleteText) delete_text = nullptr;
+    decltype(&TessBaseAPIEnd) end = nullptr;
+    decltype(&TessBaseAPIDelete) destroy = nullptr;
+
+    // Null when the library or one of its functions is missing.
+    static const Tesseract* get() {
+        static const std::optional<Tesseract> loaded = load();
+        return loaded ? &*loaded : nullptr;
+    }
+
+private:
+    static std::optional<Tesseract> load() {
+        void* library = ::dlopen("libtesseract.so.5", RTLD_NOW | RTLD_LOCAL);
+        if (!library) library = ::dlopen("libtesseract.so", RTLD_NOW | RTLD_LOCAL);
+        if (!library) return std::nullopt;
+        Tesseract t;
+        bool all = true;
+        const auto find = [&](auto& function, const char* name) {
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(::dlsym(library, name));
+            all = all && function;
+        };
+        find(t.create, "TessBaseAPICreate");
+        find(t.init, "TessBaseAPIInit2");
+        find(t.set_variable, "TessBaseAPISetVariable");
+        find(t.set_page_seg_mode, "TessBaseAPISetPageSegMode");
+        find(t.set_image, "TessBaseAPISetImage");
+        find(t.text, "TessBaseAPIGetUTF8Text");
+        find(t.delete_text, "TessDeleteText");
+        find(t.end, "TessBaseAPIEnd");
+        find(t.destroy, "TessBaseAPIDelete");
+        if (!all) return std::nullopt;  // the library stays loaded: it is not unloaded safely
+        return t;
+    }
+};
+
 // One Tesseract for one band's words, read a few pieces at a time.
 class PieceReader {
 public:
     explicit PieceReader(const GreyPicture& part) : part_(part) {
-        ok_ = api_.Init(nullptr, "eng", tesseract::OEM_LSTM_ONLY) == 0;
-        if (ok_) api_.SetVariable("debug_file", "/dev/null");
+        ocr_ = Tesseract::get();
+        if (!ocr_) return;
+        api_ = ocr_->create();
+        ok_ = api_ && ocr_->init(api_, nullptr, "eng", tesseract::OEM_LSTM_ONLY) == 0;
+        if (ok_) ocr_->set_variable(api_, "debug_file", "/dev/null");
     }
-    ~PieceReader() { api_.End(); }
+    ~PieceReader() {
+        if (!api_) return;
+        ocr_->end(api_);
+        ocr_->destroy(api_);
+    }
+    PieceReader(const PieceReader&) = delete;
+    PieceReader& operator=(const PieceReader&) = delete;
     bool ok() const { return ok_; }
 
     // The text of the pieces, enlarged to some 32 pixels high with a white margin (the reader
@@ -178,11 +233,11 @@ public:
                                  (at(b.x0 + x0, b.y0 + y0 + 1) * (1 - ax) + at(b.x0 + x0 + 1, b.y0 + y0 + 1) * ax) * ay;
                 big[std::size_t(y + margin) * std::size_t(w) + std::size_t(x + margin)] = std::uint8_t(std::lround(v));
             }
-        api_.SetVariable("tessedit_char_whitelist", only);
+        ocr_->set_variable(api_, "tessedit_char_whitelist", only);
         const auto once = [&](tesseract::PageSegMode mode) {
-            api_.SetPageSegMode(mode);
-            api_.SetImage(big.data(), w, h, 1, w);
-            std::unique_ptr<char[]> text(api_.GetUTF8Text());
+            ocr_->set_page_seg_mode(api_, mode);
+            ocr_->set_image(api_, big.data(), w, h, 1, w);
+            const std::unique_ptr<char, decltype(ocr_->delete_text)> text(ocr_->text(api_), ocr_->delete_text);
             std::string t = text ? text.get() : "";
             while (!t.empty() && (t.back() == '\n' || t.back() == ' ')) t.pop_back();
             return t;
@@ -195,7 +250,8 @@ public:
 
 private:
     const GreyPicture& part_;
-    tesseract::TessBaseAPI api_;
+    const Tesseract* ocr_ = nullptr;
+    TessBaseAPI* api_ = nullptr;
     bool ok_ = false;
 };
 

@@ -4,12 +4,12 @@
 // decoded top to bottom. A header or pixel data that cannot be right refuses the file.
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
 #include "decode/decoders.h"
+#include "decode/file_blocks.h"
 
 namespace kurvex::decode {
 
@@ -134,62 +134,55 @@ std::string decode_bmp(std::FILE* file, RowSink& sink, bool header_only) {
     sink.begin(int(width), int(height));
     if (!rle) {
         // Rows are read a block at a time (about 1 MB of them, stored next to each other in the
-        // file whichever way up they are): one read in place of one for every row.
+        // file whichever way up they are), each block mapped from the file where it can be.
         const std::int64_t block_rows = std::max<std::int64_t>(1, (std::int64_t(1) << 20) / stride);
-        std::vector<unsigned char> block(static_cast<std::size_t>(std::min(block_rows, height) * stride));
-        std::int64_t block_first = 0, block_count = 0;  // the shown rows the block holds
+        FileBlocks blocks(file);
         const bool has_alpha = alpha.mask != 0;
-        for (std::int64_t y = 0; y < height && !sink.done(); ++y) {
-            if (y < sink.first_row()) continue;
-            if (y >= block_first + block_count) {
-                block_first = y;
-                block_count = std::min(block_rows, height - y);
-                const std::int64_t stored = top_down ? y : height - (y + block_count);
-                const std::size_t bytes = std::size_t(block_count * stride);
-                if (std::fseek(file, long(data_offset + stored * stride), SEEK_SET) != 0 ||
-                    std::fread(block.data(), 1, bytes, file) != bytes)
-                    return "the bitmap's pixel data cannot be read";
-            }
-            const std::int64_t in_block = top_down ? y - block_first : block_first + block_count - 1 - y;
-            const unsigned char* p = block.data() + in_block * stride;
-            switch (bits) {
-                case 1:
-                case 4:
-                case 8: {
-                    const int per_byte = 8 / bits, mask = (1 << bits) - 1;
-                    for (std::int64_t x = 0; x < width; ++x) {
-                        const int shift = 8 - bits - int(x % per_byte) * bits;
-                        row[x] = palette[(p[x / per_byte] >> shift) & mask];
-                    }
-                    break;
-                }
-                case 24: {
-                    // Four pixels are three little-endian words: blue, green, red of one pixel
-                    // are the low three bytes of a 0xAARRGGBB word, the next starts in the byte
-                    // after.
-                    std::int64_t x = 0;
-                    if constexpr (std::endian::native == std::endian::little) {
-                        for (; x + 4 <= width; x += 4, p += 12) {
-                            std::uint32_t w[3];
-                            std::memcpy(w, p, 12);
-                            row[x] = 0xff000000u | (w[0] & 0x00ffffffu);
-                            row[x + 1] = 0xff000000u | (w[0] >> 24) | ((w[1] & 0xffffu) << 8);
-                            row[x + 2] = 0xff000000u | (w[1] >> 16) | ((w[2] & 0xffu) << 16);
-                            row[x + 3] = 0xff000000u | (w[2] >> 8);
+        // The shown rows [first, first + count) of a block.
+        const auto read_rows = [&](const unsigned char* block, std::int64_t first, std::int64_t count) {
+            for (std::int64_t y = first; y < first + count && !sink.done(); ++y) {
+                const std::int64_t in_block = top_down ? y - first : first + count - 1 - y;
+                const unsigned char* p = block + in_block * stride;
+                switch (bits) {
+                    case 1:
+                    case 4:
+                    case 8: {
+                        const int per_byte = 8 / bits, mask = (1 << bits) - 1;
+                        for (std::int64_t x = 0; x < width; ++x) {
+                            const int shift = 8 - bits - int(x % per_byte) * bits;
+                            row[x] = palette[(p[x / per_byte] >> shift) & mask];
                         }
+                        break;
                     }
-                    for (; x < width; ++x, p += 3)
-                        row[x] = 0xff000000u | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[1]) << 8) | p[0];
-                    break;
+                    case 24: {
+                        // Blue, green and red samples, summed as they are stored. The row after
+                        // next is fetched while this one is read (rows stored bottom-up are read
+                        // backwards, which the processor does not foresee by itself).
+                        const std::int64_t ahead = y + 2 - first;
+                        const unsigned char* next =
+                            ahead < count ? block + (top_down ? ahead : count - 1 - ahead) * stride : nullptr;
+                        sink.row_samples(int(y), p, true, next);
+                        continue;
+                    }
+                    default:
+                        for (std::int64_t x = 0; x < width; ++x) {
+                            const std::uint32_t v = bits == 16 ? le16(p + x * 2) : le32(p + x * 4);
+                            const std::uint32_t a = has_alpha ? alpha.get(v, 255) : 255;
+                            row[x] = premultiply(red.get(v, 0), green.get(v, 0), blue.get(v, 0), a);
+                        }
                 }
-                default:
-                    for (std::int64_t x = 0; x < width; ++x) {
-                        const std::uint32_t v = bits == 16 ? le16(p + x * 2) : le32(p + x * 4);
-                        const std::uint32_t a = has_alpha ? alpha.get(v, 255) : 255;
-                        row[x] = premultiply(red.get(v, 0), green.get(v, 0), blue.get(v, 0), a);
-                    }
+                sink.row(int(y), row.data());
             }
-            sink.row(int(y), row.data());
+        };
+        for (std::int64_t first = std::max<std::int64_t>(0, sink.first_row()); first < height && !sink.done();
+             first += block_rows) {
+            const std::int64_t count = std::min(block_rows, height - first);
+            const std::int64_t stored = top_down ? first : height - (first + count);
+            const unsigned char* block =
+                blocks.get(std::int64_t(data_offset) + stored * stride, std::size_t(count * stride));
+            if (!block) return "the bitmap's pixel data cannot be read";
+            if (!blocks.read_safely([&] { read_rows(block, first, count); }))
+                return "the bitmap's pixel data cannot be read: the file was cut short while it was read";
         }
         return sink.finish() ? std::string() : "the bitmap's rows end early";
     }

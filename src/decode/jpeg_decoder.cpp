@@ -3,18 +3,22 @@
 // the header before decoding, libjpeg's own allocations are capped, scans are counted, and the
 // first sign of damaged data stops the decode.
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <csetjmp>
 #include <cstdint>
 #include <cstring>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "decode/decoders.h"
 
 // jpeglib.h needs FILE and size_t declared first.
 #include <jpeglib.h>
+#include <jerror.h>
 
 namespace kurvex::decode {
 
@@ -81,6 +85,70 @@ std::string multi_scan_refusal(j_decompress_ptr cinfo, const RowSink& sink) {
            std::to_string(sink.limits().max_decoder_bytes >> 20) + " MB this program allows";
 }
 
+// libjpeg reads the file through this, 64 KB at a time rather than the 4 KB of its own reader of
+// files: libjpeg-turbo decodes its Huffman codes the fast way only while the buffer holds enough
+// for a whole MCU at its longest (3 KB for 4:2:0), so a small buffer sends much of every
+// picture through the slow way. The end of the file is met as libjpeg's own reader meets it.
+struct FileSource {
+    jpeg_source_mgr pub;
+    std::FILE* file;
+    JOCTET* buffer;
+    bool start_of_file;
+};
+constexpr std::size_t kSourceBytes = std::size_t(64) << 10;
+
+void source_init(j_decompress_ptr cinfo) {
+    reinterpret_cast<FileSource*>(cinfo->src)->start_of_file = true;
+}
+
+boolean source_fill(j_decompress_ptr cinfo) {
+    auto* s = reinterpret_cast<FileSource*>(cinfo->src);
+    std::size_t n = std::fread(s->buffer, 1, kSourceBytes, s->file);
+    if (n == 0) {
+        if (s->start_of_file) ERREXIT(cinfo, JERR_INPUT_EMPTY);
+        WARNMS(cinfo, JWRN_JPEG_EOF);
+        s->buffer[0] = 0xFF;
+        s->buffer[1] = JPEG_EOI;
+        n = 2;
+    }
+    s->pub.next_input_byte = s->buffer;
+    s->pub.bytes_in_buffer = n;
+    s->start_of_file = false;
+    return TRUE;
+}
+
+void source_skip(j_decompress_ptr cinfo, long count) {
+    if (count <= 0) return;
+    auto* s = reinterpret_cast<FileSource*>(cinfo->src);
+    while (count > long(s->pub.bytes_in_buffer)) {
+        count -= long(s->pub.bytes_in_buffer);
+        source_fill(cinfo);
+    }
+    s->pub.next_input_byte += count;
+    s->pub.bytes_in_buffer -= std::size_t(count);
+}
+
+void source_term(j_decompress_ptr) {}
+
+// In libjpeg's own memory, freed with the decompressor, so that nothing here needs destroying
+// when an error jumps out.
+void read_from(j_decompress_ptr cinfo, std::FILE* file) {
+    auto* s = static_cast<FileSource*>(
+        (*cinfo->mem->alloc_small)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_PERMANENT, sizeof(FileSource)));
+    s->buffer = static_cast<JOCTET*>(
+        (*cinfo->mem->alloc_small)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_PERMANENT, kSourceBytes));
+    s->file = file;
+    s->start_of_file = true;
+    s->pub.init_source = source_init;
+    s->pub.fill_input_buffer = source_fill;
+    s->pub.skip_input_data = source_skip;
+    s->pub.resync_to_restart = jpeg_resync_to_restart;
+    s->pub.term_source = source_term;
+    s->pub.bytes_in_buffer = 0;
+    s->pub.next_input_byte = nullptr;
+    cinfo->src = &s->pub;
+}
+
 // Routes libjpeg's errors and progress to `errors` (whose jump the caller sets next).
 void prepare(jpeg_decompress_struct& cinfo, ErrorManager& errors, jpeg_progress_mgr& progress, RowSink& sink) {
     errors.max_scans = sink.limits().max_jpeg_scans;
@@ -98,7 +166,7 @@ std::string read_header(j_decompress_ptr cinfo, std::FILE* file, RowSink& sink, 
     jpeg_create_decompress(cinfo);
     cinfo->progress = &progress;
     cinfo->mem->max_memory_to_use = long(sink.limits().max_decoder_bytes);
-    jpeg_stdio_src(cinfo, file);
+    read_from(cinfo, file);
     jpeg_read_header(cinfo, TRUE);
     const std::string refusal = sink.check_header(cinfo->image_width, cinfo->image_height);
     return refusal.empty() ? multi_scan_refusal(cinfo, sink) : refusal;
@@ -175,6 +243,47 @@ std::string decode_jpeg(std::FILE* file, RowSink& sink, bool header_only) {
 }
 
 namespace {
+
+// The memory of planes let go is kept, one block, for the next planes read: a trace reads a
+// picture's planes at every press, and fresh pages would be cleared by the kernel as they are
+// first touched, which on a virtual machine costs a fifth of the press. While kept, the block's
+// pages are the system's to take back whenever it needs them (then they come back cleared).
+class SparePlaneMemory {
+public:
+    // A block of at least `size` bytes, page-aligned, for as long as the returned pointer lives.
+    static std::shared_ptr<void> take(std::size_t size) {
+        void* block = nullptr;
+        std::size_t length = 0;
+        {
+            const std::lock_guard lock(mutex_);
+            if (spare_ && spare_length_ >= size) {
+                block = spare_, length = spare_length_;
+                spare_ = nullptr;
+            }
+        }
+        if (!block) {
+            length = size;
+            block = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (block == MAP_FAILED) return nullptr;
+        }
+        return std::shared_ptr<void>(block, [length](void* p) { give_back(p, length); });
+    }
+
+private:
+    // The larger of this block and the one kept is kept, up to kMostKept.
+    static void give_back(void* block, std::size_t length) {
+        constexpr std::size_t kMostKept = std::size_t(256) << 20;
+        if (length > kMostKept) return void(::munmap(block, length));
+        ::madvise(block, length, MADV_FREE);
+        const std::lock_guard lock(mutex_);
+        if (spare_ && spare_length_ >= length) return void(::munmap(block, length));
+        if (spare_) ::munmap(spare_, spare_length_);
+        spare_ = block, spare_length_ = length;
+    }
+    static inline std::mutex mutex_;
+    static inline void* spare_ = nullptr;
+    static inline std::size_t spare_length_ = 0;
+};
 
 // Where the decoder writes each component: straight into its plane. Each call of
 // jpeg_read_raw_data hands over one row of MCUs, max_v_samp_factor x 8 picture rows, as
@@ -266,9 +375,7 @@ std::string decode_jpeg_planes(std::FILE* file, RowSink& sink, std::unique_ptr<P
     }
     // Left uninitialised (the decoder writes every byte), in plain pages: 2 MB pages save page
     // faults but the kernel clears each as it is first touched, which cost more than it saved.
-    constexpr std::size_t kAlign = 64;
-    const std::size_t size = (total + kAlign - 1) / kAlign * kAlign;
-    memory = std::shared_ptr<void>(std::aligned_alloc(kAlign, size), std::free);
+    memory = SparePlaneMemory::take(total);
     if (!memory) {
         jpeg_destroy_decompress(&cinfo);
         return "there is not enough memory to read the picture of " + size_text(width, height) + " pixels";

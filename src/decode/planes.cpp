@@ -116,7 +116,29 @@ std::uint32_t PicturePlanes::rgb(int x, int y) const {
     const Plane& luma = planes_[0];
     const int l = luma.data[std::size_t(y) * luma.stride + std::size_t(x)];
     if (planes_.size() < 3) return std::uint32_t(l) * 0x010101u;
-    return ycc_to_rgb(l, chroma(planes_[1], x, y), chroma(planes_[2], x, y)) & 0xffffffu;
+    const Plane &cb = planes_[1], &cr = planes_[2];
+    if (cb.expand_x == 2 && cb.stride == cr.stride && cb.width == cr.width && cb.height == cr.height &&
+        cb.expand_y == cr.expand_y && cr.expand_x == 2) {
+        // Both chroma planes at once, from the same places: the sample under the pixel and its
+        // neighbour on the pixel's side (the sample itself at the picture's edges, which gives
+        // what chroma() gives there), 3/4 and 1/4, rounded as libjpeg rounds.
+        const int c = x >> 1, odd = x & 1;
+        const int n = odd ? std::min(c + 1, cb.width - 1) : std::max(c - 1, 0);
+        if (cb.expand_y == 1) {
+            const std::size_t row = std::size_t(y) * cb.stride;
+            const auto mix = [&](const unsigned char* d) { return (3 * d[row + c] + d[row + n] + 1 + odd) >> 2; };
+            return ycc_to_rgb(l, mix(cb.data), mix(cr.data)) & 0xffffffu;
+        }
+        const int cy = y >> 1;
+        const int far = std::clamp((y & 1) ? cy + 1 : cy - 1, 0, cb.height - 1);
+        const std::size_t near_row = std::size_t(cy) * cb.stride, far_row = std::size_t(far) * cb.stride;
+        const auto mix = [&](const unsigned char* d) {
+            const int here = 3 * d[near_row + c] + d[far_row + c], next = 3 * d[near_row + n] + d[far_row + n];
+            return (3 * here + next + 8 - odd) >> 4;
+        };
+        return ycc_to_rgb(l, mix(cb.data), mix(cr.data)) & 0xffffffu;
+    }
+    return ycc_to_rgb(l, chroma(cb, x, y), chroma(cr, x, y)) & 0xffffffu;
 }
 
 void PicturePlanes::copy(int x0, int y0, int w, int h, std::uint32_t* out, std::ptrdiff_t stride) const {

@@ -2,6 +2,10 @@
 
 #include <time.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -127,6 +131,10 @@ void RowSink::begin(int width, int height, bool scattered, bool cropped) {
     x0_ = col_lo_.front(), x1_ = col_hi_.back();
     y0_ = row_lo_.front(), y1_ = row_hi_.back();
     next_out_ = 0;
+    int tallest_cell = 0;
+    for (int oy = 0; oy < target_.height; ++oy) tallest_cell = std::max(tallest_cell, row_hi_[oy] - row_lo_[oy]);
+    sample_lanes_ = !visit_ && !scattered && tallest_cell <= 257;
+    sample_sums_.clear();
     if (visit_) {
         if (scattered) {
             const std::size_t w = std::size_t(x1_ - x0_);
@@ -144,8 +152,11 @@ void RowSink::begin(int width, int height, bool scattered, bool cropped) {
         column_ga_.assign(std::size_t(x1_ - x0_), 0);
         columns_fresh_ = true;
         widest_cell_ = 0;
-        for (int ox = 0; ox < target_.width; ++ox)
+        narrowest_cell_ = x1_ - x0_;
+        for (int ox = 0; ox < target_.width; ++ox) {
             widest_cell_ = std::max(widest_cell_, col_hi_[ox] - col_lo_[ox]);
+            narrowest_cell_ = std::min(narrowest_cell_, col_hi_[ox] - col_lo_[ox]);
+        }
         // Cells of one or two columns that follow each other without a gap can be read in one
         // sweep along the row (a reduction by at most two).
         sweep_ = widest_cell_ <= 2;
@@ -230,6 +241,110 @@ void RowSink::row(int y, const std::uint32_t* pixels) {
         }
     }
     if (y == row_hi_[next_out_] - 1) emit_rows();
+}
+
+void RowSink::row_samples(int y, const unsigned char* samples, bool blue_first, const unsigned char* ahead) {
+    if (!sample_lanes_) {
+        // The region's columns made pixels, for a visitor or for cells too tall for the lanes.
+        if (!visit_ && (done() || y < row_lo_[next_out_] || y >= y1_)) return;
+        if (visit_ && (done() || y < y0_ || y >= y1_)) return;
+        sample_row_.resize(std::size_t(grid_w_));
+        const int first = blue_first ? 2 : 0, last = 2 - first;
+        for (int x = x0_; x < x1_; ++x) {
+            const unsigned char* p = samples + std::ptrdiff_t(x) * 3;
+            sample_row_[std::size_t(x)] = 0xff000000u | (std::uint32_t(p[first]) << 16) |
+                                          (std::uint32_t(p[1]) << 8) | p[last];
+        }
+        return row(y, sample_row_.data());
+    }
+    if (++calls_ >= 16 && out_of_time()) return;
+    if (done() || y < row_lo_[next_out_] || y >= y1_) return;
+    // Each sample summed in a 16-bit lane whatever pixel it belongs to, sixteen at a time
+    // (at most 257 rows of 255 fit a lane).
+    const int n = 3 * (x1_ - x0_);
+    // (Cells may be summed as wide as the widest, the columns past their own masked off: the sums
+    // run on as far past the region's last column, and a lane more.)
+    if (sample_sums_.empty()) sample_sums_.assign(std::size_t(n) + 3 * std::size_t(widest_cell_) + 1, 0);
+    const unsigned char* __restrict q = samples + std::ptrdiff_t(x0_) * 3;
+    std::uint16_t* __restrict sums = sample_sums_.data();
+    const bool fresh = columns_fresh_;
+    columns_fresh_ = false;
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    // The bytes of the row to come are asked for a cache line at a time as this row's are summed.
+    const unsigned char* fetch = ahead ? ahead + std::ptrdiff_t(x0_) * 3 : nullptr;
+    for (; i + 16 <= n; i += 16) {
+        if (fetch && (i & 63) == 0) __builtin_prefetch(fetch + i);
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + i));
+        __m128i low = _mm_unpacklo_epi8(b, zero), high = _mm_unpackhi_epi8(b, zero);
+        if (!fresh) {
+            low = _mm_add_epi16(low, _mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + i)));
+            high = _mm_add_epi16(high, _mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + i + 8)));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + i), low);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + i + 8), high);
+    }
+#endif
+    for (; i < n; ++i) sums[i] = std::uint16_t((fresh ? 0 : sums[i]) + q[i]);
+    if (y == row_hi_[next_out_] - 1) emit_sample_rows(blue_first);
+}
+
+void RowSink::emit_sample_rows(bool blue_first) {
+    const int rows = row_hi_[next_out_] - row_lo_[next_out_];
+    std::uint32_t* __restrict line = out_ + std::ptrdiff_t(next_out_) * stride_;
+    const std::uint16_t* __restrict sums = sample_sums_.data();
+#if defined(__SSE2__)
+    if (widest_cell_ <= 16 && rows * widest_cell_ < 4096) {
+        // A column's three sums in one vector of 32-bit lanes (the fourth, the next column's
+        // first, is left out at the end). Every cell of the row sums as many columns as the
+        // narrowest, then the rest up to the widest with the columns past its own masked off:
+        // cells of two widths one after the other would otherwise mislead the loop's branch.
+        // The averages, (sum + half the cell) / cell rounded down, are worked out in floating
+        // point with a quarter added: sums of fewer than 4096 samples of 8 bits are exact in it,
+        // and the quarter keeps the rounding errors of the product off the integers.
+        __m128 offset[17], scale[17];
+        for (int w = 1; w <= widest_cell_; ++w) {
+            const int n = rows * w;
+            offset[w] = _mm_set1_ps(float(n / 2) + 0.25f);
+            scale[w] = _mm_set1_ps(1.0f / float(n));
+        }
+        const __m128i zero = _mm_setzero_si128();
+        for (int ox = 0, width = target_.width; ox < width; ++ox) {
+            const int w = col_hi_[ox] - col_lo_[ox];
+            const std::uint16_t* p = sums + std::ptrdiff_t(col_lo_[ox] - x0_) * 3;
+            __m128i sum = zero;
+            int k = 0;
+            for (; k < narrowest_cell_; ++k, p += 3)
+                sum = _mm_add_epi32(sum, _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero));
+            for (; k < widest_cell_; ++k, p += 3) {
+                const __m128i keep = _mm_set1_epi32(-int(k < w));
+                const __m128i column = _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero);
+                sum = _mm_add_epi32(sum, _mm_and_si128(column, keep));
+            }
+            __m128i v = _mm_cvttps_epi32(
+                _mm_mul_ps(_mm_add_ps(_mm_cvtepi32_ps(sum), offset[w]), scale[w]));
+            if (!blue_first) v = _mm_shuffle_epi32(v, _MM_SHUFFLE(3, 0, 1, 2));
+            v = _mm_packs_epi32(v, v);
+            line[ox] = 0xff000000u | std::uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(v, v)));
+        }
+        columns_fresh_ = true;
+        return finish_output_row(line);
+    }
+#endif
+    const int red_shift = blue_first ? 0 : 16, blue_shift = 16 - red_shift;
+    for (int ox = 0, width = target_.width; ox < width; ++ox) {
+        const int w = col_hi_[ox] - col_lo_[ox];
+        const std::uint16_t* p = sums + std::ptrdiff_t(col_lo_[ox] - x0_) * 3;
+        std::uint64_t s0 = 0, s1 = 0, s2 = 0;
+        for (int k = 0; k < w; ++k, p += 3) s0 += p[0], s1 += p[1], s2 += p[2];
+        const std::uint64_t n = std::uint64_t(rows) * std::uint64_t(w), half = n / 2;
+        const std::uint32_t v0 = std::uint32_t((s0 + half) / n), v1 = std::uint32_t((s1 + half) / n),
+                            v2 = std::uint32_t((s2 + half) / n);
+        line[ox] = 0xff000000u | (v0 << red_shift) | (v1 << 8) | (v2 << blue_shift);
+    }
+    columns_fresh_ = true;
+    finish_output_row(line);
 }
 
 void RowSink::emit_rows() {

@@ -39,6 +39,12 @@ public:
     void begin(int width, int height, bool scattered = false, bool cropped = false);
     // Row mode: row y of the grid, grid-width pixels; rows before the region's are skipped.
     void row(int y, const std::uint32_t* pixels);
+    // Row mode for rows of 8-bit samples, three a pixel and opaque, red first (or blue first):
+    // row y of the grid, three bytes for each grid column. The samples are summed as they come,
+    // without a row of pixels made of them first. A decoder gives a picture's rows through this
+    // or through row(), not both. Where the decoder knows where a row to come lies in memory
+    // (`ahead`), it is fetched while this one is summed.
+    void row_samples(int y, const unsigned char* samples, bool blue_first, const unsigned char* ahead = nullptr);
     // The first and last grid rows (inclusive) the region needs.
     int first_row() const { return y0_; }
     int last_row() const { return y1_ - 1; }
@@ -75,6 +81,7 @@ private:
     void start_clock();
     void visit(int y, const std::uint32_t* pixels);
     void emit_rows();
+    void emit_sample_rows(bool blue_first);
     static double thread_cpu_seconds();
     std::chrono::steady_clock::time_point start_, next_progress_;
     double start_cpu_ = 0;
@@ -101,6 +108,13 @@ private:
     std::vector<std::uint32_t> column_br_, column_ga_;
     bool columns_fresh_ = true;
     int widest_cell_ = 0;  // the most grid columns one output column takes
+    int narrowest_cell_ = 0;  // and the fewest
+    // Rows of three samples a pixel: for each sample of the region's grid columns, the sum of the
+    // cell's rows so far in 16 bits, when no output row takes more than 257 rows (otherwise the
+    // rows are made pixels in sample_row_ and summed as those are).
+    bool sample_lanes_ = false;
+    std::vector<std::uint16_t> sample_sums_;
+    std::vector<std::uint32_t> sample_row_;
     // Cells of one or two columns, one after the other: a mask for each that keeps its second
     // column (all ones) or has none (zero).
     bool sweep_ = false;

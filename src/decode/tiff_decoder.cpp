@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <tiffio.h>
 
-#include <bit>
 #include <cstdarg>
 #include <cstdint>
 #include <cstring>
@@ -90,25 +89,7 @@ struct Converter {
         const int spp = l.samples;
         // The common opaque 8-bit layouts without the general per-sample path.
         if (l.bits == 8 && alpha_sample < 0 && l.photometric == PHOTOMETRIC_RGB) {
-            int x = 0;
-            if constexpr (std::endian::native == std::endian::little) {
-                if (spp == 3) {
-                    // Four pixels are three little-endian words, each pixel's red, green, blue
-                    // the low three bytes of one word's worth: red and blue change places.
-                    const auto pixel = [](std::uint32_t v) {
-                        return 0xff000000u | ((v & 0xffu) << 16) | (v & 0xff00u) | ((v >> 16) & 0xffu);
-                    };
-                    for (; x + 4 <= width; x += 4, line += 12) {
-                        std::uint32_t w[3];
-                        std::memcpy(w, line, 12);
-                        out[x] = pixel(w[0]);
-                        out[x + 1] = pixel((w[0] >> 24) | (w[1] << 8));
-                        out[x + 2] = pixel((w[1] >> 16) | (w[2] << 16));
-                        out[x + 3] = pixel(w[2] >> 8);
-                    }
-                }
-            }
-            for (; x < width; ++x, line += spp)
+            for (int x = 0; x < width; ++x, line += spp)
                 out[x] =
                     0xff000000u | (std::uint32_t(line[0]) << 16) | (std::uint32_t(line[1]) << 8) | line[2];
             return;
@@ -239,6 +220,9 @@ std::string decode_tiff(const std::string& path, RowSink& sink, bool header_only
                 wide |= l.red[i] > 255 || l.green[i] > 255 || l.blue[i] > 255;
             conv.wide_palette = wide;
         }
+        // Opaque red, green and blue bytes go to the sink as they are.
+        const bool samples = l.bits == 8 && l.samples == 3 && conv.alpha_sample < 0 &&
+                             l.photometric == PHOTOMETRIC_RGB;
         const tmsize_t line_size = TIFFScanlineSize(tif);
         const std::uint64_t expected = (std::uint64_t(width) * l.samples * l.bits + 7) / 8;
         if (line_size <= 0 || std::uint64_t(line_size) < expected)
@@ -262,7 +246,12 @@ std::string decode_tiff(const std::string& path, RowSink& sink, bool header_only
                     return tiff_failure("a strip cannot be read");
                 for (std::uint32_t i = 0; i < rows && !sink.done(); ++i) {
                     if (std::int64_t(y0) + i < sink.first_row()) continue;
-                    conv.convert(strip.data() + std::size_t(i) * std::size_t(line_size), row.data());
+                    const unsigned char* line = strip.data() + std::size_t(i) * std::size_t(line_size);
+                    if (samples) {
+                        sink.row_samples(int(y0 + i), line, false);
+                        continue;
+                    }
+                    conv.convert(line, row.data());
                     sink.row(int(y0 + i), row.data());
                 }
             }
@@ -270,6 +259,10 @@ std::string decode_tiff(const std::string& path, RowSink& sink, bool header_only
             std::vector<unsigned char> line(static_cast<std::size_t>(line_size));
             for (std::uint32_t y = 0; y < height && !sink.done(); ++y) {
                 if (TIFFReadScanline(tif, line.data(), y, 0) < 0) return tiff_failure("a row cannot be read");
+                if (samples) {
+                    sink.row_samples(int(y), line.data(), false);
+                    continue;
+                }
                 conv.convert(line.data(), row.data());
                 sink.row(int(y), row.data());
             }

@@ -42,10 +42,13 @@ QImage image_in_own_mapping(QSize size) {
 QImage image_from_heap(QSize size) { return QImage(size, kFormat); }
 
 void drop_alpha_when_opaque(QImage& image) {
-    for (int y = 0; y < image.height(); ++y) {
+    // A row's pixels are all taken together, without a branch for each.
+    const int width = image.width(), height = image.height();
+    for (int y = 0; y < height; ++y) {
         const auto* line = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x)
-            if ((line[x] >> 24) != 0xff) return;
+        std::uint32_t all = 0xffffffffu;
+        for (int x = 0; x < width; ++x) all &= line[x];
+        if ((all >> 24) != 0xff) return;
     }
     image.reinterpretAsFormat(QImage::Format_RGB32);
 }

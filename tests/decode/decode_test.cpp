@@ -12,6 +12,7 @@
 #include <functional>
 #include <tuple>
 
+#include "decode/file_blocks.h"
 #include "decode/picture.h"
 #include "decode/png_encoder.h"
 #include "decode/writers.h"
@@ -237,6 +238,73 @@ TEST_F(DecodeTest, PicturesOfManyReadsComeOutWholeAndInOrder) {
     }
 }
 
+// Opaque 8-bit colour (bitmaps, RGB TIFF) is averaged sample by sample: each cell's average is
+// rounded exactly as the reference rounds it, half a level up, for cells up to the largest summed
+// in 16-bit lanes (16 x 255 and 15 x 257 pixels), wider ones, and ones too tall for the lanes. In
+// each cell one more or one fewer pixel one level up puts the sum just at or just under a half
+// (levels where an average worked out in floating point without care lands a level low).
+TEST_F(DecodeTest, OpaqueColourCellsRoundHalfUpAtEverySize) {
+    const struct {
+        int cell_w, cell_h;
+    } cells[] = {{16, 255}, {15, 257}, {11, 5}, {5, 4}, {19, 3}, {3, 300}};
+    for (const auto [cw, ch] : cells) {
+        Picture p{cw * 2, ch * 2, {}};
+        p.argb.resize(std::size_t(p.width) * std::size_t(p.height));
+        const int n = cw * ch;
+        for (int y = 0; y < p.height; ++y)
+            for (int x = 0; x < p.width; ++x) {
+                const int cell = (y / ch) * 2 + x / cw, at = (y % ch) * cw + x % cw;
+                // Red, green and blue each a different level, each with a different count up.
+                std::uint32_t v = 0xff000000u;
+                for (int c = 0; c < 3; ++c) {
+                    const int base = 60 * c + cell, up = (n + 1) / 2 - ((cell + c) % 2);
+                    v |= std::uint32_t(base + (at < up)) << (8 * c);
+                }
+                p.argb[std::size_t(y) * std::size_t(p.width) + std::size_t(x)] = v;
+            }
+        for (const auto& [name, write] :
+             std::vector<std::pair<const char*, std::function<Picture(const std::string&)>>>{
+                 {"cells.bmp", [&](const std::string& f) { return write_bmp(f, p, BmpKind::Rgb24); }},
+                 {"cells-down.bmp", [&](const std::string& f) { return write_bmp(f, p, BmpKind::Rgb24TopDown); }},
+                 {"cells.tif", [&](const std::string& f) { return write_tiff(f, p, TiffKind::LzwOneStrip); }}}) {
+            const std::string path = file(name);
+            const Picture stored = write(path);
+            const Decoded d = run(path, {}, {2, 2});
+            ASSERT_EQ(d.error, "") << name;
+            EXPECT_EQ(d.pixels, box(stored, {}, {2, 2})) << name << " in cells of " << cw << " x " << ch;
+        }
+    }
+}
+
+// A file shortened by another program while its block is read: the pages past its new end fault,
+// and the read ends as a failure the decoder reports, not as the end of the program. The next
+// block of a whole file reads as before.
+TEST_F(DecodeTest, AFileCutShortWhileItsBlockIsReadIsAFailedRead) {
+    const std::string path = file("cut.bin");
+    std::vector<unsigned char> bytes(256 << 10);
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<unsigned char>(i * 7);
+    write_bytes(path, bytes);
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    decode::FileBlocks blocks(f);
+    const unsigned char* block = blocks.get(100, bytes.size() - 100);
+    ASSERT_NE(block, nullptr);
+    ASSERT_TRUE(blocks.mapping());
+    ASSERT_EQ(::truncate(path.c_str(), 4096), 0);
+    unsigned sum = 0;
+    const auto read_all = [&](const unsigned char* b, std::size_t n) {
+        for (std::size_t i = 0; i < n; i += 512) sum += b[i];
+    };
+    EXPECT_FALSE(blocks.read_safely([&] { read_all(block, bytes.size() - 100); }));
+    write_bytes(path, bytes);
+    block = blocks.get(4000, 100000);
+    ASSERT_NE(block, nullptr);
+    EXPECT_TRUE(blocks.read_safely([&] { read_all(block, 100000); }));
+    EXPECT_EQ(std::vector<unsigned char>(block, block + 100000),
+              std::vector<unsigned char>(bytes.begin() + 4000, bytes.begin() + 104000));
+    std::fclose(f);
+}
+
 // Rows streamed at the picture's own resolution, whole or in part, are the picture's own pixels,
 // in order and once each; interlaced files too. JPEG rows for a trace come from the fast DCT
 // with plain chroma upsampling: within a level or two of the careful decode on average in grey,
@@ -372,6 +440,35 @@ TEST_F(DecodeTest, WrittenPngReadsBackAsItsPixels) {
     }), "");
     EXPECT_EQ(rows, 5);
     EXPECT_TRUE(decode::encode_png_rgb(source.argb, 38, 5).empty()) << "fewer pixels than the size asks";
+}
+
+// Planes read one after another, some still held while the next is read, each hold their own
+// picture's colours (the memory of planes let go is used again).
+TEST_F(DecodeTest, PlanesReadWhileOthersAreHeldHoldTheirOwnColours) {
+    const Picture first = pattern(173, 131, false), second = posterized(pattern(173, 131, false), 3);
+    write_jpeg(file("first.jpg"), first, false, false);
+    write_jpeg(file("second.jpg"), second, false, false, false, {1, 1});
+    const auto same_as_rows = [&](const std::string& name, const decode::PicturePlanes& planes) {
+        int worst = 0;
+        EXPECT_EQ(decode::stream_rows(file(name), {}, [&](int y, const std::uint32_t* row) {
+            for (int x = 0; x < 173; ++x) worst = std::max(worst, int((row[x] & 0xffffff) != planes.rgb(x, y)));
+        }), "");
+        return worst == 0;
+    };
+    std::unique_ptr<decode::PicturePlanes> a, b, c;
+    ASSERT_EQ(decode::read_planes(file("first.jpg"), a), "");
+    ASSERT_EQ(decode::read_planes(file("second.jpg"), b), "");
+    ASSERT_TRUE(a && b);
+    a.reset();  // its memory is kept, and large enough for the first picture again
+    ASSERT_EQ(decode::read_planes(file("first.jpg"), c), "");
+    ASSERT_TRUE(c);
+    EXPECT_TRUE(same_as_rows("second.jpg", *b));
+    EXPECT_TRUE(same_as_rows("first.jpg", *c));
+    b.reset();  // the larger block (4:4:4) is kept now, and taken by a smaller one
+    ASSERT_EQ(decode::read_planes(file("first.jpg"), a), "");
+    ASSERT_TRUE(a);
+    EXPECT_TRUE(same_as_rows("first.jpg", *a));
+    EXPECT_TRUE(same_as_rows("first.jpg", *c));
 }
 
 // Colours kept in tiles are the planes' own, enlarged as asked, across tile edges and the
