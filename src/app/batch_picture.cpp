@@ -1,5 +1,7 @@
 #include "app/batch_picture.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -291,6 +293,10 @@ int run_batch_command(const std::vector<std::string>& args, const std::string& p
         return 2;
     }
     if (!options->merge.empty()) return merge_batches(*options, out, err);
+    // A picture's buffers are made again for the next: kept by the allocator rather than handed
+    // back to the system, their pages need not be cleared again for every picture.
+    mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
     return run_batch(*options, out, err, terminal, process_batch_picture);
 }
 
