@@ -193,6 +193,7 @@ struct AxisProposalView {
     bool shown = false;
     ProposedAxis x, y;
     std::string found;  // what the source found, in words
+    bool exact = false;  // ticks where a PDF page draws them, not read off pixels
     bool operator==(const AxisProposalView&) const = default;
 };
 

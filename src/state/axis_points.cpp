@@ -1,6 +1,8 @@
 #include "state/axis_points.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 #include "files/project_format.h"
 #include "files/shortest_number.h"
@@ -19,11 +21,39 @@ double cross(Vec a, Vec b) { return a.x * b.y - a.y * b.x; }
 
 bool finite_float(double v) { return std::isfinite(v) && std::fabs(v) < 1e30; }
 
+// An end's value as its box shows it: rounded to a small part of the axis's span (of the value
+// itself on a log axis), so that the last bits of arithmetic do not show as 9.999999999999998 or
+// 4e-16, then written with the fewest digits that hold it. Points read off a page are exact, and
+// their part is 1e-12; points clicked or read off pixels are good to far less than the 1e-7 that a
+// single-precision place can tell apart, which is their part.
+std::string value_text(double v, double span, bool log, bool exact) {
+    const double scale = log ? std::fabs(v) : std::fabs(span);
+    if (scale > 0 && std::isfinite(scale)) {
+        const double q = std::pow(10.0, std::round(std::log10(scale)) - (exact ? 12 : 7));
+        const double r = std::round(v / q) * q;
+        if (std::isfinite(r) && (!log || r > 0)) {
+            for (int digits = 1; digits <= 17; ++digits) {
+                char b[40];
+                std::snprintf(b, sizeof b, "%.*g", digits, r);
+                const double back = std::strtod(b, nullptr);
+                if (std::fabs(back - r) <= q / 2) return shortest_number_text(back);
+            }
+        }
+    }
+    return shortest_number_text(v);
+}
+
 }  // namespace
 
-std::optional<AxisPointsFrame> frame_from_axis_points(const std::array<ValuedPoint, 2>& xp,
-                                                      const std::array<ValuedPoint, 2>& yp, bool x_log,
-                                                      bool y_log, bool orthogonal, std::string* fault) {
+std::optional<AxisPointsFrame> frame_from_axis_points(const std::array<ValuedPoint, 2>& given_x,
+                                                      const std::array<ValuedPoint, 2>& given_y, bool x_log,
+                                                      bool y_log, bool orthogonal, std::string* fault,
+                                                      bool exact_places) {
+    std::array<ValuedPoint, 2> xp = given_x, yp = given_y;
+    if (!exact_places)
+        for (auto* points : {&xp, &yp})
+            for (ValuedPoint& p : *points)
+                if (std::isfinite(p.x) && std::isfinite(p.y)) p.x = saved_single(p.x), p.y = saved_single(p.y);
     auto refuse = [&](const char* why) -> std::optional<AxisPointsFrame> {
         if (fault) *fault = why;
         return std::nullopt;
@@ -109,8 +139,8 @@ std::optional<AxisPointsFrame> frame_from_axis_points(const std::array<ValuedPoi
         const double shown_start = log ? std::pow(10.0, start) : start, shown_end = log ? std::pow(10.0, end) : end;
         if (!std::isfinite(shown_start) || !std::isfinite(shown_end) || (log && (!(shown_start > 0) || !(shown_end > 0))))
             return refuse("The values are too large for this frame.");
-        f.values[2 * axis] = shortest_number_text(shown_start);
-        f.values[2 * axis + 1] = shortest_number_text(shown_end);
+        f.values[2 * axis] = value_text(shown_start, shown_end - shown_start, log, exact_places);
+        f.values[2 * axis + 1] = value_text(shown_end, shown_end - shown_start, log, exact_places);
     }
     if (fault) fault->clear();
     return f;

@@ -29,8 +29,12 @@ struct AxisPointsFrame {
 // values through the frame; the frame may be rotated, sheared or mirrored. Nothing, with `fault`
 // saying why, when the points cannot calibrate: two points of an axis at one place or with one
 // value, axes that run parallel, or a value of 0 or below on a log axis.
+// Points placed by hand or read off pixels are first put where a saved project keeps places, so
+// that an axis end at such a point takes its value as given; `exact_places` (ticks a PDF page
+// draws) keeps the points where they are, and the ends take whatever values the points give there.
 std::optional<AxisPointsFrame> frame_from_axis_points(const std::array<ValuedPoint, 2>& x_points,
                                                       const std::array<ValuedPoint, 2>& y_points, bool x_log,
-                                                      bool y_log, bool orthogonal, std::string* fault = nullptr);
+                                                      bool y_log, bool orthogonal, std::string* fault = nullptr,
+                                                      bool exact_places = false);
 
 }  // namespace kurvex

@@ -37,6 +37,7 @@ struct AxisProposal {
 struct Proposal {
     std::optional<AxisProposal> x, y;
     std::string found;  // a plain statement of what the source found, also when nothing
+    bool exact_places = false;  // the ticks are where a page's drawing puts them, not read off pixels
     // Both axes fitted and neither doubtful: the proposal may be offered as the default.
     bool good() const { return x && y && x->fit.found && y->fit.found && !x->fit.doubtful && !y->fit.doubtful; }
 };

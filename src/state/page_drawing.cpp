@@ -311,6 +311,7 @@ AxisEvidence scaled(AxisEvidence e, double k) {
 
 Proposal propose_from_drawing(const PageDrawing& page, double dpi) {
     Proposal p;
+    p.exact_places = true;
     const std::vector<Label> labels = number_labels(page);
     if (page.words.empty()) {
         p.found = page.paths.empty() ? "The page draws nothing: no text and no paths."

@@ -81,6 +81,7 @@ void show_axis_proposal(App& app, const Proposal& p) {
     v = AxisProposalView{};
     v.shown = true;
     v.found = p.found;
+    v.exact = p.exact_places;
     if (p.x) v.x = view_of(p.x->evidence, *p.x);
     if (p.y) v.y = view_of(p.y->evidence, *p.y);
     say(app);
@@ -115,7 +116,7 @@ bool accept_axis_proposal(App& app) {
     std::string fault;
     const std::optional<AxisPointsFrame> f = frame_from_axis_points(
         {at(v.x.p1x, v.x.p1y, v.x.v1), at(v.x.p2x, v.x.p2y, v.x.v2)},
-        {at(v.y.p1x, v.y.p1y, v.y.v1), at(v.y.p2x, v.y.p2y, v.y.v2)}, v.x.log, v.y.log, false, &fault);
+        {at(v.y.p1x, v.y.p1y, v.y.v1), at(v.y.p2x, v.y.p2y, v.y.v2)}, v.x.log, v.y.log, false, &fault, v.exact);
     if (!f) {
         app.panel.hint_box.text = "The proposal cannot calibrate: " + fault;
         return false;

@@ -82,6 +82,24 @@ TEST(AxisPointsTest, FourPointsGiveTheFrameTheHandlesGive) {
     }
 }
 
+// Points clicked at places single precision cannot hold still give the axis ends their values as
+// typed, where an end lies at a point; points a PDF page draws keep their places, and the values
+// there are read as exactly as the page gives them.
+TEST(AxisPointsTest, EndsAtClickedPointsShowTheTypedValues) {
+    const std::array<ValuedPoint, 2> xp{ValuedPoint{1000.123456789, 7000.987654321, 0},
+                                        ValuedPoint{9100.777777777, 7000.987654321, 10}};
+    const std::array<ValuedPoint, 2> yp{ValuedPoint{1000.123456789, 7000.987654321, 0},
+                                        ValuedPoint{1000.123456789, 612.3456789, 100}};
+    const std::optional<AxisPointsFrame> clicked = frame_from_axis_points(xp, yp, false, false, false);
+    ASSERT_TRUE(clicked);
+    EXPECT_EQ(clicked->values, (std::array<std::string, 4>{"0", "10", "0", "100"}));
+    const std::optional<AxisPointsFrame> drawn = frame_from_axis_points(xp, yp, false, false, false, nullptr, true);
+    ASSERT_TRUE(drawn);
+    const AxisTransform t = points_transform(*drawn, false, false);
+    EXPECT_NEAR(image_to_graph(t, xp[1].x, xp[1].y).X, 10, 1e-12 * 10);
+    EXPECT_NEAR(image_to_graph(t, yp[1].x, yp[1].y).Y, 100, 1e-12 * 100);
+}
+
 TEST(AxisPointsTest, SquareFrameTakesTheCornerTwiceAndYPointsOffTheAxis) {
     for (const HandleFrame& f : {kFrames[0], kFrames[1], kFrames[6]}) {
         const AxisTransform want = handle_transform(f);
