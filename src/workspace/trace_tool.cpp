@@ -289,6 +289,34 @@ std::string graph_x_text(const Press& press, const PixelPoint& p, const App& app
     return compact_number_text(rounded == 0 ? 0.0 : rounded);
 }
 
+// Where the walk ended well inside the area (the plot's, or the region drawn), away from all its
+// edges: the curve may end there, or go on past something the walk could not cross. Said plainly,
+// with where, so that the rest is not taken for followed.
+std::string short_of_edges(const App& app, const Press& press, const TraceRequest& request, const TraceResult& traced) {
+    if (traced.line.empty() || request.area.size() < 3) return {};
+    const std::vector<PixelPoint>& a = request.area;
+    const auto from_edges = [&](const PixelPoint& p) {
+        double best = HUGE_VAL;
+        for (std::size_t i = 0, j = a.size() - 1; i < a.size(); j = i++) {
+            const double dx = a[i].x - a[j].x, dy = a[i].y - a[j].y, len2 = dx * dx + dy * dy;
+            const double t = len2 > 0 ? std::clamp(((p.x - a[j].x) * dx + (p.y - a[j].y) * dy) / len2, 0.0, 1.0) : 0;
+            best = std::min(best, std::hypot(p.x - (a[j].x + t * dx), p.y - (a[j].y + t * dy)));
+        }
+        return best;
+    };
+    // Farther from every edge than a few line widths.
+    const double slack = std::max(8.0, 4 * traced.thickness);
+    std::vector<const PixelPoint*> ends;
+    for (const PixelPoint* end : {&traced.line.front(), &traced.line.back()})
+        if (from_edges(*end) > slack && (ends.empty() || end != ends.front())) ends.push_back(end);
+    if (ends.empty()) return {};
+    if (ends.size() == 2 && press.scaled_x(*ends[0]) > press.scaled_x(*ends[1])) std::swap(ends[0], ends[1]);
+    std::string where;
+    for (const PixelPoint* end : ends) where += (where.empty() ? "x = " : " and x = ") + graph_x_text(press, *end, app);
+    return " The trace ended at " + where + ", inside the " + (app.state.region.empty() ? "plot" : "region") +
+           ": if the curve goes on, press on it beyond.";
+}
+
 // Adds the points to the current series, as many as the project has room for.
 int add_points(App& app, const Press& press, const std::vector<PixelPoint>& points) {
     const std::size_t total = app.state.series.total_points();
@@ -409,6 +437,7 @@ void trace_press(App& app, float x, float y) {
         }
         said.text += " The curve could not be followed from x = " + where + ", so no points were added there.";
     }
+    said.text += short_of_edges(app, press, request, traced);
 }
 
 void markers_press(App& app, float x, float y) {

@@ -260,5 +260,28 @@ TEST_F(TraceToolTest, NamesTheMissingRangePlainly) {
     }
 }
 
+// A curve that stops inside the plot: the hint says where the trace ended, so that the rest of
+// the plot is not taken for followed; one that leaves through the plot's edge says nothing more.
+TEST_F(TraceToolTest, SaysWhereATraceEndsInsideThePlot) {
+    const auto f = [](double X) { return 20 + 6 * X; };
+    chart({0, 10, false}, {0, 100, false}, f);
+    const auto px = [](double X) { return kLeft + X / 10 * (kRight - kLeft); };
+    const auto py = [&](double p) { return kBottom - f((p - kLeft) / (kRight - kLeft) * 10) / 100 * (kBottom - kTop); };
+    serve_picture();
+    choose_tool(app, Trace);
+    trace_at(px(3), py(px(3)));
+    EXPECT_EQ(app.panel.hint_box.text.find("The trace ended"), std::string::npos) << app.panel.hint_box.text;
+
+    app.history.undo(app);
+    canvas.stroke(sample_curve(py, px(6.0), px(10.5)), 12, kWhite);  // the curve ends at x = 6
+    serve_picture();
+    trace_at(px(3), py(px(3)));
+    const std::string& said = app.panel.hint_box.text;
+    const std::size_t at = said.find("The trace ended at x = ");
+    ASSERT_NE(at, std::string::npos) << said;
+    EXPECT_NEAR(std::atof(said.c_str() + at + 23), 6.0, 0.2) << said;  // the white stroke's round end
+    EXPECT_NE(said.find(", inside the plot: if the curve goes on, press on it beyond."), std::string::npos) << said;
+}
+
 }  // namespace
 }  // namespace kurvex::testing
