@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <unordered_map>
 
 namespace kurvex {
@@ -498,6 +499,37 @@ bool take_marker(const PixelSource& picture, const MarkerRequest& request, Marke
             t.total += v;
             if (v >= 128) t.on.push_back({dx, dy});
         }
+    // Two markers of one size overlapping are their own mirror image through the middle between
+    // them, and would be taken for one: every pair on the chart would then give that middle, a
+    // place where no marker is. Such a template is long, and narrower at its middle than across
+    // either half (a long diamond or an ellipse is widest at its middle).
+    if (t.on.size() >= 12) {
+        double mx = 0, my = 0;
+        for (const auto& [dx, dy] : t.on) mx += dx, my += dy;
+        mx /= double(t.on.size()), my /= double(t.on.size());
+        double sxx = 0, syy = 0, sxy = 0;
+        for (const auto& [dx, dy] : t.on) {
+            const double ex = dx - mx, ey = dy - my;
+            sxx += ex * ex, syy += ey * ey, sxy += ex * ey;
+        }
+        const double mean = (sxx + syy) / 2, half = std::sqrt((sxx - syy) * (sxx - syy) / 4 + sxy * sxy);
+        const double major = mean + half, minor = mean - half;
+        if (minor > 0 && major > 1.3 * minor) {
+            const double angle = 0.5 * std::atan2(2 * sxy, sxx - syy);
+            const double ux = std::cos(angle), uy = std::sin(angle);
+            std::map<int, int> across;  // pixels of the template in each unit step along its length
+            for (const auto& [dx, dy] : t.on) ++across[int(std::lround((dx - mx) * ux + (dy - my) * uy))];
+            int middle = 0, widest = 0, widest_at = 0;
+            for (const auto& [u, n] : across) {
+                if (std::abs(u) <= 1) middle = std::max(middle, n);
+                if (n > widest) widest = n, widest_at = u;
+            }
+            if (std::abs(widest_at) >= 2 && middle < 0.95 * widest) {
+                out.why = "the marker pressed touches another of its colour: press on a marker that stands alone";
+                return false;
+            }
+        }
+    }
     // The template seen through the same 3 x 3 box as the picture.
     std::vector<std::uint8_t> soft(t.share.size());
     for (int dy = -s; dy <= s; ++dy)

@@ -167,6 +167,22 @@ TEST(FindMarkers, SeparatesTouchingMarkers) {
     expect_found(s, find_markers(s.canvas, press_on(s.truth[0])));
 }
 
+// A press on two discs that overlap deeply would give a template of the pair, and every pair's
+// middle, where no marker is: the press is refused with a plain reason instead.
+TEST(FindMarkers, APressOnAnOverlappingPairIsRefusedNotTakenForOneMarker) {
+    Scatter s;
+    std::vector<PixelPoint> pairs;
+    for (int i = 0; i < 4; ++i) {
+        const PixelPoint a{90.3 + 90 * i, 120.6 + 40 * i};
+        pairs.push_back(a);
+        pairs.push_back({a.x + 6.3, a.y + 3.5});  // radius 6, centres 7.2 apart
+    }
+    for (const PixelPoint& p : pairs) draw(s.canvas, Shape::Disc, p, 6, kBlack);
+    const MarkerResult r = find_markers(s.canvas, press_on({pairs[0].x + 1, pairs[0].y + 1}));
+    EXPECT_FALSE(r.found);
+    EXPECT_NE(r.why.find("touches another of its colour"), std::string::npos) << r.why;
+}
+
 // A square marker of half side h, filled, its edges anti-aliased as the canvas draws discs.
 void square(Canvas& canvas, PixelPoint c, double h, std::uint32_t color) {
     for (int y = int(c.y - h - 1); y <= int(c.y + h + 1); ++y)
