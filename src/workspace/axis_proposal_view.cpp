@@ -10,6 +10,7 @@
 #include "model/units.h"
 #include "state/axis_drag.h"
 #include "state/axis_points.h"
+#include "state/tick_labels.h"
 #include "workspace/calibration.h"
 
 namespace kurvex {
@@ -112,11 +113,21 @@ bool accept_axis_proposal(App& app) {
     const double w = box.own_width / kTwipsPerPixel, h = box.own_height / kTwipsPerPixel;
     if (!(w > 0) || !(h > 0)) return false;
     const double kx = frame_width(app) / w, ky = frame_height(app) / h;
-    auto at = [&](double px, double py, double value) { return ValuedPoint{px * kx, py * ky, value}; };
+    // Read off pixels, a labelled tick's own value is truer than the fit's there, which carries
+    // the tick's sub-pixel residual: a place at a tick the fit rests on takes its label's value
+    // (0, not 0.0006). A page's drawing is exact, and keeps the fit's values.
+    auto at = [&](const ProposedAxis& a, double px, double py, double value) {
+        if (!v.exact)
+            for (const ProposedTick& t : a.ticks)
+                if (t.used && std::hypot(t.px - px, t.py - py) < 1.0)
+                    if (const std::optional<double> label = tick_label_value(t.label)) value = *label;
+        return ValuedPoint{px * kx, py * ky, value};
+    };
     std::string fault;
     const std::optional<AxisPointsFrame> f = frame_from_axis_points(
-        {at(v.x.p1x, v.x.p1y, v.x.v1), at(v.x.p2x, v.x.p2y, v.x.v2)},
-        {at(v.y.p1x, v.y.p1y, v.y.v1), at(v.y.p2x, v.y.p2y, v.y.v2)}, v.x.log, v.y.log, false, &fault, v.exact);
+        {at(v.x, v.x.p1x, v.x.p1y, v.x.v1), at(v.x, v.x.p2x, v.x.p2y, v.x.v2)},
+        {at(v.y, v.y.p1x, v.y.p1y, v.y.v1), at(v.y, v.y.p2x, v.y.p2y, v.y.v2)}, v.x.log, v.y.log, false, &fault,
+        v.exact);
     if (!f) {
         app.panel.hint_box.text = "The proposal cannot calibrate: " + fault;
         return false;

@@ -11,6 +11,8 @@
 #include "app/main_window.h"
 #include "app/ocr_words.h"
 #include "app/startup.h"
+#include "state/tick_labels.h"
+#include "workspace/axis_proposal_view.h"
 #include "support/fake_platform.h"
 #include "support/work_dir.h"
 
@@ -120,6 +122,15 @@ TEST(RasterAxes, AReadingIsShownOnlyOverThePictureItWasReadFrom) {
     load(testing::fixture_path("ocr-chart.png").string());
     finish_axis_reading(app, *job, reading);
     EXPECT_TRUE(app.image_window.proposal.shown);
+
+    // Accepted, an axis's far end (at a labelled tick) takes the label's own value, not the fit's
+    // value there with its sub-pixel residual; the origin takes what the axes give where they meet.
+    ASSERT_TRUE(accept_axis_proposal(app));
+    for (const TextBox& box : {app.panel.axis_values[1], app.panel.axis_values[3]}) {
+        const std::optional<double> v = tick_label_value(box.text);
+        ASSERT_TRUE(v) << box.text;
+        EXPECT_EQ(*v, std::round(*v * 100) / 100) << box.text << " is a label's value as written";
+    }
 }
 
 TEST(RasterAxes, APictureWithoutAxesProposesNothing) {
