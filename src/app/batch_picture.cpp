@@ -249,7 +249,11 @@ BatchResult process_batch_picture(const BatchInput& input, const BatchOptions& o
             markers_press(app, saturated_position(at->x), saturated_position(at->y));
         }
         const std::size_t added = app.state.series.current().points.size() - before;
-        if (added == 0) missing.push_back(place_text(e) + ": " + app.panel.hint_box.text);
+        // A trace with a stretch it could not follow, or that ended inside the plot, needs a look.
+        const std::string& said = app.panel.hint_box.text;
+        if (added == 0 || said.find("could not be followed") != std::string::npos ||
+            said.find("The trace ended at") != std::string::npos)
+            missing.push_back(place_text(e) + ": " + said);
         found_any += added;
     }
     choose_series(app, 0);
