@@ -1,9 +1,11 @@
 #include "workspace/markers.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <unordered_map>
 
 namespace kurvex {
@@ -116,6 +118,21 @@ public:
         }
     }
     bool marked(int tx, int ty) const { return marked_[std::size_t(ty) * std::size_t(tiles_x_) + std::size_t(tx)]; }
+    // The stretches [from, to) of marked tiles across tile row ty, in pixels, left to right.
+    std::vector<std::pair<int, int>> stretches(int ty) const {
+        std::vector<std::pair<int, int>> out;
+        for (int tx = 0; tx < tiles_x_;) {
+            if (!marked(tx, ty)) {
+                ++tx;
+                continue;
+            }
+            int end = tx;
+            while (end < tiles_x_ && marked(end, ty)) ++end;
+            out.push_back({tx * kSide, std::min(width_, end * kSide)});
+            tx = end;
+        }
+        return out;
+    }
     int tiles_x() const { return tiles_x_; }
     int tiles_y() const { return tiles_y_; }
 
@@ -136,14 +153,14 @@ private:
 // The shares over a rectangle, worked out only in the tiles where a marker may be; elsewhere the
 // map holds none, so a picture costs a fraction of reading it.
 ShareMap share_map_near_markers(const PixelSource& picture, const ColourMatch& match, int left, int top, int right,
-                                int bottom, const MarkerRows& marker) {
+                                int bottom, const MarkerRows& marker, std::optional<MarkerTiles>& marked) {
     ShareMap m;
     m.left = std::max(0, left), m.top = std::max(0, top);
     m.width = std::max(0, std::min(picture.width(), right) - m.left);
     m.height = std::max(0, std::min(picture.height(), bottom) - m.top);
     m.share.assign(std::size_t(m.width) * std::size_t(m.height), 0);
     if (m.width == 0 || m.height == 0) return m;
-    MarkerTiles tiles(m.width, m.height, marker);
+    MarkerTiles& tiles = marked.emplace(m.width, m.height, marker);
     constexpr int kTile = MarkerTiles::kSide;
     std::vector<std::uint32_t> pixels(std::size_t(m.width));
     std::vector<std::uint8_t> shares(std::size_t(m.width));
@@ -192,18 +209,22 @@ struct Template {
 };
 
 // How alike the picture around (cx, cy) is to the template, both seen through a 3 x 3 box: the
-// shares both hold over the shares either holds (1: the same).
-double likeness(const ShareMap& m, const std::vector<std::uint8_t>& soft, int s, int cx, int cy) {
+// shares both hold over the shares either holds (1: the same). `soft_total` is the sum of the
+// template's shares.
+double likeness(const ShareMap& m, const std::vector<std::uint8_t>& soft, int soft_total, int s, int cx, int cy) {
     int both = 0, either = 0;
     const int side = 2 * s + 1;
     const int x0 = cx - s - m.left, y0 = cy - s - m.top;
     if (x0 >= 0 && y0 >= 0 && x0 + side <= m.width && y0 + side <= m.height) {
-        // Wholly inside the map, as nearly always: row by row without looking at the edges.
+        // Wholly inside the map, as nearly always: row by row without looking at the edges. What
+        // either holds is what the two hold together less what both hold (min + max = a + b).
+        int picture_total = 0;
         for (int dy = 0; dy < side; ++dy) {
             const std::uint8_t* a = &soft[std::size_t(dy * side)];
             const std::uint8_t* b = &m.share[std::size_t(y0 + dy) * std::size_t(m.width) + std::size_t(x0)];
-            for (int dx = 0; dx < side; ++dx) both += std::min(a[dx], b[dx]), either += std::max(a[dx], b[dx]);
+            for (int dx = 0; dx < side; ++dx) both += std::min(a[dx], b[dx]), picture_total += b[dx];
         }
+        either = soft_total + picture_total - both;
         return either > 0 ? double(both) / either : 0;
     }
     for (int dy = -s; dy <= s; ++dy)
@@ -312,9 +333,21 @@ PixelPoint refine(const ShareMap& m, double reach, int cx, int cy, double bound,
                   const std::vector<PixelPoint>& touching = {}) {
     Asymmetry asymmetry(m, reach, cx, cy, bound);
     if (!touching.empty()) asymmetry.leave_out(touching, reach - 1.0);
-    PixelPoint c{cx + 0.5, cy + 0.5};
-    double best = asymmetry.at(c);
     constexpr double kLast = 0.125;
+    // Every place looked at lies on a grid of kLast steps from the pixel's centre, and the
+    // search comes back to many of them: each is measured once.
+    constexpr int kGrid = 24, kGridSide = 2 * kGrid + 1;
+    std::vector<double> measured(std::size_t(kGridSide) * std::size_t(kGridSide), -1);
+    const auto cost = [&](PixelPoint p) {
+        const double gx = (p.x - cx - 0.5) / kLast, gy = (p.y - cy - 0.5) / kLast;
+        const int ix = int(std::lround(gx)), iy = int(std::lround(gy));
+        if (ix != gx || iy != gy || std::abs(ix) > kGrid || std::abs(iy) > kGrid) return asymmetry.at(p);
+        double& v = measured[std::size_t(iy + kGrid) * std::size_t(kGridSide) + std::size_t(ix + kGrid)];
+        if (v < 0) v = asymmetry.at(p);
+        return v;
+    };
+    PixelPoint c{cx + 0.5, cy + 0.5};
+    double best = cost(c);
     for (double step = bound > 2 ? 1.0 : 0.5; step >= kLast; step /= 2) {
         for (bool moved = true; moved;) {
             moved = false;
@@ -324,7 +357,7 @@ PixelPoint refine(const ShareMap& m, double reach, int cx, int cy, double bound,
                     if (dx == 0 && dy == 0) continue;
                     const PixelPoint p{from.x + dx * step, from.y + dy * step};
                     if (std::abs(p.x - cx - 0.5) > bound || std::abs(p.y - cy - 0.5) > bound) continue;
-                    const double e = asymmetry.at(p);
+                    const double e = cost(p);
                     if (e < best) best = e, c = p, moved = true;
                 }
         }
@@ -335,8 +368,8 @@ PixelPoint refine(const ShareMap& m, double reach, int cx, int cy, double bound,
         const double curve = minus - 2 * best + plus;
         return curve > 0 ? std::clamp(0.5 * kLast * (minus - plus) / curve, -kLast, kLast) : 0.0;
     };
-    const double ox = vertex(asymmetry.at({c.x - kLast, c.y}), asymmetry.at({c.x + kLast, c.y}));
-    const double oy = vertex(asymmetry.at({c.x, c.y - kLast}), asymmetry.at({c.x, c.y + kLast}));
+    const double ox = vertex(cost({c.x - kLast, c.y}), cost({c.x + kLast, c.y}));
+    const double oy = vertex(cost({c.x, c.y - kLast}), cost({c.x, c.y + kLast}));
     return {c.x + ox, c.y + oy};
 }
 
@@ -557,11 +590,15 @@ bool take_marker(const PixelSource& picture, const MarkerRequest& request, Marke
 
 // Every marker like the template in a map of the shares whose centre lies inside the area, from
 // keep_from down to (not including) keep_to, into found.
+// With `tiles`, the map holds shares only in the tiles marked (row y of the map is row
+// y + tile_row_offset of the tiles), and only those are read.
 void search(const ShareMap& m, const Marker& marker, const MarkerRequest& request, double keep_from, double keep_to,
-            std::vector<PixelPoint>& found) {
+            std::vector<PixelPoint>& found, const MarkerTiles* tiles = nullptr, int tile_row_offset = 0) {
     const Template& t = marker.t;
     const int s = t.s;
     const std::vector<std::uint8_t>& soft = marker.soft;
+    int soft_total = 0;
+    for (const std::uint8_t v : soft) soft_total += v;
     const double ink_reach = marker.ink_reach;
     const int on_count = int(t.on.size());
     struct Candidate {
@@ -586,37 +623,47 @@ void search(const ShareMap& m, const Marker& marker, const MarkerRequest& reques
             int lo, hi, piece;
         };
         std::vector<RowRun> above, here;
+        // The stretches of each row to read: the whole row, or the marked tiles across it.
+        const std::vector<std::pair<int, int>> whole{{0, m.width}};
+        std::vector<std::pair<int, int>> marked;
+        int marked_row = -1;
         for (int y = 0; y < m.height; ++y) {
             here.clear();
             const std::uint8_t* row = &m.share[std::size_t(y) * std::size_t(m.width)];
             std::size_t k = 0;
-            for (int x = 0; x < m.width;) {
-                // Eight pixels at a time over what holds little of the colour, as most does.
-                if ((x & 7) == 0 && x + 8 <= m.width) {
-                    std::uint64_t eight;
-                    std::memcpy(&eight, row + x, 8);
-                    if ((eight & 0x8080808080808080ull) == 0) {
-                        x += 8;
+            if (tiles) {
+                const int ty = (y + tile_row_offset) / MarkerTiles::kSide;
+                if (ty != marked_row) marked = tiles->stretches(ty), marked_row = ty;
+            }
+            for (const auto& [from, to] : tiles ? marked : whole) {
+                for (int x = from; x < to;) {
+                    // Eight pixels at a time over what holds little of the colour, as most does.
+                    if ((x & 7) == 0 && x + 8 <= to) {
+                        std::uint64_t eight;
+                        std::memcpy(&eight, row + x, 8);
+                        if ((eight & 0x8080808080808080ull) == 0) {
+                            x += 8;
+                            continue;
+                        }
+                    }
+                    if (row[x] < 128) {
+                        ++x;
                         continue;
                     }
+                    int e = x;
+                    while (e + 1 < m.width && row[e + 1] >= 128) ++e;
+                    int id = int(pieces.size());
+                    pieces.push_back({x, y, e, y, e - x + 1});
+                    parent.push_back(id);
+                    // Runs above that touch this one, corners included.
+                    while (k < above.size() && above[k].hi < x - 1) ++k;
+                    for (std::size_t j = k; j < above.size() && above[j].lo <= e + 1; ++j) {
+                        const int a = find(above[j].piece), c = find(id);
+                        if (a != c) parent[std::size_t(c)] = a;
+                    }
+                    here.push_back({x, e, id});
+                    x = e + 1;
                 }
-                if (row[x] < 128) {
-                    ++x;
-                    continue;
-                }
-                int e = x;
-                while (e + 1 < m.width && row[e + 1] >= 128) ++e;
-                int id = int(pieces.size());
-                pieces.push_back({x, y, e, y, e - x + 1});
-                parent.push_back(id);
-                // Runs above that touch this one, corners included.
-                while (k < above.size() && above[k].hi < x - 1) ++k;
-                for (std::size_t j = k; j < above.size() && above[j].lo <= e + 1; ++j) {
-                    const int a = find(above[j].piece), c = find(id);
-                    if (a != c) parent[std::size_t(c)] = a;
-                }
-                here.push_back({x, e, id});
-                x = e + 1;
             }
             std::swap(above, here);
         }
@@ -724,11 +771,22 @@ void search(const ShareMap& m, const Marker& marker, const MarkerRequest& reques
             // Sums over three columns, then over three rows of those.
             const int pw = patch.width, ph = patch.height;
             std::vector<int> across(std::size_t(pw) * std::size_t(ph + 2));
-            for (int y = 0; y < ph + 2; ++y)
-                for (int x = 0; x < pw; ++x) {
-                    const int mx = patch.left + x, my = patch.top + y - 1;
-                    across[std::size_t(y) * std::size_t(pw) + std::size_t(x)] = m.at(mx - 1, my) + m.at(mx, my) + m.at(mx + 1, my);
+            const int x0 = patch.left - 1 - m.left, y0 = patch.top - 1 - m.top;
+            if (x0 >= 0 && y0 >= 0 && x0 + pw + 2 <= m.width && y0 + ph + 2 <= m.height) {
+                // Wholly inside the map, as nearly always: straight from its rows.
+                for (int y = 0; y < ph + 2; ++y) {
+                    const std::uint8_t* in = &m.share[std::size_t(y0 + y) * std::size_t(m.width) + std::size_t(x0)];
+                    int* out = &across[std::size_t(y) * std::size_t(pw)];
+                    for (int x = 0; x < pw; ++x) out[x] = in[x] + in[x + 1] + in[x + 2];
                 }
+            } else {
+                for (int y = 0; y < ph + 2; ++y)
+                    for (int x = 0; x < pw; ++x) {
+                        const int mx = patch.left + x, my = patch.top + y - 1;
+                        across[std::size_t(y) * std::size_t(pw) + std::size_t(x)] =
+                            m.at(mx - 1, my) + m.at(mx, my) + m.at(mx + 1, my);
+                    }
+            }
             for (int y = 0; y < ph; ++y)
                 for (int x = 0; x < pw; ++x) {
                     const std::size_t i = std::size_t(y) * std::size_t(pw) + std::size_t(x);
@@ -736,8 +794,20 @@ void search(const ShareMap& m, const Marker& marker, const MarkerRequest& reques
                     patch.share[i] = std::uint8_t(v / 9);
                 }
         }
+        // The likeness at each place near the seed, worked out once: the climb and the check
+        // after it come back to the same places.
+        constexpr int kNear = 4, kNearSide = 2 * kNear + 1;
+        std::array<double, kNearSide * kNearSide> known;
+        known.fill(-1);
+        const auto like = [&](int x, int y) {
+            const int i = x - c.x + kNear, j = y - c.y + kNear;
+            if (i < 0 || j < 0 || i >= kNearSide || j >= kNearSide) return likeness(patch, soft, soft_total, s, x, y);
+            double& v = known[std::size_t(j * kNearSide + i)];
+            if (v < 0) v = likeness(patch, soft, soft_total, s, x, y);
+            return v;
+        };
         // Up the likeness from the seed, a pixel at a time, at most two pixels off it.
-        best = likeness(patch, soft, s, bx, by);
+        best = like(bx, by);
         for (bool moved = true; moved;) {
             moved = false;
             const int fx = bx, fy = by;
@@ -745,7 +815,7 @@ void search(const ShareMap& m, const Marker& marker, const MarkerRequest& reques
                 for (int dx = -1; dx <= 1; ++dx) {
                     const int x = fx + dx, y = fy + dy;
                     if ((dx == 0 && dy == 0) || std::abs(x - c.x) > 2 || std::abs(y - c.y) > 2) continue;
-                    const double l = likeness(patch, soft, s, x, y);
+                    const double l = like(x, y);
                     if (l > best) best = l, bx = x, by = y, moved = true;
                 }
         }
@@ -756,8 +826,7 @@ void search(const ShareMap& m, const Marker& marker, const MarkerRequest& reques
         double there = 0;
         for (int dy = -1; dy <= 1; ++dy)
             for (int dx = -1; dx <= 1; ++dx)
-                there = std::max(there, likeness(patch, soft, s, int(std::floor(centre.x)) + dx,
-                                                 int(std::floor(centre.y)) + dy));
+                there = std::max(there, like(int(std::floor(centre.x)) + dx, int(std::floor(centre.y)) + dy));
         if (there < kAlike) continue;
         if (!inside(request.area, centre.x, centre.y)) continue;
         if (near_taken(centre.x, centre.y, std::max(1.5, s / 2.0))) continue;
@@ -838,10 +907,11 @@ MarkerResult find_markers(const PixelSource& picture, const MarkerRequest& reque
     int left, top, right, bottom;
     area_box(request, picture.width(), picture.height(), left, top, right, bottom);
     const int s = marker.t.s;
-    const ShareMap m =
-        share_map_near_markers(picture, *marker.match, left - s, top - s, right + s, bottom + s, marker_rows(marker.t));
+    std::optional<MarkerTiles> tiles;
+    const ShareMap m = share_map_near_markers(picture, *marker.match, left - s, top - s, right + s, bottom + s,
+                                              marker_rows(marker.t), tiles);
     std::vector<PixelPoint> found;
-    search(m, marker, request, -1e300, 1e300, found);
+    search(m, marker, request, -1e300, 1e300, found, tiles ? &*tiles : nullptr);
     finish(out, std::move(found));
     return out;
 }
@@ -895,7 +965,7 @@ MarkerResult find_markers_in_rows(const PixelSource& around_press, const MarkerR
                 std::memcpy(&seen.share[at + std::size_t(from)], &band.share[at + std::size_t(from)], std::size_t(n));
             }
         }
-        search(seen, marker, request, keep_from, keep_to, found);
+        search(seen, marker, request, keep_from, keep_to, found, &tiles, band.top - y0);
         keep_from = keep_to;
         if (last) return;
         const int kept = 2 * overlap;
