@@ -6,20 +6,54 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "decode/decoders.h"
+#include "decode/late_library.h"
 
 namespace kurvex::decode {
 
 namespace {
+
+// giflib's functions, looked up when they are first needed.
+struct GifLib {
+    decltype(&::DGifOpen) DGifOpen = nullptr;
+    decltype(&::DGifCloseFile) DGifCloseFile = nullptr;
+    decltype(&::DGifGetRecordType) DGifGetRecordType = nullptr;
+    decltype(&::DGifGetExtension) DGifGetExtension = nullptr;
+    decltype(&::DGifExtensionToGCB) DGifExtensionToGCB = nullptr;
+    decltype(&::DGifGetExtensionNext) DGifGetExtensionNext = nullptr;
+    decltype(&::DGifGetImageDesc) DGifGetImageDesc = nullptr;
+    decltype(&::DGifGetLine) DGifGetLine = nullptr;
+    decltype(&::GifErrorString) GifErrorString = nullptr;
+
+    static std::optional<GifLib> load() {
+        LateLibrary library("libgif.so.7");
+        GifLib t;
+        library.find(t.DGifOpen, "DGifOpen");
+        library.find(t.DGifCloseFile, "DGifCloseFile");
+        library.find(t.DGifGetRecordType, "DGifGetRecordType");
+        library.find(t.DGifGetExtension, "DGifGetExtension");
+        library.find(t.DGifExtensionToGCB, "DGifExtensionToGCB");
+        library.find(t.DGifGetExtensionNext, "DGifGetExtensionNext");
+        library.find(t.DGifGetImageDesc, "DGifGetImageDesc");
+        library.find(t.DGifGetLine, "DGifGetLine");
+        library.find(t.GifErrorString, "GifErrorString");
+        if (!library.complete()) return std::nullopt;
+        return t;
+    }
+};
+
+// Once the library has been found.
+const GifLib& giflib() { return *late_table<GifLib>(); }
 
 int read_from_file(GifFileType* gif, GifByteType* bytes, int n) {
     return int(std::fread(bytes, 1, std::size_t(n), static_cast<std::FILE*>(gif->UserData)));
 }
 
 std::string gif_failure(int code) {
-    const char* text = GifErrorString(code);
+    const char* text = giflib().GifErrorString(code);
     std::string s = text ? text : "the file cannot be read";
     // giflib's texts start with "Failed to read from given file", which says little more.
     return s + " (the file is damaged)";
@@ -29,38 +63,39 @@ struct GifCloser {
     GifFileType* gif;
     ~GifCloser() {
         int err = 0;
-        if (gif) DGifCloseFile(gif, &err);
+        if (gif) giflib().DGifCloseFile(gif, &err);
     }
 };
 
 }  // namespace
 
 std::string decode_gif(std::FILE* file, RowSink& sink, bool header_only) {
+    if (!late_table<GifLib>()) return "the GIF library (libgif.so.7) is not installed";
     int error = 0;
-    GifCloser closer{DGifOpen(file, read_from_file, &error)};
+    GifCloser closer{giflib().DGifOpen(file, read_from_file, &error)};
     GifFileType* gif = closer.gif;
     if (!gif) return gif_failure(error);
     int transparent = -1;
     for (;;) {
         GifRecordType type;
-        if (DGifGetRecordType(gif, &type) == GIF_ERROR) return gif_failure(gif->Error);
+        if (giflib().DGifGetRecordType(gif, &type) == GIF_ERROR) return gif_failure(gif->Error);
         if (type == TERMINATE_RECORD_TYPE) return "the file holds no picture";
         if (type == EXTENSION_RECORD_TYPE) {
             int code = 0;
             GifByteType* ext = nullptr;
-            if (DGifGetExtension(gif, &code, &ext) == GIF_ERROR) return gif_failure(gif->Error);
+            if (giflib().DGifGetExtension(gif, &code, &ext) == GIF_ERROR) return gif_failure(gif->Error);
             if (code == GRAPHICS_EXT_FUNC_CODE && ext && ext[0] >= 4) {
                 GraphicsControlBlock gcb;
-                if (DGifExtensionToGCB(ext[0], ext + 1, &gcb) == GIF_OK) transparent = gcb.TransparentColor;
+                if (giflib().DGifExtensionToGCB(ext[0], ext + 1, &gcb) == GIF_OK) transparent = gcb.TransparentColor;
             }
             while (ext) {
-                if (DGifGetExtensionNext(gif, &ext) == GIF_ERROR) return gif_failure(gif->Error);
+                if (giflib().DGifGetExtensionNext(gif, &ext) == GIF_ERROR) return gif_failure(gif->Error);
             }
             continue;
         }
         if (type == IMAGE_DESC_RECORD_TYPE) break;
     }
-    if (DGifGetImageDesc(gif) == GIF_ERROR) return gif_failure(gif->Error);
+    if (giflib().DGifGetImageDesc(gif) == GIF_ERROR) return gif_failure(gif->Error);
     const GifImageDesc& d = gif->Image;
     // The screen holds the frame; a frame past the screen's edge widens it, as viewers do.
     const std::int64_t width = std::max<std::int64_t>(gif->SWidth, std::int64_t(d.Left) + d.Width);
@@ -81,7 +116,7 @@ std::string decode_gif(std::FILE* file, RowSink& sink, bool header_only) {
     std::vector<std::uint32_t> row(std::size_t(width), 0);
     std::vector<GifPixelType> indices(std::size_t(std::max(1, d.Width)));
     auto frame_row = [&](int r) -> bool {
-        if (d.Width > 0 && DGifGetLine(gif, indices.data(), d.Width) == GIF_ERROR) return false;
+        if (d.Width > 0 && giflib().DGifGetLine(gif, indices.data(), d.Width) == GIF_ERROR) return false;
         for (int x = 0; x < d.Width; ++x) row[std::size_t(d.Left + x)] = colours[indices[x]];
         (void)r;
         return true;

@@ -3,10 +3,37 @@
 #include <libdeflate.h>
 
 #include <memory>
+#include <optional>
+
+#include "decode/late_library.h"
 
 namespace kurvex::decode {
 
 namespace {
+
+// libdeflate's functions, looked up when they are first needed.
+struct LibDeflate {
+    decltype(&::libdeflate_crc32) libdeflate_crc32 = nullptr;
+    decltype(&::libdeflate_alloc_compressor) libdeflate_alloc_compressor = nullptr;
+    decltype(&::libdeflate_free_compressor) libdeflate_free_compressor = nullptr;
+    decltype(&::libdeflate_zlib_compress_bound) libdeflate_zlib_compress_bound = nullptr;
+    decltype(&::libdeflate_zlib_compress) libdeflate_zlib_compress = nullptr;
+
+    static std::optional<LibDeflate> load() {
+        LateLibrary library("libdeflate.so.0");
+        LibDeflate t;
+        library.find(t.libdeflate_crc32, "libdeflate_crc32");
+        library.find(t.libdeflate_alloc_compressor, "libdeflate_alloc_compressor");
+        library.find(t.libdeflate_free_compressor, "libdeflate_free_compressor");
+        library.find(t.libdeflate_zlib_compress_bound, "libdeflate_zlib_compress_bound");
+        library.find(t.libdeflate_zlib_compress, "libdeflate_zlib_compress");
+        if (!library.complete()) return std::nullopt;
+        return t;
+    }
+};
+
+// Once the library has been found.
+const LibDeflate& libdeflate() { return *late_table<LibDeflate>(); }
 
 void put_u32(std::string& out, std::uint32_t v) {
     for (int shift : {24, 16, 8, 0}) out += char((v >> shift) & 255u);
@@ -18,18 +45,18 @@ void put_chunk(std::string& out, const char type[5], const unsigned char* data, 
     const std::size_t at = out.size();
     out.append(type, 4);
     out.append(reinterpret_cast<const char*>(data), size);
-    put_u32(out, libdeflate_crc32(0, out.data() + at, size + 4));
+    put_u32(out, libdeflate().libdeflate_crc32(0, out.data() + at, size + 4));
 }
 
 struct FreeCompressor {
-    void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
+    void operator()(libdeflate_compressor* c) const { libdeflate().libdeflate_free_compressor(c); }
 };
 
 }  // namespace
 
 std::string encode_png_rgb(const std::vector<std::uint32_t>& pixels, int width, int height) {
     if (width <= 0 || height <= 0 || width > 1000000 || height > 1000000 ||
-        pixels.size() < std::size_t(width) * std::size_t(height))
+        pixels.size() < std::size_t(width) * std::size_t(height) || !late_table<LibDeflate>())
         return {};
     const std::size_t row_bytes = 1 + 3 * std::size_t(width);
     // One IDAT chunk holds under 2 GB; an overlay is far smaller.
@@ -53,11 +80,11 @@ std::string encode_png_rgb(const std::vector<std::uint32_t>& pixels, int width, 
     }
     // Light compression: an overlay is written once and looked at, and a thorough search would
     // take more of a batch picture's time than its decode.
-    const std::unique_ptr<libdeflate_compressor, FreeCompressor> compressor(libdeflate_alloc_compressor(1));
+    const std::unique_ptr<libdeflate_compressor, FreeCompressor> compressor(libdeflate().libdeflate_alloc_compressor(1));
     if (!compressor) return {};
-    std::vector<unsigned char> packed(libdeflate_zlib_compress_bound(compressor.get(), raw.size()));
+    std::vector<unsigned char> packed(libdeflate().libdeflate_zlib_compress_bound(compressor.get(), raw.size()));
     const std::size_t packed_size =
-        libdeflate_zlib_compress(compressor.get(), raw.data(), raw.size(), packed.data(), packed.size());
+        libdeflate().libdeflate_zlib_compress(compressor.get(), raw.data(), raw.size(), packed.data(), packed.size());
     if (packed_size == 0) return {};
 
     std::string out("\x89PNG\r\n\x1a\n", 8);

@@ -7,7 +7,7 @@
 namespace kurvex::decode {
 
 // `pixels` holds height rows of width 0xAARRGGBB pixels (alpha ignored); the result is an RGB PNG,
-// the same bytes for the same pixels. Empty when the picture is empty or too large for PNG.
+// the same bytes for the same pixels. Empty when the picture is empty or too large for PNG, or when libdeflate is not installed.
 std::string encode_png_rgb(const std::vector<std::uint32_t>& pixels, int width, int height);
 
 }  // namespace kurvex::decode

@@ -8,13 +8,59 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "decode/decoders.h"
+#include "decode/late_library.h"
 
 namespace kurvex::decode {
 
 namespace {
+
+// libtiff's functions, looked up when the first TIFF is read.
+struct LibTiff {
+    decltype(&::TIFFOpen) TIFFOpen = nullptr;
+    decltype(&::TIFFClose) TIFFClose = nullptr;
+    decltype(&::TIFFIsTiled) TIFFIsTiled = nullptr;
+    decltype(&::TIFFGetField) TIFFGetField = nullptr;
+    decltype(&::TIFFGetFieldDefaulted) TIFFGetFieldDefaulted = nullptr;
+    decltype(&::TIFFScanlineSize) TIFFScanlineSize = nullptr;
+    decltype(&::TIFFComputeStrip) TIFFComputeStrip = nullptr;
+    decltype(&::TIFFReadEncodedStrip) TIFFReadEncodedStrip = nullptr;
+    decltype(&::TIFFReadScanline) TIFFReadScanline = nullptr;
+    decltype(&::TIFFRGBAImageOK) TIFFRGBAImageOK = nullptr;
+    decltype(&::TIFFRGBAImageBegin) TIFFRGBAImageBegin = nullptr;
+    decltype(&::TIFFRGBAImageGet) TIFFRGBAImageGet = nullptr;
+    decltype(&::TIFFRGBAImageEnd) TIFFRGBAImageEnd = nullptr;
+    decltype(&::TIFFSetErrorHandler) TIFFSetErrorHandler = nullptr;
+    decltype(&::TIFFSetWarningHandler) TIFFSetWarningHandler = nullptr;
+
+    static std::optional<LibTiff> load() {
+        LateLibrary library("libtiff.so.6");
+        LibTiff t;
+        library.find(t.TIFFOpen, "TIFFOpen");
+        library.find(t.TIFFClose, "TIFFClose");
+        library.find(t.TIFFIsTiled, "TIFFIsTiled");
+        library.find(t.TIFFGetField, "TIFFGetField");
+        library.find(t.TIFFGetFieldDefaulted, "TIFFGetFieldDefaulted");
+        library.find(t.TIFFScanlineSize, "TIFFScanlineSize");
+        library.find(t.TIFFComputeStrip, "TIFFComputeStrip");
+        library.find(t.TIFFReadEncodedStrip, "TIFFReadEncodedStrip");
+        library.find(t.TIFFReadScanline, "TIFFReadScanline");
+        library.find(t.TIFFRGBAImageOK, "TIFFRGBAImageOK");
+        library.find(t.TIFFRGBAImageBegin, "TIFFRGBAImageBegin");
+        library.find(t.TIFFRGBAImageGet, "TIFFRGBAImageGet");
+        library.find(t.TIFFRGBAImageEnd, "TIFFRGBAImageEnd");
+        library.find(t.TIFFSetErrorHandler, "TIFFSetErrorHandler");
+        library.find(t.TIFFSetWarningHandler, "TIFFSetWarningHandler");
+        if (!library.complete()) return std::nullopt;
+        return t;
+    }
+};
+
+// Once decode_tiff has found the library.
+const LibTiff& libtiff() { return *late_table<LibTiff>(); }
 
 // libtiff reports through process-wide handlers; the first error of a read is kept here.
 thread_local std::string t_tiff_error;
@@ -48,7 +94,7 @@ struct Layout {
 
 // Whether the scanline path converts this layout itself.
 bool scanline_layout(TIFF* tif, const Layout& l) {
-    if (TIFFIsTiled(tif) || l.planar != PLANARCONFIG_CONTIG || l.format != SAMPLEFORMAT_UINT) return false;
+    if (libtiff().TIFFIsTiled(tif) || l.planar != PLANARCONFIG_CONTIG || l.format != SAMPLEFORMAT_UINT) return false;
     if (l.compression == COMPRESSION_JPEG || l.compression == COMPRESSION_OJPEG) return false;
     switch (l.photometric) {
         case PHOTOMETRIC_MINISBLACK:
@@ -147,8 +193,8 @@ std::string bomb_refusal(TIFF* tif, const std::string& path, std::uint32_t width
     constexpr double kMostRatio = 1000;
     constexpr std::uint64_t kSmallest = std::uint64_t(256) << 20;  // smaller pictures decode quickly anyway
     std::uint16_t bits = 1, samples = 1;
-    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    libtiff().TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+    libtiff().TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
     const std::uint64_t row_bytes = (std::uint64_t(width) * samples * bits + 7) / 8;
     const std::uint64_t declared = row_bytes * height;
     struct stat st;
@@ -163,43 +209,44 @@ std::string bomb_refusal(TIFF* tif, const std::string& path, std::uint32_t width
 struct TiffCloser {
     TIFF* tif;
     ~TiffCloser() {
-        if (tif) TIFFClose(tif);
+        if (tif) libtiff().TIFFClose(tif);
     }
 };
 
 }  // namespace
 
 std::string decode_tiff(const std::string& path, RowSink& sink, bool header_only) {
+    if (!late_table<LibTiff>()) return "the TIFF library (libtiff.so.6) is not installed";
     t_tiff_error.clear();
-    TIFFSetErrorHandler(on_tiff_error);
-    TIFFSetWarningHandler(on_tiff_warning);
+    libtiff().TIFFSetErrorHandler(on_tiff_error);
+    libtiff().TIFFSetWarningHandler(on_tiff_warning);
     // Strips are read without mapping the file, so that its pages do not count as the program's
     // memory; libtiff 4.5 reads tiles correctly only from a mapped file.
-    TiffCloser tiff{TIFFOpen(path.c_str(), "rm")};
-    if (tiff.tif && TIFFIsTiled(tiff.tif)) {
-        TIFFClose(tiff.tif);
-        tiff.tif = TIFFOpen(path.c_str(), "r");
+    TiffCloser tiff{libtiff().TIFFOpen(path.c_str(), "rm")};
+    if (tiff.tif && libtiff().TIFFIsTiled(tiff.tif)) {
+        libtiff().TIFFClose(tiff.tif);
+        tiff.tif = libtiff().TIFFOpen(path.c_str(), "r");
     }
     TIFF* tif = tiff.tif;
     if (!tif) return tiff_failure("the file is not a TIFF picture");
     std::uint32_t width = 0, height = 0;
-    if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height))
+    if (!libtiff().TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width) || !libtiff().TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height))
         return tiff_failure("the file does not say the picture's size");
     if (std::string refusal = sink.check_header(width, height); !refusal.empty()) return refusal;
     if (std::string refusal = bomb_refusal(tif, path, width, height); !refusal.empty() || header_only)
         return refusal;
 
     Layout l;
-    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &l.bits);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &l.samples);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &l.planar);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &l.format);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &l.compression);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_INKSET, &l.inkset);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_EXTRASAMPLES, &l.extra_count, &l.extra);
-    if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &l.photometric))
+    libtiff().TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &l.bits);
+    libtiff().TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &l.samples);
+    libtiff().TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &l.planar);
+    libtiff().TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &l.format);
+    libtiff().TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &l.compression);
+    libtiff().TIFFGetFieldDefaulted(tif, TIFFTAG_INKSET, &l.inkset);
+    libtiff().TIFFGetFieldDefaulted(tif, TIFFTAG_EXTRASAMPLES, &l.extra_count, &l.extra);
+    if (!libtiff().TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &l.photometric))
         l.photometric = l.samples >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK;
-    if (l.photometric == PHOTOMETRIC_PALETTE) TIFFGetField(tif, TIFFTAG_COLORMAP, &l.red, &l.green, &l.blue);
+    if (l.photometric == PHOTOMETRIC_PALETTE) libtiff().TIFFGetField(tif, TIFFTAG_COLORMAP, &l.red, &l.green, &l.blue);
 
     std::vector<std::uint32_t> row(width);
     if (scanline_layout(tif, l)) {
@@ -223,7 +270,7 @@ std::string decode_tiff(const std::string& path, RowSink& sink, bool header_only
         // Opaque red, green and blue bytes go to the sink as they are.
         const bool samples = l.bits == 8 && l.samples == 3 && conv.alpha_sample < 0 &&
                              l.photometric == PHOTOMETRIC_RGB;
-        const tmsize_t line_size = TIFFScanlineSize(tif);
+        const tmsize_t line_size = libtiff().TIFFScanlineSize(tif);
         const std::uint64_t expected = (std::uint64_t(width) * l.samples * l.bits + 7) / 8;
         if (line_size <= 0 || std::uint64_t(line_size) < expected)
             return tiff_failure("the rows have no size");
@@ -232,7 +279,7 @@ std::string decode_tiff(const std::string& path, RowSink& sink, bool header_only
         // huge compressed strip is read a row at a time.
         constexpr std::uint64_t kMostStripBytes = std::uint64_t(8) << 20;
         std::uint32_t rows_per_strip = 0;
-        TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rows_per_strip);
+        libtiff().TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rows_per_strip);
         rows_per_strip = std::min(rows_per_strip, height);
         const std::uint64_t strip_bytes = std::uint64_t(rows_per_strip) * std::uint64_t(line_size);
         sink.begin(int(width), int(height));
@@ -242,7 +289,7 @@ std::string decode_tiff(const std::string& path, RowSink& sink, bool header_only
                 const std::uint32_t rows = std::min(rows_per_strip, height - y0);
                 if (std::int64_t(y0) + rows <= sink.first_row()) continue;
                 const tmsize_t want = tmsize_t(rows) * line_size;
-                if (TIFFReadEncodedStrip(tif, TIFFComputeStrip(tif, y0, 0), strip.data(), want) != want)
+                if (libtiff().TIFFReadEncodedStrip(tif, libtiff().TIFFComputeStrip(tif, y0, 0), strip.data(), want) != want)
                     return tiff_failure("a strip cannot be read");
                 for (std::uint32_t i = 0; i < rows && !sink.done(); ++i) {
                     if (std::int64_t(y0) + i < sink.first_row()) continue;
@@ -258,7 +305,7 @@ std::string decode_tiff(const std::string& path, RowSink& sink, bool header_only
         } else {
             std::vector<unsigned char> line(static_cast<std::size_t>(line_size));
             for (std::uint32_t y = 0; y < height && !sink.done(); ++y) {
-                if (TIFFReadScanline(tif, line.data(), y, 0) < 0) return tiff_failure("a row cannot be read");
+                if (libtiff().TIFFReadScanline(tif, line.data(), y, 0) < 0) return tiff_failure("a row cannot be read");
                 if (samples) {
                     sink.row_samples(int(y), line.data(), false);
                     continue;
@@ -269,13 +316,13 @@ std::string decode_tiff(const std::string& path, RowSink& sink, bool header_only
         }
     } else {
         char why[1024] = {0};
-        if (!TIFFRGBAImageOK(tif, why))
+        if (!libtiff().TIFFRGBAImageOK(tif, why))
             return std::string("this kind of TIFF picture cannot be shown: ") + why;
         std::uint32_t band = 0;
-        if (TIFFIsTiled(tif))
-            TIFFGetField(tif, TIFFTAG_TILELENGTH, &band);
+        if (libtiff().TIFFIsTiled(tif))
+            libtiff().TIFFGetField(tif, TIFFTAG_TILELENGTH, &band);
         else
-            TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &band);
+            libtiff().TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &band);
         band = std::max<std::uint32_t>(1, std::min(band, height));
         // A band of rows in 32 bits; the declared band size is checked before it is allocated.
         if (std::uint64_t(band) * width * 4 > sink.limits().max_decoder_bytes)
@@ -284,7 +331,7 @@ std::string decode_tiff(const std::string& path, RowSink& sink, bool header_only
                    std::to_string(sink.limits().max_decoder_bytes >> 20) + " MB this program allows";
         std::vector<std::uint32_t> raster(std::size_t(band) * width);
         TIFFRGBAImage img;
-        if (!TIFFRGBAImageBegin(&img, tif, 0, why)) return std::string("the picture cannot be read: ") + why;
+        if (!libtiff().TIFFRGBAImageBegin(&img, tif, 0, why)) return std::string("the picture cannot be read: ") + why;
         img.req_orientation = ORIENTATION_TOPLEFT;
         sink.begin(int(width), int(height));
         std::string failure;
@@ -292,7 +339,7 @@ std::string decode_tiff(const std::string& path, RowSink& sink, bool header_only
             const std::uint32_t rows = std::min(band, height - y0);
             img.row_offset = int(y0);
             img.col_offset = 0;
-            if (!TIFFRGBAImageGet(&img, raster.data(), width, rows)) {
+            if (!libtiff().TIFFRGBAImageGet(&img, raster.data(), width, rows)) {
                 failure = tiff_failure("a strip or tile cannot be read");
                 break;
             }
@@ -306,7 +353,7 @@ std::string decode_tiff(const std::string& path, RowSink& sink, bool header_only
                 sink.row(int(y0 + i), p);
             }
         }
-        TIFFRGBAImageEnd(&img);
+        libtiff().TIFFRGBAImageEnd(&img);
         if (!failure.empty()) return failure;
     }
     if (!t_tiff_error.empty()) return tiff_failure("");

@@ -8,13 +8,46 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "decode/decoders.h"
+#include "decode/late_library.h"
 
 namespace kurvex::decode {
 
+namespace {
+
+// libwebp's functions, looked up when they are first needed.
+struct LibWebP {
+    decltype(&::WebPGetFeaturesInternal) WebPGetFeaturesInternal = nullptr;
+    decltype(&::WebPInitDecoderConfigInternal) WebPInitDecoderConfigInternal = nullptr;
+    decltype(&::WebPIDecode) WebPIDecode = nullptr;
+    decltype(&::WebPIAppend) WebPIAppend = nullptr;
+    decltype(&::WebPIDelete) WebPIDelete = nullptr;
+    decltype(&::WebPFreeDecBuffer) WebPFreeDecBuffer = nullptr;
+
+    static std::optional<LibWebP> load() {
+        LateLibrary library("libwebp.so.7");
+        LibWebP t;
+        library.find(t.WebPGetFeaturesInternal, "WebPGetFeaturesInternal");
+        library.find(t.WebPInitDecoderConfigInternal, "WebPInitDecoderConfigInternal");
+        library.find(t.WebPIDecode, "WebPIDecode");
+        library.find(t.WebPIAppend, "WebPIAppend");
+        library.find(t.WebPIDelete, "WebPIDelete");
+        library.find(t.WebPFreeDecBuffer, "WebPFreeDecBuffer");
+        if (!library.complete()) return std::nullopt;
+        return t;
+    }
+};
+
+// Once the library has been found.
+const LibWebP& libwebp() { return *late_table<LibWebP>(); }
+
+}  // namespace
+
 std::string decode_webp(std::FILE* file, RowSink& sink, bool header_only) {
+    if (!late_table<LibWebP>()) return "the WebP library (libwebp.so.7) is not installed";
     // The features need the header and the chunks before the picture's (a colour profile, say):
     // the file's start is read in growing pieces until they are all there.
     std::vector<std::uint8_t> data;
@@ -25,7 +58,7 @@ std::string decode_webp(std::FILE* file, RowSink& sink, bool header_only) {
         data.resize(want);
         data.resize(had + std::fread(data.data() + had, 1, want - had, file));
         if (data.size() < 30) return "the WebP file is cut short";
-        status = WebPGetFeatures(data.data(), data.size(), &features);
+        status = libwebp().WebPGetFeaturesInternal(data.data(), data.size(), &features, WEBP_DECODER_ABI_VERSION);
         if (data.size() < want) break;  // the whole file is read
     }
     std::rewind(file);
@@ -59,7 +92,8 @@ std::string decode_webp(std::FILE* file, RowSink& sink, bool header_only) {
                    " pixels would need more memory than this program allows";
     }
     WebPDecoderConfig config;
-    if (!WebPInitDecoderConfig(&config)) return "the WebP decoder cannot start";
+    if (!libwebp().WebPInitDecoderConfigInternal(&config, WEBP_DECODER_ABI_VERSION))
+        return "the WebP decoder cannot start";
     if (e != whole) {
         config.options.use_cropping = 1;
         config.options.crop_left = int(e.x);
@@ -108,18 +142,18 @@ std::string decode_webp(std::FILE* file, RowSink& sink, bool header_only) {
     config.output.u.RGBA.rgba = reinterpret_cast<std::uint8_t*>(out);
     config.output.u.RGBA.stride = int(stride * 4);
     config.output.u.RGBA.size = std::size_t(stride) * 4 * std::size_t(out_h - 1) + std::size_t(out_w) * 4;
-    WebPIDecoder* decoder = WebPIDecode(nullptr, 0, &config);
+    WebPIDecoder* decoder = libwebp().WebPIDecode(nullptr, 0, &config);
     if (!decoder) return "the WebP decoder cannot start";
     data.resize(256 << 10);
     VP8StatusCode result = VP8_STATUS_SUSPENDED;
     while (result == VP8_STATUS_SUSPENDED && !sink.out_of_time()) {
         const std::size_t n = std::fread(data.data(), 1, data.size(), file);
         if (n == 0) break;
-        result = WebPIAppend(decoder, data.data(), n);
+        result = libwebp().WebPIAppend(decoder, data.data(), n);
     }
     const bool read_error = std::ferror(file) != 0;
-    WebPIDelete(decoder);
-    WebPFreeDecBuffer(&config.output);
+    libwebp().WebPIDelete(decoder);
+    libwebp().WebPFreeDecBuffer(&config.output);
     if (read_error) return "the file cannot be read";
     if (result != VP8_STATUS_OK)
         return result == VP8_STATUS_SUSPENDED || result == VP8_STATUS_NOT_ENOUGH_DATA

@@ -44,14 +44,8 @@ MainWindow::MainWindow() : app_(std::make_unique<App>(platform_, platform_)) {
     panel_sub_->setWindowTitle(QStringLiteral("Control panel"));
     panel_sub_->setObjectName("Form2");
 
-    prefs_ = new PrefsWindow(*app_, [this] { sync(); });
-    // A fixed dialog border with no control box: it closes through OK, Cancel or Save only.
-    prefs_sub_ = mdi_->addSubWindow(prefs_, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    prefs_sub_->setWindowTitle(QStringLiteral("Preference"));
-    prefs_sub_->setObjectName("Form3");
-    prefs_sub_->hide();
-
-    for (QMdiSubWindow* sub : {image_sub_, panel_sub_, prefs_sub_}) sub->installEventFilter(this);
+    // The preferences window is made when it is first shown (prefs_sub).
+    for (QMdiSubWindow* sub : {image_sub_, panel_sub_}) sub->installEventFilter(this);
     platform_.attach(this, image_->picture());
     platform_.fitted_size = [this](QSize own) {
         // The same fit as the double click, whole in both directions.
@@ -64,6 +58,19 @@ MainWindow::MainWindow() : app_(std::make_unique<App>(platform_, platform_)) {
     wire_picture();
     pdf_ = std::make_unique<PopplerPdfPort>(this);
     build_menus();
+}
+
+QMdiSubWindow* MainWindow::prefs_sub() {
+    if (!prefs_sub_) {
+        prefs_ = new PrefsWindow(*app_, [this] { sync(); });
+        // A fixed dialog border with no control box: it closes through OK, Cancel or Save only.
+        prefs_sub_ = mdi_->addSubWindow(prefs_, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+        prefs_sub_->setWindowTitle(QStringLiteral("Preference"));
+        prefs_sub_->setObjectName("Form3");
+        prefs_sub_->hide();
+        prefs_sub_->installEventFilter(this);
+    }
+    return prefs_sub_;
 }
 
 MainWindow::~MainWindow() {
@@ -252,8 +259,8 @@ void MainWindow::build_menus() {
     QAction* prefs = item(view, "Preference...", "menu_view_set", menu_view_preferences);
     connect(prefs, &QAction::triggered, this, [this] {
         // In front of the other windows, with the focus.
-        prefs_sub_->raise();
-        mdi_->setActiveSubWindow(prefs_sub_);
+        prefs_sub()->raise();
+        mdi_->setActiveSubWindow(prefs_sub());
     });
 
     // Calibration beside the axis tool's handles.
@@ -269,7 +276,7 @@ void MainWindow::build_menus() {
     give_up_->setEnabled(false);
     connect(give_up_, &QShortcut::activated, this, [this] { give_up_reading(true); });
     proposal_marks_ = new ProposalMarks(*app_, image_->picture());
-    proposal_window_ = new ProposalWindow(*app_, [this](std::function<void()> command) { handle(command); }, this);
+    // The proposal's window is made when the first proposal shows (sync).
 
     window_menu_ = menuBar()->addMenu(QStringLiteral("&Window"));
     connect(window_menu_, &QMenu::aboutToShow, this, [this] {
@@ -356,15 +363,18 @@ void MainWindow::sync() {
     }
     sync_window(image_sub_, app_->image_window.window, shown_image_);
     sync_window(panel_sub_, app_->panel.window, shown_panel_);
-    sync_window(prefs_sub_, app_->prefs_window.window, shown_prefs_);
+    if (prefs_sub_ || app_->prefs_window.window.visible)
+        sync_window(prefs_sub(), app_->prefs_window.window, shown_prefs_);
     if (grid_) grid_->setChecked(app_->frame.grid_checked);
     if (magnifier_) magnifier_->setChecked(app_->frame.magnifier_checked);
     image_->sync();
     if (axis_points_) axis_points_->sync();
     if (proposal_marks_) proposal_marks_->sync();
+    if (!proposal_window_ && app_->image_window.proposal.shown)
+        proposal_window_ = new ProposalWindow(*app_, [this](std::function<void()> command) { handle(command); }, this);
     if (proposal_window_) proposal_window_->sync();
     panel_->sync();
-    prefs_->sync();
+    if (prefs_) prefs_->sync();
     update_edit_menu();
     sync_recent();
 }

@@ -46,7 +46,7 @@ public:
     ControlPanel* control_panel() const { return panel_; }
     QMdiSubWindow* image_sub() const { return image_sub_; }
     QMdiSubWindow* panel_sub() const { return panel_sub_; }
-    QMdiSubWindow* prefs_sub() const { return prefs_sub_; }
+    QMdiSubWindow* prefs_sub();  // made when first asked for
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -77,10 +77,10 @@ private:
     QMdiArea* mdi_;
     ImageWindow* image_;
     ControlPanel* panel_;
-    PrefsWindow* prefs_;
+    PrefsWindow* prefs_ = nullptr;
     QMdiSubWindow* image_sub_;
     QMdiSubWindow* panel_sub_;
-    QMdiSubWindow* prefs_sub_;
+    QMdiSubWindow* prefs_sub_ = nullptr;
     QMenu* window_menu_ = nullptr;
     QAction* undo_ = nullptr;
     QAction* redo_ = nullptr;

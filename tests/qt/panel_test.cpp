@@ -1,8 +1,10 @@
 // The control panel and the readouts as a user and assistive technology meet them: whole numbers,
 // names and roles, controls that do not run into each other, borders that stay fixed.
 #include <QAccessible>
+#include <QCheckBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QListWidget>
 #include <QRadioButton>
@@ -282,6 +284,25 @@ void drag(QWidget* w, QPoint from, QPoint to) {
     QTest::mousePress(w, Qt::LeftButton, Qt::NoModifier, from);
     QTest::mouseMove(w, to);
     QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, to);
+}
+
+// The preferences window is made when it first shows: it shows what the program holds then
+// (switches and colours changed before, as a loaded project's are) and takes the focus.
+TEST_F(WindowTest, ThePreferencesShowWhatWasSetBeforeTheyFirstOpen) {
+    App& app = window->app();
+    app.prefs_window.switches[kPrefRuler].value = 2;
+    app.prefs_window.switches[kPrefCurve].value = 0;
+    app.prefs_window.swatches[kPrefRuler].fill_color = 0x0080FF;  // orange, as 0x00BBGGRR
+    menu_item(window->menuBar(), "menu_view_set")->trigger();
+    QApplication::processEvents();
+    QMdiSubWindow* sub = window->prefs_sub();
+    ASSERT_TRUE(sub->isVisible());
+    EXPECT_EQ(window->findChild<QMdiArea*>()->activeSubWindow(), sub);
+    EXPECT_EQ(sub->findChild<QCheckBox*>(QStringLiteral("Check1_%1").arg(kPrefRuler))->checkState(),
+              Qt::PartiallyChecked);
+    EXPECT_EQ(sub->findChild<QCheckBox*>(QStringLiteral("Check1_%1").arg(kPrefCurve))->checkState(), Qt::Unchecked);
+    EXPECT_EQ(sub->findChild<QLabel*>(QStringLiteral("Shape1_%1").arg(kPrefRuler))->accessibleDescription(),
+              "#ff8000");
 }
 
 TEST_F(WindowTest, ThePanelAndThePreferencesKeepTheirSizeButMove) {
