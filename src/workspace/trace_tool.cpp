@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <cstdlib>
 #include <new>
 #include <vector>
@@ -145,11 +146,14 @@ private:
     std::vector<std::uint32_t> pixels_;
 };
 
-// A trace over a picture too large to hold whole: the pixels around the press first, for the
-// colours, then every row once, keeping what holds something of the curve's colour.
-TraceResult trace_in_rows(App& app, const TraceRequest& request, int w, int h, std::string& error) {
-    PixelsAroundPress around(w, h);
-    error = around.read(app.pictures, request.start);
+// The picture's rows once each, as they are shown over white, for a search over a picture too
+// large to hold whole; the pixels around the press (within `reach`) are read first, for the
+// colours. Gives what `search(around, rows)` gives, or nothing with `error` saying why.
+template <class Search>
+auto search_in_rows(App& app, PixelPoint start, int w, int h, int reach, std::string& error, Search search)
+    -> decltype(search(std::declval<PixelsAroundPress&>(), std::declval<const RowReader&>())) {
+    PixelsAroundPress around(w, h, reach);
+    error = around.read(app.pictures, start);
     if (!error.empty()) return {};
     PictureRegionRequest whole;
     whole.width = w;
@@ -161,26 +165,25 @@ TraceResult trace_in_rows(App& app, const TraceRequest& request, int w, int h, s
             visit(y, shown.data());
         });
     };
-    return trace_curve_in_rows(around, request, rows, kCurveMapBytes, error);
+    return search(around, rows);
 }
 
-// A marker search over a picture too large to hold whole: the pixels around the press first, for
-// the marker pressed, then every row once, searched in bands within the trace's bound.
+// A trace over a picture too large to hold whole: every row once, keeping what holds something
+// of the curve's colour.
+TraceResult trace_in_rows(App& app, const TraceRequest& request, int w, int h, std::string& error) {
+    return search_in_rows(app, request.start, w, h, kPickReach, error,
+                          [&](PixelsAroundPress& around, const RowReader& rows) {
+                              return trace_curve_in_rows(around, request, rows, kCurveMapBytes, error);
+                          });
+}
+
+// A marker search over a picture too large to hold whole: every row once, searched in bands
+// within the trace's bound.
 MarkerResult markers_in_rows(App& app, const MarkerRequest& request, int w, int h, std::string& error) {
-    PixelsAroundPress around(w, h, kMarkerReach);
-    error = around.read(app.pictures, request.start);
-    if (!error.empty()) return {};
-    PictureRegionRequest whole;
-    whole.width = w;
-    whole.height = h;
-    std::vector<std::uint32_t> shown(static_cast<std::size_t>(w));
-    const RowReader rows = [&](const std::function<void(int y, const std::uint32_t* rgb)>& visit) {
-        return app.pictures.stream_picture_rows(whole, [&](int y, const std::uint32_t* row) {
-            for (int x = 0; x < w; ++x) shown[std::size_t(x)] = shown_over_white(row[x]);
-            visit(y, shown.data());
-        });
-    };
-    return find_markers_in_rows(around, request, rows, kCurveMapBytes, error);
+    return search_in_rows(app, request.start, w, h, kMarkerReach, error,
+                          [&](PixelsAroundPress& around, const RowReader& rows) {
+                              return find_markers_in_rows(around, request, rows, kCurveMapBytes, error);
+                          });
 }
 
 }  // namespace
