@@ -35,8 +35,8 @@ void draw(const std::string& path, int k) {
             unsigned char r = static_cast<unsigned char>(246 + noise), g = r, b = r;
             if (x % 160 == 0 || y % 120 == 0) r = g = b = 180;
             if (x == 100 || y == 1100) r = g = b = 0;
-            const double cy = 600 - (350 + 10 * k) * std::sin((x - 100) / 1400.0 * 6.283);
-            if (x >= 100 && x <= 1500 && std::fabs(y - cy) < 1.6 + 0.002 * std::fabs(std::cos((x - 100) / 1400.0 * 6.283)) * 350) {
+            const double cy = 600 - (300 + 10 * k) * std::sin((x - 100) / 1400.0 * 6.283);
+            if (x >= 100 && x <= 1500 && std::fabs(y - cy) < 1.6 + 0.002 * std::fabs(std::cos((x - 100) / 1400.0 * 6.283)) * 300) {
                 r = 20, g = 40, b = 220;
             }
             rgb[3 * x] = r, rgb[3 * x + 1] = g, rgb[3 * x + 2] = b;
