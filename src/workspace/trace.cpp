@@ -587,7 +587,7 @@ std::vector<Placed> walk(const Walk& k, int a_start, const Run& start, int dir, 
         if (recent.size() > 6) recent.erase(recent.begin());
         double place_now = 0, slope_now = 0;
         predict(recent, a + 0.5, place_now, slope_now);
-        // The width is the lower third of the last columns: a marker or a crossing only widens
+        // The width is the middle of the last columns' widths: a marker or a crossing only widens
         // a column. The area under the press counts only until the walk has measured a few
         // columns (the press may be on a marker).
         if (first_width && placed.size() >= 3) widths.erase(widths.begin()), first_width = false;
