@@ -120,7 +120,9 @@ std::string overlay_png(const App& app, const std::string& path, std::string& er
             put(x, y, 0xff000000u);
         });
     }
-    return decode::encode_png_rgb(px, w, h);
+    std::string png = decode::encode_png_rgb(px, w, h);
+    if (png.empty()) error = "it cannot be written as PNG (is libdeflate installed?)";
+    return png;
 }
 
 std::string place_text(const BatchExtraction& e) {
