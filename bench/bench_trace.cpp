@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -54,6 +55,46 @@ struct ChartSize {
 // A chart as a scan gives it: white paper with a little noise, grey grid lines, the axes, and a
 // blue curve six pixels wide (at 6000 x 4500) with soft edges. Written row by row, as a JPEG or,
 // with png set, as a PNG.
+// One pixel of a chart's row, its channels blended in doubles.
+void put_pixel(unsigned char* row, int x, double r, double g, double b) {
+    row[std::size_t(x) * 3] = static_cast<unsigned char>(r);
+    row[std::size_t(x) * 3 + 1] = static_cast<unsigned char>(g);
+    row[std::size_t(x) * 3 + 2] = static_cast<unsigned char>(b);
+}
+
+// Writes a drawn chart as a PNG or as a JPEG of quality 90, and gives its path.
+std::string write_chart(const std::string& path, int w, int h, bool png,
+                        const std::function<void(int y, unsigned char* row)>& row_of) {
+    if (png)
+        kurvex::testing::write_png_rows(path, w, h, 1, row_of);
+    else
+        kurvex::testing::write_jpeg_rows(path, w, h, 90, row_of);
+    return path;
+}
+
+// The paper of a drawn chart, pixel by pixel in reading order: a little noise, the axes in near
+// black and the grid in grey.
+class ChartPaper {
+public:
+    explicit ChartPaper(const ChartSize& c)
+        : c_(c), grid_x_(int(540 * c.scale())), grid_y_(int(390 * c.scale())), half_axis_(3 * c.scale()),
+          grid_width_(3 * c.scale()) {}
+    double grey(int x, int y) {
+        noise_ = noise_ * 1103515245u + 12345u;
+        const bool axis = (std::abs(x - c_.left()) < half_axis_ && y >= c_.top() && y <= c_.bottom()) ||
+                          (std::abs(y - c_.bottom()) < half_axis_ && x >= c_.left() && x <= c_.right());
+        if (axis) return 20;
+        if ((x - int(c_.left())) % grid_x_ < grid_width_ || (y - int(c_.top())) % grid_y_ < grid_width_) return 170;
+        return 250 + double((noise_ >> 16) % 7) - 3;
+    }
+
+private:
+    const ChartSize& c_;
+    int grid_x_, grid_y_;
+    double half_axis_, grid_width_;
+    unsigned noise_ = 12345;
+};
+
 std::string make_chart(const std::string& dir, const ChartSize& c, bool png) {
     const int w = c.width, h = c.height;
     const double s = c.scale();
@@ -63,35 +104,21 @@ std::string make_chart(const std::string& dir, const ChartSize& c, bool png) {
         fy[std::size_t(x)] = c.curve_y(x + 0.5);
         slope[std::size_t(x)] = (c.curve_y(x + 1) - c.curve_y(x)) / 1;
     }
-    const int grid_x = int(540 * s), grid_y = int(390 * s);
-    const double half_axis = 3 * s, grid_width = 3 * s, half_line = 3.5 * s;
-    unsigned noise = 12345;
+    const double half_line = 3.5 * s;
+    ChartPaper paper(c);
     const auto row_of = [&](int y, unsigned char* row) {
         for (int x = 0; x < w; ++x) {
-            noise = noise * 1103515245u + 12345u;
-            double r = 250 + double((noise >> 16) % 7) - 3, g = r, b = r;
-            const bool axis = (std::abs(x - c.left()) < half_axis && y >= c.top() && y <= c.bottom()) ||
-                              (std::abs(y - c.bottom()) < half_axis && x >= c.left() && x <= c.right());
-            if (axis)
-                r = g = b = 20;
-            else if ((x - int(c.left())) % grid_x < grid_width || (y - int(c.top())) % grid_y < grid_width)
-                r = g = b = 170;
+            double r = paper.grey(x, y), g = r, b = r;
             if (x >= c.left() && x <= c.right()) {
                 const double d = std::abs(y + 0.5 - fy[std::size_t(x)]) /
                                  std::sqrt(1 + slope[std::size_t(x)] * slope[std::size_t(x)]);
                 const double cover = std::clamp(half_line - d, 0.0, 1.0);
                 r += cover * (31 - r), g += cover * (119 - g), b += cover * (180 - b);
             }
-            row[std::size_t(x) * 3] = static_cast<unsigned char>(r);
-            row[std::size_t(x) * 3 + 1] = static_cast<unsigned char>(g);
-            row[std::size_t(x) * 3 + 2] = static_cast<unsigned char>(b);
+            put_pixel(row, x, r, g, b);
         }
     };
-    if (png)
-        kurvex::testing::write_png_rows(path, w, h, 1, row_of);
-    else
-        kurvex::testing::write_jpeg_rows(path, w, h, 90, row_of);
-    return path;
+    return write_chart(path, w, h, png, row_of);
 }
 
 // A scatter plot on the same paper: filled blue discs 28 pixels across (at 6000 x 4500), ten
@@ -115,34 +142,19 @@ std::string make_scatter(const std::string& dir, const ChartSize& c, bool png = 
     for (const auto& p : centres)
         for (int y = int(p.second - radius - 1); y <= int(p.second + radius + 1); ++y)
             if (y >= 0 && y < h) rows[std::size_t(y)].push_back(p);
-    const int grid_x = int(540 * s), grid_y = int(390 * s);
-    const double half_axis = 3 * s, grid_width = 3 * s;
-    unsigned noise = 12345;
+    ChartPaper paper(c);
     const auto row_of = [&](int y, unsigned char* row) {
         for (int x = 0; x < w; ++x) {
-            noise = noise * 1103515245u + 12345u;
-            double r = 250 + double((noise >> 16) % 7) - 3, g = r, b = r;
-            const bool axis = (std::abs(x - c.left()) < half_axis && y >= c.top() && y <= c.bottom()) ||
-                              (std::abs(y - c.bottom()) < half_axis && x >= c.left() && x <= c.right());
-            if (axis)
-                r = g = b = 20;
-            else if ((x - int(c.left())) % grid_x < grid_width || (y - int(c.top())) % grid_y < grid_width)
-                r = g = b = 170;
+            double r = paper.grey(x, y), g = r, b = r;
             for (const auto& p : rows[std::size_t(y)]) {
                 const double d = std::hypot(x + 0.5 - p.first, y + 0.5 - p.second);
                 const double cover = std::clamp(radius + 0.5 - d, 0.0, 1.0);
                 r += cover * (31 - r), g += cover * (119 - g), b += cover * (180 - b);
             }
-            row[std::size_t(x) * 3] = static_cast<unsigned char>(r);
-            row[std::size_t(x) * 3 + 1] = static_cast<unsigned char>(g);
-            row[std::size_t(x) * 3 + 2] = static_cast<unsigned char>(b);
+            put_pixel(row, x, r, g, b);
         }
     };
-    if (png)
-        kurvex::testing::write_png_rows(path, w, h, 1, row_of);
-    else
-        kurvex::testing::write_jpeg_rows(path, w, h, 90, row_of);
-    return path;
+    return write_chart(path, w, h, png, row_of);
 }
 
 QTemporaryDir& temp_dir() {
